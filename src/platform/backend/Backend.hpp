@@ -1,0 +1,25 @@
+#pragma once
+// What a program runs the engine on: a window with sound and devices, or nothing at all (headless).
+// Only src/app chooses one; game code never knows which it runs on.
+#include <string>
+
+namespace rideout {
+
+class Engine;
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    /// Hooks the backend's input sources and systems into the engine; false with `error` if it cannot.
+    virtual bool open(Engine& engine, std::string& error) = 0;
+    virtual void close(Engine&) {}
+    /// Reads window and device events; false once the player closed the window.
+    virtual bool pumpEvents(Engine& engine) = 0;
+    /// Draws the frame and plays its sound.
+    virtual void present(Engine& engine) = 0;
+    /// Writes the last drawn frame as a PNG; false with `error` where nothing is drawn.
+    virtual bool screenshot(Engine& engine, const std::string& path, std::string& error) = 0;
+    virtual bool hasWindow() const = 0;
+};
+
+}  // namespace rideout

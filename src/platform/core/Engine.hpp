@@ -1,0 +1,210 @@
+#pragma once
+// The runtime: owns the scene objects, runs the frame (docs/engine.md, "Frame order"), loads scenes,
+// keeps time, preferences, input, the game's random generator and the plugged-in systems.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "platform/core/EngineSystem.hpp"
+#include "platform/core/Input.hpp"
+#include "platform/core/Preferences.hpp"
+#include "platform/core/Random.hpp"
+#include "platform/core/SceneObject.hpp"
+#include "platform/core/Time.hpp"
+
+namespace rideout {
+
+/// Builds object trees from data (the content layer implements it).
+class ObjectBuilder {
+public:
+    virtual ~ObjectBuilder() = default;
+    /// Checks the named scene's file without building it into `engine`; false with `error` if bad.
+    virtual bool checkScene(Engine& engine, const std::string& sceneName, std::string& error) = 0;
+    /// Builds the named scene's objects into `engine`; false with `error` for a bad file.
+    virtual bool buildScene(Engine& engine, const std::string& sceneName, std::string& error) = 0;
+    virtual bool hasTemplate(const std::string& name) const = 0;
+    /// Builds a copy of a template; nullptr with `error` if it cannot.
+    virtual SceneObject* instantiate(Engine& engine, const std::string& templateName, const glm::vec3& position,
+                                     const glm::quat& rotation, Transform* parent, std::string& error) = 0;
+};
+
+struct Screen {
+    int width = 1920;
+    int height = 1080;
+};
+
+/// Graphics quality, index 0..3; the renderer reads it.
+class Quality {
+public:
+    static constexpr int kLevels = 4;
+    static const char* name(int level);
+    int level() const { return level_; }
+    void setLevel(int level) { level_ = level < 0 ? 0 : (level >= kLevels ? kLevels - 1 : level); }
+
+private:
+    int level_ = 1;
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // ---- objects ----
+    SceneObject& createObject(const std::string& name, Transform* parent = nullptr);
+    /// Marks an object and its subtree; they go at the end of the frame.
+    void destroy(SceneObject& object);
+    void destroy(Component& component);
+    /// Takes the object out of play at once (Refs read null now); its memory goes at the end of frame.
+    void destroyNow(SceneObject& object);
+    void keepAcrossLoads(SceneObject& object);
+
+    /// First active object with this name.
+    SceneObject* find(const std::string& name) const;
+    /// "/A/B", "/A/B[1]" (the k-th sibling of that name), "@ID".
+    SceneObject* findPath(const std::string& path) const;
+    SceneObject* findById(std::uint64_t id) const;
+    SceneObject* findWithTag(const std::string& tag) const;  ///< first active
+    std::vector<SceneObject*> findAllWithTag(const std::string& tag) const;  ///< active ones
+    std::size_t countWithTag(const std::string& tag) const;
+    template <typename T>
+    T* findComponent() const {
+        for (Component* c : components_)
+            if (c->isLive() && !c->pendingDestroy_)
+                if (auto* t = dynamic_cast<T*>(c)) return t;
+        return nullptr;
+    }
+    template <typename T>
+    std::vector<T*> findComponents() const {
+        std::vector<T*> out;
+        for (Component* c : components_)
+            if (c->isLive() && !c->pendingDestroy_)
+                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        return out;
+    }
+    Component* findComponentByTypeName(const std::string& typeName) const;
+    /// Roots in creation order.
+    std::vector<SceneObject*> roots() const;
+    /// Every component alive, in creation order (including disabled ones).
+    const std::vector<Component*>& allComponents() const { return components_; }
+
+    // ---- frame ----
+    /// Runs one frame of `realDelta` seconds (clamped to 1/3 s).
+    void frame(float realDelta);
+    /// Number of physics steps run so far.
+    std::uint64_t physicsStepCount() const { return physicsSteps_; }
+
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Input& input() { return input_; }
+    Random& random() { return random_; }
+    Random& fxRandom() { return fxRandom_; }
+    Preferences& prefs() { return prefs_; }
+    Screen& screen() { return screen_; }
+    Quality& quality() { return quality_; }
+
+    // ---- systems ----
+    void addSystem(EngineSystem* system);
+    void removeSystem(EngineSystem* system);
+    template <typename T>
+    T* system() const {
+        for (EngineSystem* s : systems_)
+            if (auto* t = dynamic_cast<T*>(s)) return t;
+        return nullptr;
+    }
+
+    // ---- scenes and templates ----
+    void setObjectBuilder(ObjectBuilder* builder) { builder_ = builder; }
+    ObjectBuilder* objectBuilder() const { return builder_; }
+    void setBuildList(std::vector<std::string> scenes) { buildList_ = std::move(scenes); }
+    const std::vector<std::string>& buildList() const { return buildList_; }
+    int sceneIndex(const std::string& name) const;
+    /// Requests a load at the end of this frame. False (and an error log) for an unknown scene.
+    bool loadScene(const std::string& name);
+    bool loadScene(int buildIndex);
+    /// Loads at once (boot, tools, tests): false with `error` for a bad file, and nothing changes.
+    bool loadSceneNow(const std::string& name, std::string& error);
+    int activeSceneIndex() const { return activeScene_; }
+    const std::string& activeSceneName() const { return activeSceneName_; }
+    bool sceneLoadPending() const { return pendingScene_.has_value(); }
+    SceneObject* instantiate(const std::string& templateName, const glm::vec3& position, const glm::quat& rotation,
+                             Transform* parent = nullptr);
+
+    /// Objects built inside a batch wake (awake, onEnable) together, in creation order, when the
+    /// outermost batch ends: a loaded scene or template is complete before any of it runs.
+    void beginBatch() { ++batchDepth_; }
+    void endBatch();
+
+    // ---- delayed calls and routines ----
+    void callLater(Component& component, const std::string& operation, float seconds);
+    void cancelCall(Component& component, const std::string& operation);
+    bool isCallPending(const Component& component, const std::string& operation) const;
+    void startRoutine(Component& component, Routine routine);
+    void stopRoutines(Component& component);
+
+    // ---- used by the core itself ----
+    void hierarchyChanged(SceneObject& object);
+    void refreshActivation(SceneObject& object);
+    void componentAdded(Component& component);
+    void tagChanged(SceneObject& object, const std::string& oldTag);
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+private:
+    struct DelayedCall {
+        Ref<Component> owner;
+        std::string operation;
+        double due;
+        std::uint64_t order;
+    };
+    struct RunningRoutine {
+        Ref<Component> owner;
+        std::unique_ptr<Routine> routine;
+        bool cancelled = false;  ///< freed by the next resume pass, never while it runs
+    };
+
+    void setLive(Component& c, bool live);
+    void runStarts();
+    void runDelayedCalls();
+    void runRoutines();
+    void finishDestroys();
+    void freeObject(SceneObject* object);
+    void unloadScene();
+    void collectSubtree(SceneObject& root, std::vector<SceneObject*>& out);
+
+    std::vector<std::unique_ptr<SceneObject>> objects_;
+    std::vector<Component*> components_;
+    std::vector<Component*> pendingStart_;
+    std::vector<SceneObject*> destroyQueue_;
+    std::vector<Component*> componentDestroyQueue_;
+    std::vector<SceneObject*> batchObjects_;
+    std::map<std::string, std::vector<SceneObject*>> tagIndex_;
+    std::vector<EngineSystem*> systems_;
+    std::vector<DelayedCall> delayedCalls_;
+    std::vector<RunningRoutine> routines_;
+    std::uint64_t nextId_ = 1;
+    std::uint64_t nextOrder_ = 1;
+    std::uint64_t physicsSteps_ = 0;
+    int batchDepth_ = 0;
+    Time time_;
+    Input input_;
+    Random random_;
+    Random fxRandom_{0x5eed};
+    Preferences prefs_;
+    Screen screen_;
+    Quality quality_;
+    ObjectBuilder* builder_ = nullptr;
+    std::vector<std::string> buildList_{"Menu", "Game"};
+    int activeScene_ = -1;
+    std::string activeSceneName_;
+    std::optional<std::string> pendingScene_;
+    bool quitRequested_ = false;
+};
+
+}  // namespace rideout

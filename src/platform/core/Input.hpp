@@ -1,0 +1,86 @@
+#pragma once
+// Keys, named axes and buttons, the back key and the accelerometer, fed by input sources (the
+// desktop backend, and always a scripted source for tests, the console and the autopilot).
+// Key names are lower case: "a", "left", "page up", "escape", "space", "left shift".
+#include <glm/glm.hpp>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace rideout {
+
+/// What the sources report for one frame.
+struct InputState {
+    std::set<std::string> keysHeld;
+    std::optional<glm::vec3> accelerometer;
+};
+
+class InputSource {
+public:
+    virtual ~InputSource() = default;
+    /// Adds this source's keys and readings to `state`.
+    virtual void poll(InputState& state) = 0;
+};
+
+/// Keys pressed and released by command; a key pressed now is held from the next sampled frame.
+class ScriptedInput : public InputSource {
+public:
+    void keyDown(const std::string& key) { held_.insert(key); }
+    void keyUp(const std::string& key) { held_.erase(key); }
+    void setTilt(const glm::vec3& reading) { tilt_ = reading; }
+    void clearTilt() { tilt_.reset(); }
+    void releaseAll() { held_.clear(); }
+    void poll(InputState& state) override;
+
+private:
+    std::set<std::string> held_;
+    std::optional<glm::vec3> tilt_;
+};
+
+class Input {
+public:
+    Input();
+
+    /// Samples every source: called at the start of each frame with the frame's unscaled delta.
+    void sample(float unscaledDelta);
+    void addSource(InputSource* source);
+    void removeSource(InputSource* source);
+    ScriptedInput& scripted() { return scripted_; }
+
+    bool key(const std::string& name) const;      ///< held
+    bool keyDown(const std::string& name) const;  ///< pressed this frame
+    bool keyUp(const std::string& name) const;    ///< released this frame
+    bool backPressed() const { return keyDown("escape"); }
+
+    /// "Horizontal" or "Vertical", −1..1, smoothed; 0 for an unknown name.
+    float axis(const std::string& name) const;
+    /// Unsmoothed −1, 0 or 1 from the axis's keys.
+    float axisRaw(const std::string& name) const;
+    void overrideAxis(const std::string& name, std::optional<float> value);
+    /// "Jump" (space).
+    bool button(const std::string& name) const;
+    bool buttonDown(const std::string& name) const;
+
+    /// Device acceleration in g; a phone lying flat reads (0, 0, −1).
+    glm::vec3 accelerometer() const { return accelerometer_; }
+
+    /// Forgets held keys (a lost window focus, a scene reload in tests).
+    void reset();
+
+private:
+    struct AxisDef {
+        std::vector<std::string> positive, negative;
+        float value = 0.0f;
+    };
+    std::vector<InputSource*> sources_;
+    ScriptedInput scripted_;
+    std::set<std::string> held_, previous_;
+    std::map<std::string, AxisDef> axes_;
+    std::map<std::string, float> overrides_;
+    std::map<std::string, std::vector<std::string>> buttons_;
+    glm::vec3 accelerometer_{0.0f, 0.0f, -1.0f};
+};
+
+}  // namespace rideout

@@ -1,0 +1,454 @@
+#pragma once
+// Reflection of component types: fields by name (nested records by dotted path) and operations by
+// name with no argument or one int, float, bool or string. Data files, button bindings, animation
+// events, delayed calls, the console and the inspector all go through it.
+//
+//   RIDEOUT_COMPONENT(CanvasController, {
+//       t.field("moveLeft", &CanvasController::moveLeft);
+//       t.op("MoveLeftOn", &CanvasController::MoveLeftOn);
+//   })
+//
+// Records (nested plain settings classes) derive from `Record` and register with RIDEOUT_RECORD.
+#include <functional>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+#include <vector>
+
+#include "platform/core/Component.hpp"
+#include "platform/core/Ref.hpp"
+#include "platform/core/SceneObject.hpp"
+#include "platform/core/Value.hpp"
+
+namespace rideout {
+
+class Engine;
+
+/// Tag base of nested settings records (`BikeControl::BikeSetting`).
+struct Record {};
+
+/// A reference to an object template by name ("template:Motorbike0" in data).
+struct TemplateRef {
+    std::string name;
+    bool empty() const { return name.empty(); }
+    bool operator==(const TemplateRef&) const = default;
+};
+
+/// Where a value is being read: resolves paths, and defers references until every object exists.
+class LoadContext {
+public:
+    explicit LoadContext(Engine& engine, SceneObject* templateRoot = nullptr)
+        : engine_(&engine), templateRoot_(templateRoot) {}
+
+    Engine& engine() const { return *engine_; }
+    SceneObject* templateRoot() const { return templateRoot_; }
+    void setTemplateRoot(SceneObject* root) { templateRoot_ = root; }
+    /// "/A/B[1]", "@12", "#Tag", "type:Name", and inside a template "." or "./Child/Grandchild".
+    SceneObject* resolveObject(const std::string& path, std::string& error) const;
+    bool templateExists(const std::string& name) const;
+
+    /// Runs `fixup` in finish(); it sets `error` and returns false on a dangling reference.
+    void defer(std::string where, std::function<bool(std::string& error)> fixup);
+    /// Runs the deferred fixups; false with "where: why" for the first that failed.
+    bool finish(std::string& error);
+
+private:
+    Engine* engine_;
+    SceneObject* templateRoot_;
+    std::vector<std::pair<std::string, std::function<bool(std::string&)>>> fixups_;
+};
+
+class TypeInfo {
+public:
+    struct Field {
+        std::string name;
+        std::function<Value(const void*)> get;
+        std::function<bool(void*, const Value&, LoadContext&, const std::string& where, std::string& error)> set;
+        std::function<void*(void*)> address;
+        std::type_index type = typeid(void);
+        bool isRecord = false;
+    };
+    enum class ArgKind { None, Int, Float, Bool, String };
+    struct Operation {
+        std::string name;
+        ArgKind arg = ArgKind::None;
+        std::function<Value(void*, const Value&)> invoke;
+    };
+
+    std::string name;
+    std::type_index type = typeid(void);
+    std::function<std::unique_ptr<Component>()> create;  ///< empty for records
+    std::vector<Field> fields;
+    std::vector<Operation> operations;
+
+    const Field* field(const std::string& name) const;
+    const Operation* operation(const std::string& name) const;
+};
+
+class TypeRegistry {
+public:
+    static TypeRegistry& instance();
+    TypeInfo& add(TypeInfo info);
+    const TypeInfo* find(const std::string& name) const;
+    const TypeInfo* find(std::type_index type) const;
+    std::vector<std::string> componentNames() const;
+
+private:
+    std::vector<std::unique_ptr<TypeInfo>> types_;
+    std::map<std::string, TypeInfo*> byName_;
+    std::map<std::type_index, TypeInfo*> byType_;
+};
+
+/// A field found by dotted path: `instance` is the record or component holding `field`.
+struct FieldHandle {
+    const TypeInfo::Field* field = nullptr;
+    void* instance = nullptr;
+};
+/// Resolves "bikeSetting.maxWheelie" on a component (or record) of type `type`.
+FieldHandle findField(const TypeInfo& type, void* instance, const std::string& dottedPath, std::string& error);
+/// Calls an operation by name; `arg` is ignored for operations without an argument.
+bool invokeOperation(Component& component, const std::string& name, const Value& arg, Value& result,
+                     std::string& error);
+/// The unique path of an object ("/A/B[1]"), as references and the console print it.
+std::string pathOf(const SceneObject& object);
+
+// ---- Enum names -------------------------------------------------------------------------------
+class EnumNames {
+public:
+    static void add(std::type_index type, std::vector<std::pair<std::string, int>> names);
+    static const std::vector<std::pair<std::string, int>>* find(std::type_index type);
+};
+
+// ---- Assets ---------------------------------------------------------------------------------------
+/// Procedural assets by kind and name ("mesh:box"): the content layer installs the providers.
+class AssetLibrary {
+public:
+    using Provider = std::function<std::shared_ptr<void>(const std::string& name)>;
+    static void setProvider(const std::string& kind, Provider provider);
+    static std::shared_ptr<void> get(const std::string& kind, const std::string& name);
+};
+
+template <typename T, typename = void>
+struct IsAsset : std::false_type {};
+template <typename T>
+struct IsAsset<T, std::void_t<decltype(T::kAssetKind)>> : std::true_type {};
+
+// ---- Codecs: a value of C++ type T to and from a Value -----------------------------------------
+template <typename T, typename Enable = void>
+struct Codec;
+
+bool codecError(std::string& error, const std::string& expected, const Value& v);
+
+template <>
+struct Codec<bool> {
+    static Value get(const bool& v) { return Value::fromBool(v); }
+    static bool set(bool& out, const Value& v, LoadContext&, const std::string&, std::string& e) {
+        if (v.kind == Value::Kind::Bool) return out = v.boolean, true;
+        if (v.kind == Value::Kind::Number && (v.number == 0 || v.number == 1)) return out = v.number != 0, true;
+        return codecError(e, "true or false", v);
+    }
+};
+
+template <typename T>
+struct Codec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
+    static Value get(const T& v) { return Value::fromNumber(static_cast<double>(v)); }
+    static bool set(T& out, const Value& v, LoadContext&, const std::string&, std::string& e) {
+        if (v.kind != Value::Kind::Number) return codecError(e, "a number", v);
+        if constexpr (std::is_integral_v<T>) {
+            if (v.number != static_cast<double>(static_cast<long long>(v.number)))
+                return codecError(e, "a whole number", v);
+        }
+        out = static_cast<T>(v.number);
+        return true;
+    }
+};
+
+template <typename T>
+struct Codec<T, std::enable_if_t<std::is_enum_v<T>>> {
+    static Value get(const T& v) { return Value::fromNumber(static_cast<double>(static_cast<int>(v))); }
+    static bool set(T& out, const Value& v, LoadContext&, const std::string&, std::string& e) {
+        if (v.kind == Value::Kind::Number && v.number == static_cast<int>(v.number)) {
+            out = static_cast<T>(static_cast<int>(v.number));
+            return true;
+        }
+        if (v.kind == Value::Kind::String || v.kind == Value::Kind::Ref) {
+            if (const auto* names = EnumNames::find(typeid(T)))
+                for (const auto& [name, number] : *names)
+                    if (name == v.text) return out = static_cast<T>(number), true;
+        }
+        return codecError(e, "one of the enumeration's names or numbers", v);
+    }
+};
+
+template <>
+struct Codec<std::string> {
+    static Value get(const std::string& v) { return Value::fromString(v); }
+    static bool set(std::string& out, const Value& v, LoadContext&, const std::string&, std::string& e) {
+        if (v.kind != Value::Kind::String) return codecError(e, "a string", v);
+        out = v.text;
+        return true;
+    }
+};
+
+template <int N, typename V>
+struct VectorCodec {
+    static Value get(const V& v) {
+        std::vector<double> c;
+        for (int i = 0; i < N; ++i) c.push_back(v[i]);
+        return Value::fromVector(std::move(c));
+    }
+    static bool set(V& out, const Value& v, LoadContext&, const std::string&, std::string& e) {
+        auto nums = v.asNumbers();
+        if (!nums || nums->size() != N) return codecError(e, "a vector of " + std::to_string(N) + " numbers", v);
+        for (int i = 0; i < N; ++i) out[i] = static_cast<float>((*nums)[i]);
+        return true;
+    }
+};
+template <> struct Codec<glm::vec2> : VectorCodec<2, glm::vec2> {};
+template <> struct Codec<glm::vec3> : VectorCodec<3, glm::vec3> {};
+template <> struct Codec<glm::vec4> : VectorCodec<4, glm::vec4> {};
+/// Quaternions read and print as (x, y, z, w).
+template <>
+struct Codec<glm::quat> {
+    static Value get(const glm::quat& q) { return Value::fromVector({q.x, q.y, q.z, q.w}); }
+    static bool set(glm::quat& out, const Value& v, LoadContext&, const std::string&, std::string& e) {
+        auto nums = v.asNumbers();
+        if (!nums || nums->size() != 4) return codecError(e, "a quaternion (x, y, z, w)", v);
+        out = glm::normalize(glm::quat(static_cast<float>((*nums)[3]), static_cast<float>((*nums)[0]),
+                                       static_cast<float>((*nums)[1]), static_cast<float>((*nums)[2])));
+        return true;
+    }
+};
+
+template <>
+struct Codec<TemplateRef> {
+    static Value get(const TemplateRef& t) { return t.empty() ? Value::null() : Value::fromRef("template:" + t.name); }
+    static bool set(TemplateRef& out, const Value& v, LoadContext& ctx, const std::string&, std::string& e) {
+        if (v.kind == Value::Kind::Null) return out = {}, true;
+        if ((v.kind != Value::Kind::String && v.kind != Value::Kind::Ref) || v.text.rfind("template:", 0) != 0)
+            return codecError(e, "\"template:NAME\"", v);
+        out.name = v.text.substr(9);
+        if (!ctx.templateExists(out.name)) return e = "no template named \"" + out.name + "\"", false;
+        return true;
+    }
+};
+
+/// References to objects, transforms and components. The field's declared type picks the component.
+template <typename T>
+struct Codec<Ref<T>> {
+    static Value get(const Ref<T>& r) {
+        T* t = r.get();
+        if (!t) return Value::fromRef("");
+        if constexpr (std::is_same_v<T, SceneObject>) return Value::fromRef(pathOf(*t));
+        else return Value::fromRef(pathOf(t->object()));
+    }
+    static bool set(Ref<T>& out, const Value& v, LoadContext& ctx, const std::string& where, std::string& e) {
+        if (v.kind == Value::Kind::Null || ((v.kind == Value::Kind::Ref || v.kind == Value::Kind::String) && v.text.empty())) {
+            out.reset();
+            return true;
+        }
+        if (v.kind != Value::Kind::Ref && v.kind != Value::Kind::String) return codecError(e, "a path", v);
+        const std::string path = v.text;
+        Ref<T>* target = &out;
+        ctx.defer(where, [target, path, &ctx](std::string& error) {
+            SceneObject* o = ctx.resolveObject(path, error);
+            if (!o) return false;
+            if constexpr (std::is_same_v<T, SceneObject>) {
+                target->reset(o);
+            } else if constexpr (std::is_same_v<T, Transform>) {
+                target->reset(&o->transform());
+            } else {
+                T* c = o->template get<T>();
+                if (!c) {
+                    error = "object \"" + path + "\" has no component of the field's type";
+                    return false;
+                }
+                target->reset(c);
+            }
+            return true;
+        });
+        return true;
+    }
+};
+
+template <typename T>
+struct Codec<std::vector<T>> {
+    static Value get(const std::vector<T>& v) {
+        std::vector<Value> items;
+        for (const auto& i : v) items.push_back(Codec<T>::get(i));
+        return Value::array(std::move(items));
+    }
+    static bool set(std::vector<T>& out, const Value& v, LoadContext& ctx, const std::string& where, std::string& e) {
+        if (v.kind != Value::Kind::Array) return codecError(e, "an array", v);
+        // Sized first: deferred references point into the elements, which must not move afterwards.
+        out.clear();
+        out.resize(v.items.size());
+        for (std::size_t i = 0; i < v.items.size(); ++i) {
+            const std::string w = where + "[" + std::to_string(i) + "]";
+            if (!Codec<T>::set(out[i], v.items[i], ctx, w, e)) {
+                e = "[" + std::to_string(i) + "]: " + e;
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+template <typename T>
+struct Codec<std::shared_ptr<T>, std::enable_if_t<IsAsset<T>::value>> {
+    static Value get(const std::shared_ptr<T>& a) {
+        return a ? Value::fromRef(std::string(T::kAssetKind) + ":" + a->assetName()) : Value::null();
+    }
+    static bool set(std::shared_ptr<T>& out, const Value& v, LoadContext&, const std::string&, std::string& e) {
+        if (v.kind == Value::Kind::Null) return out.reset(), true;
+        const std::string prefix = std::string(T::kAssetKind) + ":";
+        if ((v.kind != Value::Kind::String && v.kind != Value::Kind::Ref) || v.text.rfind(prefix, 0) != 0)
+            return codecError(e, "\"" + prefix + "NAME\"", v);
+        auto asset = AssetLibrary::get(T::kAssetKind, v.text.substr(prefix.size()));
+        if (!asset) return e = "no " + std::string(T::kAssetKind) + " named \"" + v.text.substr(prefix.size()) + "\"", false;
+        out = std::static_pointer_cast<T>(asset);
+        return true;
+    }
+};
+
+Value recordGet(const TypeInfo& info, const void* instance);
+bool recordSet(const TypeInfo& info, void* instance, const Value& v, LoadContext& ctx, const std::string& where,
+               std::string& e);
+
+template <typename T>
+struct Codec<T, std::enable_if_t<std::is_base_of_v<Record, T>>> {
+    static const TypeInfo& info() {
+        const TypeInfo* i = TypeRegistry::instance().find(typeid(T));
+        if (!i) throw std::logic_error(std::string("record type not registered: ") + typeid(T).name());
+        return *i;
+    }
+    static Value get(const T& v) { return recordGet(info(), &v); }
+    static bool set(T& out, const Value& v, LoadContext& ctx, const std::string& where, std::string& e) {
+        return recordSet(info(), &out, v, ctx, where, e);
+    }
+};
+
+// ---- Registration ---------------------------------------------------------------------------------
+template <typename C>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+    template <typename M>
+    TypeBuilder& field(const char* name, M C::*member) {
+        TypeInfo::Field f;
+        f.name = name;
+        f.type = typeid(M);
+        f.isRecord = std::is_base_of_v<Record, M>;
+        f.get = [member](const void* obj) { return Codec<M>::get(static_cast<const C*>(obj)->*member); };
+        f.set = [member](void* obj, const Value& v, LoadContext& ctx, const std::string& where, std::string& e) {
+            return Codec<M>::set(static_cast<C*>(obj)->*member, v, ctx, where, e);
+        };
+        f.address = [member](void* obj) -> void* { return &(static_cast<C*>(obj)->*member); };
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    template <typename R>
+    TypeBuilder& op(const char* name, R (C::*fn)()) {
+        TypeInfo::Operation o;
+        o.name = name;
+        o.invoke = [fn](void* obj, const Value&) -> Value {
+            C* c = static_cast<C*>(obj);
+            if constexpr (std::is_void_v<R>) {
+                (c->*fn)();
+                return Value::null();
+            } else {
+                return Codec<std::decay_t<R>>::get((c->*fn)());
+            }
+        };
+        info_.operations.push_back(std::move(o));
+        return *this;
+    }
+
+    template <typename R, typename A>
+    TypeBuilder& op(const char* name, R (C::*fn)(A)) {
+        using Arg = std::decay_t<A>;
+        TypeInfo::Operation o;
+        o.name = name;
+        o.arg = argKind<Arg>();
+        o.invoke = [fn](void* obj, const Value& arg) -> Value {
+            C* c = static_cast<C*>(obj);
+            Arg a = convertArg<Arg>(arg);
+            if constexpr (std::is_void_v<R>) {
+                (c->*fn)(a);
+                return Value::null();
+            } else {
+                return Codec<std::decay_t<R>>::get((c->*fn)(a));
+            }
+        };
+        info_.operations.push_back(std::move(o));
+        return *this;
+    }
+
+private:
+    template <typename A>
+    static TypeInfo::ArgKind argKind() {
+        if constexpr (std::is_same_v<A, bool>) return TypeInfo::ArgKind::Bool;
+        else if constexpr (std::is_integral_v<A>) return TypeInfo::ArgKind::Int;
+        else if constexpr (std::is_floating_point_v<A>) return TypeInfo::ArgKind::Float;
+        else {
+            static_assert(std::is_same_v<A, std::string>, "operation argument must be int, float, bool or string");
+            return TypeInfo::ArgKind::String;
+        }
+    }
+    template <typename A>
+    static A convertArg(const Value& v) {
+        if constexpr (std::is_same_v<A, bool>) return v.kind == Value::Kind::Bool ? v.boolean : v.number != 0;
+        else if constexpr (std::is_arithmetic_v<A>) return static_cast<A>(v.number);
+        else return v.text;
+    }
+    TypeInfo& info_;
+};
+
+template <typename C>
+bool registerComponentType(const char* name, void (*describe)(TypeBuilder<C>&)) {
+    TypeInfo info;
+    info.name = name;
+    info.type = typeid(C);
+    info.create = [] { return std::unique_ptr<Component>(std::make_unique<C>()); };
+    TypeInfo& added = TypeRegistry::instance().add(std::move(info));
+    TypeBuilder<C> builder(added);
+    describe(builder);
+    return true;
+}
+
+template <typename R>
+bool registerRecordType(const char* name, void (*describe)(TypeBuilder<R>&)) {
+    TypeInfo info;
+    info.name = name;
+    info.type = typeid(R);
+    TypeInfo& added = TypeRegistry::instance().add(std::move(info));
+    TypeBuilder<R> builder(added);
+    describe(builder);
+    return true;
+}
+
+#define RIDEOUT_CONCAT_INNER(a, b) a##b
+#define RIDEOUT_CONCAT(a, b) RIDEOUT_CONCAT_INNER(a, b)
+
+/// Registers a component type under its class name; the body fills `t` (a TypeBuilder<Type>&).
+#define RIDEOUT_COMPONENT(Type, ...)                                                                  \
+    [[maybe_unused]] static const bool RIDEOUT_CONCAT(rideoutRegistered_, __LINE__) =                \
+        ::rideout::registerComponentType<Type>(#Type, [](::rideout::TypeBuilder<Type>& t) __VA_ARGS__);
+
+/// Registers a nested record type (deriving from Record) under a display name.
+#define RIDEOUT_RECORD(Type, Name, ...)                                                               \
+    [[maybe_unused]] static const bool RIDEOUT_CONCAT(rideoutRegistered_, __LINE__) =                \
+        ::rideout::registerRecordType<Type>(Name, [](::rideout::TypeBuilder<Type>& t) __VA_ARGS__);
+
+/// Registers names for an enumeration so data may write "touch" as well as 2.
+#define RIDEOUT_ENUM(Type, ...)                                                                       \
+    [[maybe_unused]] static const bool RIDEOUT_CONCAT(rideoutRegistered_, __LINE__) =                \
+        (::rideout::EnumNames::add(typeid(Type), __VA_ARGS__), true);
+
+}  // namespace rideout

@@ -1,0 +1,38 @@
+#pragma once
+// Frame and step timing. The scaled delta is read as the unscaled delta times the time scale at the
+// moment of reading, so a change of the time scale takes effect at once, even within a frame.
+#include <cstdint>
+
+namespace rideout {
+
+class Time {
+public:
+    static constexpr float kPhysicsStep = 0.02f;       ///< seconds of game time per physics step
+    static constexpr float kMaxFrameDelta = 1.0f / 3;  ///< longer real frames are clamped to this
+
+    /// Scaled delta of the current phase: the frame's in update, the physics step's in fixedUpdate.
+    float delta() const { return (inStep_ ? kPhysicsStep : unscaledDelta_) * timeScale_; }
+    float unscaledDelta() const { return unscaledDelta_; }
+    float fixedDelta() const { return kPhysicsStep; }
+    float timeScale() const { return timeScale_; }
+    void setTimeScale(float scale) { timeScale_ = scale < 0.0f ? 0.0f : scale; }
+
+    double sinceLoad() const { return sinceLoad_; }    ///< scaled seconds since the scene loaded
+    double sinceStart() const { return sinceStart_; }  ///< unscaled seconds since the program began
+    double scaledClock() const { return scaledClock_; }  ///< scaled seconds since start (waits use it)
+    std::uint64_t frameCount() const { return frameCount_; }
+    bool inPhysicsStep() const { return inStep_; }
+
+private:
+    friend class Engine;
+    float unscaledDelta_ = 0.0f;
+    float timeScale_ = 1.0f;
+    double sinceLoad_ = 0.0;
+    double sinceStart_ = 0.0;
+    double scaledClock_ = 0.0;
+    double accumulator_ = 0.0;
+    std::uint64_t frameCount_ = 0;
+    bool inStep_ = false;
+};
+
+}  // namespace rideout

@@ -1,0 +1,163 @@
+#include "platform/core/Transform.hpp"
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/Engine.hpp"
+#include "platform/core/SceneObject.hpp"
+#include "platform/math/Euler.hpp"
+
+namespace rideout {
+
+Transform::Transform(SceneObject& owner) : owner_(&owner) { shareLifetime(owner.lifetime()); }
+
+void Transform::setLocalPosition(const glm::vec3& p) {
+    localPosition_ = p;
+    ++revision_;
+}
+void Transform::setLocalRotation(const glm::quat& q) {
+    localRotation_ = glm::normalize(q);
+    ++revision_;
+}
+void Transform::setLocalScale(const glm::vec3& s) {
+    localScale_ = s;
+    ++revision_;
+}
+
+glm::vec3 Transform::localEulerAngles() const { return math::toEuler(localRotation_); }
+void Transform::setLocalEulerAngles(const glm::vec3& degrees) { setLocalRotation(math::fromEuler(degrees)); }
+
+glm::vec3 Transform::position() const {
+    return parent_ ? parent_->toWorldPoint(localPosition_) : localPosition_;
+}
+
+glm::quat Transform::rotation() const {
+    return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+}
+
+glm::vec3 Transform::lossyScale() const {
+    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+}
+
+void Transform::setPosition(const glm::vec3& p) {
+    setLocalPosition(parent_ ? parent_->toLocalPoint(p) : p);
+}
+
+void Transform::setRotation(const glm::quat& q) {
+    setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+}
+
+void Transform::setPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
+    setPosition(p);
+    setRotation(q);
+}
+
+glm::vec3 Transform::eulerAngles() const { return math::toEuler(rotation()); }
+void Transform::setEulerAngles(const glm::vec3& degrees) { setRotation(math::fromEuler(degrees)); }
+
+glm::mat4 Transform::localToWorld() const {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                  glm::scale(glm::mat4(1.0f), localScale_);
+    return parent_ ? parent_->localToWorld() * m : m;
+}
+
+glm::mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+
+glm::vec3 Transform::forward() const { return rotation() * glm::vec3(0, 0, 1); }
+glm::vec3 Transform::right() const { return rotation() * glm::vec3(1, 0, 0); }
+glm::vec3 Transform::up() const { return rotation() * glm::vec3(0, 1, 0); }
+
+glm::vec3 Transform::toWorldPoint(const glm::vec3& local) const {
+    const glm::vec3 p = localPosition_ + localRotation_ * (localScale_ * local);
+    return parent_ ? parent_->toWorldPoint(p) : p;
+}
+
+glm::vec3 Transform::toLocalPoint(const glm::vec3& world) const {
+    const glm::vec3 inParent = parent_ ? parent_->toLocalPoint(world) : world;
+    const glm::vec3 unrotated = glm::inverse(localRotation_) * (inParent - localPosition_);
+    auto safeDiv = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
+    return {safeDiv(unrotated.x, localScale_.x), safeDiv(unrotated.y, localScale_.y),
+            safeDiv(unrotated.z, localScale_.z)};
+}
+
+glm::vec3 Transform::toWorldDirection(const glm::vec3& local) const { return rotation() * local; }
+glm::vec3 Transform::toLocalDirection(const glm::vec3& world) const {
+    return glm::inverse(rotation()) * world;
+}
+glm::vec3 Transform::toWorldVector(const glm::vec3& local) const {
+    return toWorldPoint(local) - position();
+}
+
+void Transform::rotateLocal(const glm::vec3& eulerDegrees) {
+    setLocalRotation(localRotation_ * math::fromEuler(eulerDegrees));
+}
+
+void Transform::translateWorld(const glm::vec3& delta) { setPosition(position() + delta); }
+
+void Transform::faceToward(const glm::vec3& worldPoint, const glm::vec3& worldUp) {
+    const glm::vec3 dir = worldPoint - position();
+    if (glm::length(dir) < 1e-6f) return;
+    setRotation(math::lookRotation(dir, worldUp));
+}
+
+void Transform::detachFromParent() {
+    if (!parent_) return;
+    auto& siblings = parent_->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    parent_ = nullptr;
+}
+
+void Transform::setParent(Transform* newParent, bool keepWorld) {
+    if (newParent == parent_) return;
+    if (newParent && (newParent == this || newParent->isChildOf(*this))) return;  // no cycles
+    const glm::vec3 p = position();
+    const glm::quat r = rotation();
+    const glm::vec3 s = lossyScale();
+    detachFromParent();
+    parent_ = newParent;
+    if (parent_) parent_->children_.push_back(this);
+    if (keepWorld) {
+        setPosition(p);
+        setRotation(r);
+        const glm::vec3 ps = parent_ ? parent_->lossyScale() : glm::vec3(1.0f);
+        auto safeDiv = [](float a, float b) { return b != 0.0f ? a / b : a; };
+        setLocalScale({safeDiv(s.x, ps.x), safeDiv(s.y, ps.y), safeDiv(s.z, ps.z)});
+    }
+    ++revision_;
+    owner_->engine().hierarchyChanged(*owner_);
+}
+
+Transform* Transform::child(std::size_t index) const {
+    return index < children_.size() ? children_[index] : nullptr;
+}
+
+Transform* Transform::findChild(const std::string& pathOrName) const {
+    const auto slash = pathOrName.find('/');
+    const std::string head = pathOrName.substr(0, slash);
+    for (Transform* c : children_) {
+        if (c->object().name() != head) continue;
+        if (slash == std::string::npos) return c;
+        if (Transform* found = c->findChild(pathOrName.substr(slash + 1))) return found;
+    }
+    return nullptr;
+}
+
+Transform& Transform::root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return *t;
+}
+
+bool Transform::isChildOf(const Transform& other) const {
+    for (const Transform* t = parent_; t; t = t->parent_)
+        if (t == &other) return true;
+    return false;
+}
+
+std::size_t Transform::siblingIndex() const {
+    if (!parent_) return 0;
+    const auto& s = parent_->children_;
+    return static_cast<std::size_t>(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+}  // namespace rideout

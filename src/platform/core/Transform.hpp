@@ -1,0 +1,88 @@
+#pragma once
+// Position, rotation and scale of a scene object, and its place in the hierarchy.
+// World values are computed from the parents on demand. Euler angles follow platform/math/Euler.hpp.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/core/Ref.hpp"
+
+namespace rideout {
+
+class SceneObject;
+
+class Transform : public Tracked {
+public:
+    explicit Transform(SceneObject& owner);
+
+    SceneObject& object() const { return *owner_; }
+
+    // Local pose, relative to the parent.
+    const glm::vec3& localPosition() const { return localPosition_; }
+    const glm::quat& localRotation() const { return localRotation_; }
+    const glm::vec3& localScale() const { return localScale_; }
+    void setLocalPosition(const glm::vec3& p);
+    void setLocalRotation(const glm::quat& q);
+    void setLocalScale(const glm::vec3& s);
+    glm::vec3 localEulerAngles() const;
+    void setLocalEulerAngles(const glm::vec3& degrees);
+
+    // World pose.
+    glm::vec3 position() const;
+    glm::quat rotation() const;
+    glm::vec3 lossyScale() const;
+    void setPosition(const glm::vec3& p);
+    void setRotation(const glm::quat& q);
+    void setPositionAndRotation(const glm::vec3& p, const glm::quat& q);
+    glm::vec3 eulerAngles() const;
+    void setEulerAngles(const glm::vec3& degrees);
+    glm::mat4 localToWorld() const;
+    glm::mat4 worldToLocal() const;
+
+    glm::vec3 forward() const;  ///< +Z in world space
+    glm::vec3 right() const;    ///< +X
+    glm::vec3 up() const;       ///< +Y
+
+    glm::vec3 toWorldPoint(const glm::vec3& local) const;
+    glm::vec3 toLocalPoint(const glm::vec3& world) const;
+    glm::vec3 toWorldDirection(const glm::vec3& local) const;  ///< rotation only
+    glm::vec3 toLocalDirection(const glm::vec3& world) const;
+    glm::vec3 toWorldVector(const glm::vec3& local) const;  ///< rotation and scale
+
+    void rotateLocal(const glm::vec3& eulerDegrees);  ///< about the object's own axes
+    void translateWorld(const glm::vec3& delta);
+    /// Turns forward toward a world point, keeping `worldUp` as near up as possible.
+    void faceToward(const glm::vec3& worldPoint, const glm::vec3& worldUp = glm::vec3(0, 1, 0));
+
+    // Hierarchy.
+    Transform* parent() const { return parent_; }
+    /// Re-parents; with keepWorld the world pose stays as it was.
+    void setParent(Transform* newParent, bool keepWorld = true);
+    const std::vector<Transform*>& children() const { return children_; }
+    std::size_t childCount() const { return children_.size(); }
+    Transform* child(std::size_t index) const;
+    /// Child by name; "a/b" descends. The first in child order answers.
+    Transform* findChild(const std::string& pathOrName) const;
+    Transform& root();
+    bool isChildOf(const Transform& other) const;
+    std::size_t siblingIndex() const;
+
+    /// Changes on every write of this transform's own pose (not its parents').
+    std::uint64_t revision() const { return revision_; }
+
+private:
+    friend class SceneObject;
+    friend class Engine;
+    void detachFromParent();
+
+    SceneObject* owner_;
+    glm::vec3 localPosition_{0.0f};
+    glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 localScale_{1.0f};
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    std::uint64_t revision_ = 0;
+};
+
+}  // namespace rideout

@@ -1,0 +1,46 @@
+#pragma once
+// A loosely typed value: what data files, the console and bindings read and write through reflection.
+// Console text form: true/false; numbers (C locale, up to 9 significant digits); vectors "(x, y, z)";
+// strings in double quotes with JSON escapes; references as a path or null; arrays "[a, b]".
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rideout {
+
+struct Value {
+    enum class Kind { Null, Bool, Number, String, Vector, Ref, Array, Record };
+    Kind kind = Kind::Null;
+    bool boolean = false;
+    double number = 0.0;
+    std::string text;                                     ///< String, Ref (a path)
+    std::vector<double> components;                      ///< Vector
+    std::vector<Value> items;                            ///< Array
+    std::vector<std::pair<std::string, Value>> fields;   ///< Record
+
+    static Value null() { return {}; }
+    static Value fromBool(bool b) { Value v; v.kind = Kind::Bool; v.boolean = b; return v; }
+    static Value fromNumber(double n) { Value v; v.kind = Kind::Number; v.number = n; return v; }
+    static Value fromString(std::string s) { Value v; v.kind = Kind::String; v.text = std::move(s); return v; }
+    static Value fromVector(std::vector<double> c) { Value v; v.kind = Kind::Vector; v.components = std::move(c); return v; }
+    static Value fromRef(std::string path) { Value v; v.kind = Kind::Ref; v.text = std::move(path); return v; }
+    static Value array(std::vector<Value> items) { Value v; v.kind = Kind::Array; v.items = std::move(items); return v; }
+
+    /// The console's text form.
+    std::string format() const;
+    /// Parses the console's text form; nullopt (with `error`) when it is not a value.
+    static std::optional<Value> parse(const std::string& text, std::string& error);
+    /// From a data file's JSON: objects become records, arrays arrays, strings strings.
+    static Value fromJson(const nlohmann::json& j);
+
+    /// Numbers as vectors: a Vector, or an Array of numbers. Empty when neither.
+    std::optional<std::vector<double>> asNumbers() const;
+    const char* kindName() const;
+};
+
+/// Formats a number in the C locale with up to 9 significant digits.
+std::string formatNumber(double n);
+
+}  // namespace rideout

@@ -1,0 +1,69 @@
+#include "platform/math/Euler.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/math/Smoothing.hpp"
+
+namespace rideout::math {
+
+glm::quat fromEuler(const glm::vec3& degrees) {
+    const glm::vec3 r = glm::radians(degrees);
+    const glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+    const glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
+    const glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+    return qy * qx * qz;
+}
+
+glm::vec3 toEuler(const glm::quat& rotation) {
+    const glm::quat q = glm::normalize(rotation);
+    // R = Ry·Rx·Rz; its third column is the rotated forward, its second row gives pitch and roll.
+    const glm::mat3 m = glm::mat3_cast(q);
+    // glm is column-major: m[col][row].
+    const float sinPitch = std::clamp(-m[2][1], -1.0f, 1.0f);
+    float pitch = std::asin(sinPitch);
+    float yaw;
+    float roll;
+    if (std::fabs(sinPitch) < 0.9999f) {
+        yaw = std::atan2(m[2][0], m[2][2]);
+        roll = std::atan2(m[0][1], m[1][1]);
+    } else {
+        // Looking straight up or down: yaw and roll share one axis; put it all in yaw.
+        roll = 0.0f;
+        yaw = std::atan2(-m[0][2], m[0][0]);
+    }
+    return glm::vec3(wrapAngle360(glm::degrees(pitch)), wrapAngle360(glm::degrees(yaw)),
+                     wrapAngle360(glm::degrees(roll)));
+}
+
+glm::quat lookRotation(const glm::vec3& forward, const glm::vec3& up) {
+    const float len = glm::length(forward);
+    if (len < 1e-6f) return glm::quat(1, 0, 0, 0);
+    const glm::vec3 f = forward / len;
+    glm::vec3 r = glm::cross(up, f);
+    if (glm::length(r) < 1e-6f) {
+        // Forward parallel to up: pick any right axis.
+        r = glm::cross(glm::vec3(0, 0, 1), f);
+        if (glm::length(r) < 1e-6f) r = glm::cross(glm::vec3(1, 0, 0), f);
+    }
+    r = glm::normalize(r);
+    const glm::vec3 u = glm::cross(f, r);
+    glm::mat3 m;
+    m[0] = r;
+    m[1] = u;
+    m[2] = f;
+    return glm::normalize(glm::quat_cast(m));
+}
+
+glm::quat angleAxis(float degrees, const glm::vec3& axis) {
+    const float len = glm::length(axis);
+    if (len < 1e-9f) return glm::quat(1, 0, 0, 0);
+    return glm::angleAxis(glm::radians(degrees), axis / len);
+}
+
+float angleBetween(const glm::quat& a, const glm::quat& b) {
+    const float d = std::min(std::fabs(glm::dot(glm::normalize(a), glm::normalize(b))), 1.0f);
+    return glm::degrees(2.0f * std::acos(d));
+}
+
+}  // namespace rideout::math
