@@ -1,0 +1,158 @@
+#include "ride/PreferenceKeys.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/core/Engine.hpp"
+#include "platform/core/Log.hpp"
+#include "platform/core/Preferences.hpp"
+
+namespace rideout {
+namespace prefkeys {
+
+const std::vector<KeyInfo>& allKeys() {
+    static const std::vector<KeyInfo> keys = {
+        {kCar, KeyType::Int, kCarDefault},
+        {kMap, KeyType::Int, kMapDefault},
+        {kDistance, KeyType::Int, kDistanceDefault},
+        {kControl, KeyType::Int, kControlDefault},
+        {kAutoGas, KeyType::Int, kAutoGasDefault},
+        {kSound, KeyType::Int, kSoundDefault},
+        {kQuality, KeyType::Int, kQualityDefault},
+        {kRateNumber, KeyType::Int, kRateNumberDefault},
+        {kRateDialog, KeyType::Int, kRateDialogDefault},
+        {kPackageName, KeyType::String, 0},
+        {kDeveloperName, KeyType::String, 0},
+    };
+    return keys;
+}
+
+const KeyInfo* find(const std::string& name) {
+    for (const KeyInfo& k : allKeys())
+        if (name == k.name) return &k;
+    return nullptr;
+}
+
+int getInt(const Preferences& prefs, const std::string& key) {
+    const KeyInfo* info = find(key);
+    const int fallback = (info && info->type == KeyType::Int) ? info->intDefault : 0;
+    return prefs.getInt(key, fallback);
+}
+
+std::string getString(const Preferences& prefs, const std::string& key) {
+    std::string fallback;
+    if (key == kPackageName) fallback = packageNameDefault();
+    else if (key == kDeveloperName) fallback = developerNameDefault();
+    return prefs.getString(key, fallback);
+}
+
+std::string packageNameDefault() { return BuildSettings::current().packageName; }
+std::string developerNameDefault() { return BuildSettings::current().developerName; }
+
+void resetGame(Engine& engine) {
+    engine.prefs().clearAll();
+    engine.loadScene(0);
+}
+
+}  // namespace prefkeys
+
+// ---- build settings ---------------------------------------------------------------------------
+
+namespace {
+
+struct CurrentSettings {
+    std::mutex mutex;
+    std::optional<BuildSettings> settings;
+};
+
+CurrentSettings& currentSettings() {
+    static CurrentSettings s;
+    return s;
+}
+
+}  // namespace
+
+std::string BuildSettings::pathIn(const std::string& contentDir) { return contentDir + "/settings/build.json"; }
+
+std::optional<BuildSettings> BuildSettings::fromJson(const std::string& text, const std::string& where,
+                                                     std::string& error) {
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        error = str(where, ": not valid JSON (", e.what(), ")");
+        return std::nullopt;
+    }
+    if (!doc.is_object()) {
+        error = str(where, ": the top level must be an object with \"packagename\" and \"developername\"");
+        return std::nullopt;
+    }
+    BuildSettings out;
+    bool havePackage = false, haveDeveloper = false;
+    for (const auto& [key, value] : doc.items()) {
+        std::string* target = nullptr;
+        if (key == prefkeys::kPackageName) target = &out.packageName, havePackage = true;
+        else if (key == prefkeys::kDeveloperName) target = &out.developerName, haveDeveloper = true;
+        if (!target) {
+            error = str(where, ": unknown field \"", key, "\" (known: \"packagename\", \"developername\")");
+            return std::nullopt;
+        }
+        if (!value.is_string()) {
+            error = str(where, ": \"", key, "\" must be a string");
+            return std::nullopt;
+        }
+        *target = value.get<std::string>();
+    }
+    if (!havePackage || !haveDeveloper) {
+        error = str(where, ": missing \"", havePackage ? "developername" : "packagename", "\"");
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<BuildSettings> BuildSettings::fromFile(const std::string& path, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = str(path, ": cannot be read");
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return fromJson(text.str(), path, error);
+}
+
+std::string BuildSettings::contentDir() {
+    if (const char* env = std::getenv("RIDEOUT_CONTENT_DIR"); env && *env) return env;
+    return RIDEOUT_CONTENT_ROOT;
+}
+
+const BuildSettings& BuildSettings::current() {
+    CurrentSettings& s = currentSettings();
+    std::lock_guard lock(s.mutex);
+    if (!s.settings) {
+        std::string error;
+        s.settings = fromFile(pathIn(contentDir()), error);
+        if (!s.settings) {
+            Log::error(str("build settings: ", error, "; the store links will have no package or publisher name"));
+            s.settings = BuildSettings{};
+        }
+    }
+    return *s.settings;
+}
+
+void BuildSettings::setCurrent(const BuildSettings& settings) {
+    CurrentSettings& s = currentSettings();
+    std::lock_guard lock(s.mutex);
+    s.settings = settings;
+}
+
+void BuildSettings::resetCurrent() {
+    CurrentSettings& s = currentSettings();
+    std::lock_guard lock(s.mutex);
+    s.settings.reset();
+}
+
+}  // namespace rideout
