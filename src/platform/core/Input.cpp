@@ -37,6 +37,7 @@ void Input::sample(float dt) {
     for (InputSource* s : sources_) s->poll(state);
     previous_ = std::move(held_);
     held_ = std::move(state.keysHeld);
+    values_ = std::move(state.values);
     if (state.accelerometer) accelerometer_ = *state.accelerometer;
     for (auto& [name, def] : axes_) {
         const float target = axisRaw(name);
@@ -48,6 +49,11 @@ void Input::sample(float dt) {
             def.value = math::moveToward(def.value, 0.0f, kGravity * dt);
         }
     }
+}
+
+float Input::value(const std::string& name) const {
+    auto it = values_.find(name);
+    return it == values_.end() ? 0.0f : it->second;
 }
 
 bool Input::key(const std::string& name) const { return held_.count(name) > 0; }
@@ -89,6 +95,7 @@ bool Input::buttonDown(const std::string& name) const {
 void Input::reset() {
     held_.clear();
     previous_.clear();
+    values_.clear();
     scripted_.releaseAll();
     for (auto& [name, def] : axes_) def.value = 0.0f;
 }

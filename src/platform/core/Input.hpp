@@ -15,6 +15,8 @@ namespace rideout {
 struct InputState {
     std::set<std::string> keysHeld;
     std::optional<glm::vec3> accelerometer;
+    /// Analog readings by name ("gamepad left x": -1..1, triggers 0..1).
+    std::map<std::string, float> values;
 };
 
 class InputSource {
@@ -63,6 +65,9 @@ public:
     bool button(const std::string& name) const;
     bool buttonDown(const std::string& name) const;
 
+    /// An analog reading of this frame by name (docs/desktop.md lists them); 0 when none reports it.
+    float value(const std::string& name) const;
+
     /// Device acceleration in g; a phone lying flat reads (0, 0, −1).
     glm::vec3 accelerometer() const { return accelerometer_; }
 
@@ -77,6 +82,7 @@ private:
     std::vector<InputSource*> sources_;
     ScriptedInput scripted_;
     std::set<std::string> held_, previous_;
+    std::map<std::string, float> values_;
     std::map<std::string, AxisDef> axes_;
     std::map<std::string, float> overrides_;
     std::map<std::string, std::vector<std::string>> buttons_;

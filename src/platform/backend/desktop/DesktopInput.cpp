@@ -1,0 +1,191 @@
+#include "platform/backend/desktop/DesktopInput.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "platform/core/Log.hpp"
+
+namespace rideout {
+namespace {
+
+// A stick past half travel also reads as a held key, so menus and buttons can bind to it.
+constexpr float kStickKeyThreshold = 0.5f;
+// Sticks rest a little off centre; readings inside this read as 0.
+constexpr float kDeadZone = 0.12f;
+
+float axisReading(int axis, Sint16 raw) {
+    const bool trigger = axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+    float v = raw >= 0 ? raw / 32767.0f : raw / 32768.0f;
+    if (trigger) return std::clamp(v, 0.0f, 1.0f);
+    // SDL's stick y grows downwards; the game's grows upwards like its "Vertical" axis.
+    if (axis == SDL_CONTROLLER_AXIS_LEFTY || axis == SDL_CONTROLLER_AXIS_RIGHTY) v = -v;
+    if (std::fabs(v) < kDeadZone) return 0.0f;
+    return std::clamp((v - std::copysign(kDeadZone, v)) / (1.0f - kDeadZone), -1.0f, 1.0f);
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+DesktopInput::~DesktopInput() {
+    for (auto& [id, pad] : pads_)
+        if (pad.device) SDL_GameControllerClose(pad.device);
+}
+
+std::string DesktopInput::keyName(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return std::string(1, static_cast<char>('a' + (key - SDLK_a)));
+    if (key >= SDLK_0 && key <= SDLK_9) return std::string(1, static_cast<char>('0' + (key - SDLK_0)));
+    switch (key) {
+        case SDLK_UNKNOWN: return {};
+        case SDLK_PAGEUP: return "page up";
+        case SDLK_PAGEDOWN: return "page down";
+        case SDLK_LSHIFT: return "left shift";
+        case SDLK_RSHIFT: return "right shift";
+        case SDLK_LCTRL: return "left ctrl";
+        case SDLK_RCTRL: return "right ctrl";
+        case SDLK_LALT: return "left alt";
+        case SDLK_RALT: return "right alt";
+        case SDLK_LGUI: return "left super";
+        case SDLK_RGUI: return "right super";
+        case SDLK_CAPSLOCK: return "caps lock";
+        case SDLK_NUMLOCKCLEAR: return "num lock";
+        case SDLK_SCROLLLOCK: return "scroll lock";
+        case SDLK_PRINTSCREEN: return "print screen";
+        case SDLK_RETURN: return "return";
+        case SDLK_KP_ENTER: return "keypad enter";
+        default: break;
+    }
+    // The rest ("Escape", "Space", "Left", "F11", "Keypad 4", "Backspace") read well lower-cased.
+    const char* name = SDL_GetKeyName(key);
+    return name ? lower(name) : std::string{};
+}
+
+std::string DesktopInput::buttonName(int button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A: return "gamepad a";
+        case SDL_CONTROLLER_BUTTON_B: return "gamepad b";
+        case SDL_CONTROLLER_BUTTON_X: return "gamepad x";
+        case SDL_CONTROLLER_BUTTON_Y: return "gamepad y";
+        case SDL_CONTROLLER_BUTTON_BACK: return "gamepad back";
+        case SDL_CONTROLLER_BUTTON_GUIDE: return "gamepad guide";
+        case SDL_CONTROLLER_BUTTON_START: return "gamepad start";
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK: return "gamepad left stick";
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return "gamepad right stick";
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return "gamepad left shoulder";
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return "gamepad right shoulder";
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return "gamepad dpad up";
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "gamepad dpad down";
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "gamepad dpad left";
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "gamepad dpad right";
+        default: return {};
+    }
+}
+
+std::string DesktopInput::axisName(int axis) {
+    switch (axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX: return "gamepad left x";
+        case SDL_CONTROLLER_AXIS_LEFTY: return "gamepad left y";
+        case SDL_CONTROLLER_AXIS_RIGHTX: return "gamepad right x";
+        case SDL_CONTROLLER_AXIS_RIGHTY: return "gamepad right y";
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: return "gamepad left trigger";
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: return "gamepad right trigger";
+        default: return {};
+    }
+}
+
+bool DesktopInput::handleEvent(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const std::string name = keyName(e.key.keysym.sym);
+            if (name.empty()) return true;
+            if (e.type == SDL_KEYDOWN) keys_.insert(name);
+            else keys_.erase(name);
+            return true;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const char* name = e.button.button == SDL_BUTTON_LEFT     ? "mouse left"
+                               : e.button.button == SDL_BUTTON_RIGHT  ? "mouse right"
+                               : e.button.button == SDL_BUTTON_MIDDLE ? "mouse middle"
+                                                                      : nullptr;
+            if (!name) return true;
+            if (e.type == SDL_MOUSEBUTTONDOWN) keys_.insert(name);
+            else keys_.erase(name);
+            return true;
+        }
+        case SDL_CONTROLLERDEVICEADDED: addPad(e.cdevice.which); return true;
+        case SDL_CONTROLLERDEVICEREMOVED: removePad(e.cdevice.which); return true;
+        case SDL_CONTROLLERBUTTONDOWN: pads_[e.cbutton.which].buttons.insert(e.cbutton.button); return true;
+        case SDL_CONTROLLERBUTTONUP: pads_[e.cbutton.which].buttons.erase(e.cbutton.button); return true;
+        case SDL_CONTROLLERAXISMOTION:
+            if (e.caxis.axis < SDL_CONTROLLER_AXIS_MAX)
+                pads_[e.caxis.which].axes[e.caxis.axis] = axisReading(e.caxis.axis, e.caxis.value);
+            return true;
+        default: return false;
+    }
+}
+
+void DesktopInput::releaseAll() {
+    keys_.clear();
+    for (auto& [id, pad] : pads_) {
+        pad.buttons.clear();
+        pad.axes.fill(0.0f);
+    }
+}
+
+void DesktopInput::openControllers() {
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) addPad(i);
+}
+
+void DesktopInput::addPad(int deviceIndex) {
+    if (!SDL_IsGameController(deviceIndex)) return;
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    if (pads_.count(id) && pads_[id].device) return;
+    SDL_GameController* device = SDL_GameControllerOpen(deviceIndex);
+    if (!device) {
+        Log::warning(std::string("could not open game controller: ") + SDL_GetError());
+        return;
+    }
+    pads_[id].device = device;
+    const char* name = SDL_GameControllerName(device);
+    Log::info(std::string("game controller connected: ") + (name ? name : "unnamed"));
+}
+
+void DesktopInput::removePad(SDL_JoystickID id) {
+    auto it = pads_.find(id);
+    if (it == pads_.end()) return;
+    if (it->second.device) SDL_GameControllerClose(it->second.device);
+    pads_.erase(it);
+}
+
+void DesktopInput::poll(InputState& state) {
+    state.keysHeld.insert(keys_.begin(), keys_.end());
+    std::array<float, SDL_CONTROLLER_AXIS_MAX> axes{};
+    for (const auto& [id, pad] : pads_) {
+        for (int b : pad.buttons)
+            if (auto name = buttonName(b); !name.empty()) state.keysHeld.insert(name);
+        // With several pads the one pushed furthest speaks for each axis.
+        for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
+            if (std::fabs(pad.axes[a]) > std::fabs(axes[a])) axes[a] = pad.axes[a];
+    }
+    if (pads_.empty()) return;
+    for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a) {
+        const std::string name = axisName(a);
+        state.values[name] = axes[a];
+        const bool trigger = a == SDL_CONTROLLER_AXIS_TRIGGERLEFT || a == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+        if (trigger) {
+            if (axes[a] > kStickKeyThreshold) state.keysHeld.insert(name);
+        } else if (axes[a] > kStickKeyThreshold) {
+            state.keysHeld.insert(name + "+");
+        } else if (axes[a] < -kStickKeyThreshold) {
+            state.keysHeld.insert(name + "-");
+        }
+    }
+}
+
+}  // namespace rideout

@@ -1,0 +1,124 @@
+#include "platform/backend/desktop/DesktopInput.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/Input.hpp"
+
+namespace rideout {
+namespace {
+
+SDL_Event keyEvent(Uint32 type, SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = key;
+    return e;
+}
+
+SDL_Event padButton(Uint32 type, SDL_JoystickID pad, int button) {
+    SDL_Event e{};
+    e.type = type;
+    e.cbutton.which = pad;
+    e.cbutton.button = static_cast<Uint8>(button);
+    return e;
+}
+
+SDL_Event padAxis(SDL_JoystickID pad, int axis, Sint16 value) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.which = pad;
+    e.caxis.axis = static_cast<Uint8>(axis);
+    e.caxis.value = value;
+    return e;
+}
+
+TEST(DesktopInput, KeysHaveTheGamesLowerCaseNames) {
+    struct Case {
+        SDL_Keycode key;
+        const char* name;
+    };
+    const Case cases[] = {
+        {SDLK_a, "a"},           {SDLK_z, "z"},
+        {SDLK_7, "7"},           {SDLK_LEFT, "left"},
+        {SDLK_UP, "up"},         {SDLK_PAGEUP, "page up"},
+        {SDLK_PAGEDOWN, "page down"}, {SDLK_ESCAPE, "escape"},
+        {SDLK_SPACE, "space"},   {SDLK_LSHIFT, "left shift"},
+        {SDLK_RSHIFT, "right shift"}, {SDLK_RETURN, "return"},
+        {SDLK_F11, "f11"},       {SDLK_KP_4, "keypad 4"},
+        {SDLK_BACKSPACE, "backspace"}, {SDLK_UNKNOWN, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DesktopInput::keyName(c.key), c.name) << c.name;
+}
+
+TEST(DesktopInput, HeldKeysReachTheEngineInputUntilReleased) {
+    DesktopInput source;
+    Input input;
+    input.addSource(&source);
+
+    source.handleEvent(keyEvent(SDL_KEYDOWN, SDLK_PAGEUP));
+    source.handleEvent(keyEvent(SDL_KEYDOWN, SDLK_d));
+    input.sample(1.0f / 60);
+    EXPECT_TRUE(input.keyDown("page up"));
+    EXPECT_GT(input.axis("Horizontal"), 0.0f);
+
+    source.handleEvent(keyEvent(SDL_KEYUP, SDLK_PAGEUP));
+    input.sample(1.0f / 60);
+    EXPECT_TRUE(input.keyUp("page up"));
+    EXPECT_TRUE(input.key("d"));
+
+    source.releaseAll();  // focus lost
+    input.sample(1.0f / 60);
+    EXPECT_FALSE(input.key("d"));
+}
+
+TEST(DesktopInput, ControllerButtonsAndSticksReadAsNamesAndValues) {
+    DesktopInput source;
+    Input input;
+    input.addSource(&source);
+
+    source.handleEvent(padButton(SDL_CONTROLLERBUTTONDOWN, 3, SDL_CONTROLLER_BUTTON_A));
+    source.handleEvent(padButton(SDL_CONTROLLERBUTTONDOWN, 3, SDL_CONTROLLER_BUTTON_DPAD_LEFT));
+    source.handleEvent(padAxis(3, SDL_CONTROLLER_AXIS_LEFTX, 32767));
+    source.handleEvent(padAxis(3, SDL_CONTROLLER_AXIS_LEFTY, -32768));  // pushed away from the player
+    source.handleEvent(padAxis(3, SDL_CONTROLLER_AXIS_RIGHTX, 1000));   // inside the dead zone
+    source.handleEvent(padAxis(3, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 30000));
+    input.sample(1.0f / 60);
+
+    EXPECT_TRUE(input.keyDown("gamepad a"));
+    EXPECT_TRUE(input.key("gamepad dpad left"));
+    EXPECT_FLOAT_EQ(input.value("gamepad left x"), 1.0f);
+    EXPECT_FLOAT_EQ(input.value("gamepad left y"), 1.0f);
+    EXPECT_FLOAT_EQ(input.value("gamepad right x"), 0.0f);
+    EXPECT_NEAR(input.value("gamepad right trigger"), 30000.0f / 32767, 1e-4);
+    EXPECT_TRUE(input.key("gamepad left x+"));
+    EXPECT_TRUE(input.key("gamepad left y+"));
+    EXPECT_FALSE(input.key("gamepad right x+"));
+    EXPECT_TRUE(input.key("gamepad right trigger"));
+
+    source.handleEvent(padButton(SDL_CONTROLLERBUTTONUP, 3, SDL_CONTROLLER_BUTTON_A));
+    source.handleEvent(padAxis(3, SDL_CONTROLLER_AXIS_LEFTX, -16000));
+    input.sample(1.0f / 60);
+    EXPECT_TRUE(input.keyUp("gamepad a"));
+    EXPECT_LT(input.value("gamepad left x"), -0.3f);
+    EXPECT_FALSE(input.key("gamepad left x+"));
+    EXPECT_FALSE(input.key("gamepad left x-"));  // under half travel
+}
+
+TEST(DesktopInput, UnpluggedControllerLetsGoOfItsButtons) {
+    DesktopInput source;
+    Input input;
+    input.addSource(&source);
+    source.handleEvent(padButton(SDL_CONTROLLERBUTTONDOWN, 5, SDL_CONTROLLER_BUTTON_START));
+    input.sample(1.0f / 60);
+    ASSERT_TRUE(input.key("gamepad start"));
+
+    SDL_Event removed{};
+    removed.type = SDL_CONTROLLERDEVICEREMOVED;
+    removed.cdevice.which = 5;
+    source.handleEvent(removed);
+    input.sample(1.0f / 60);
+    EXPECT_FALSE(input.key("gamepad start"));
+    EXPECT_EQ(source.controllerCount(), 0u);
+}
+
+}  // namespace
+}  // namespace rideout
