@@ -1,5 +1,5 @@
 #pragma once
-// The advertising service as the ad manager (spec Part 8.1) uses it: start it up, create banners,
+// The advertising service as the ad manager uses it: start it up, create banners,
 // interstitials and rewarded advertisements by ad unit identifier, load them, show them, and hear
 // their events. Ad unit identifiers come from AdSettings, never from literals in game code.
 //

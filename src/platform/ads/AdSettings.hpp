@@ -16,10 +16,10 @@
 namespace rideout {
 
 struct AdSettings {
-    std::string bannerUnitId;        ///< banner ad unit (Part 8.1 bannerAdId)
-    std::string interstitialUnitId;  ///< interstitial ad unit (Part 8.1 interstitialAdId)
-    std::string rewardedUnitId;      ///< rewarded ad unit (Part 8.1 rewardVideoAdId)
-    std::string mediationUnitId;     ///< mediation interstitial ad unit (Part 8.2 adUnitId)
+    std::string bannerUnitId;        ///< banner ad unit (the ad manager's bannerAdId)
+    std::string interstitialUnitId;  ///< interstitial ad unit (the ad manager's interstitialAdId)
+    std::string rewardedUnitId;      ///< rewarded ad unit (the ad manager's rewardVideoAdId)
+    std::string mediationUnitId;     ///< mediation interstitial ad unit (the ad manager's adUnitId)
     std::string mediationAppKey;     ///< mediation account key; secret, never logged
 
     double fillRate = 1.0;           ///< house ads: chance 0..1 that a load finds an advertisement

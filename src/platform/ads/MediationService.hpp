@@ -1,5 +1,5 @@
 #pragma once
-// The mediation advertising service as the mediation interstitial (spec Part 8.2) uses it: hand
+// The mediation advertising service as the mediation interstitial uses it: hand
 // it the account key, start it, hear that it started, and load, check and show interstitials by
 // ad unit identifier. Its events (Initialized, then Loaded, FailedToLoad, Opened, Clicked, Closed,
 // FailedToShow with the unit's identifier) are delivered on the main thread from update().

@@ -255,7 +255,7 @@ TEST_F(HouseAdsTest, MediationCycleThroughTheInterface) {
     MediationService& mediation = ads;
     Recorder rec;
     rec.attach(mediation.mediationEvents());
-    // As Part 8.2 does it: the loaded handler shows at once.
+    // As the mediation interstitial does it: the loaded handler shows at once.
     mediation.mediationEvents().subscribe(AdEventKind::Loaded, [&](const AdEvent& e) {
         mediation.showInterstitial(e.unitId);
     });
