@@ -19,7 +19,7 @@ struct AdSettings {
     std::string bannerUnitId;        ///< banner ad unit (the ad manager's bannerAdId)
     std::string interstitialUnitId;  ///< interstitial ad unit (the ad manager's interstitialAdId)
     std::string rewardedUnitId;      ///< rewarded ad unit (the ad manager's rewardVideoAdId)
-    std::string mediationUnitId;     ///< mediation interstitial ad unit (the ad manager's adUnitId)
+    std::string mediationUnitId;     ///< mediation interstitial ad unit (the mediation interstitial's adUnitId)
     std::string mediationAppKey;     ///< mediation account key; secret, never logged
 
     double fillRate = 1.0;           ///< house ads: chance 0..1 that a load finds an advertisement
