@@ -1,0 +1,197 @@
+#include <epoxy/gl.h>
+
+#include "platform/backend/desktop/DesktopBackend.hpp"
+
+#include <SDL.h>
+#include <stb_image_write.h>
+
+#include <cstring>
+
+#include "platform/backend/desktop/GlRenderer.hpp"
+#include "platform/backend/desktop/OpenAlDevice.hpp"
+#include "platform/backend/desktop/UiPainter.hpp"
+#include "platform/core/Engine.hpp"
+#include "platform/core/Log.hpp"
+
+namespace rideout {
+
+DesktopBackend::DesktopBackend(DesktopSettings settings) : settings_(std::move(settings)) {}
+
+DesktopBackend::~DesktopBackend() {
+    if (engine_) close(*engine_);
+}
+
+bool DesktopBackend::open(Engine& engine, std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+        error = std::string("could not start SDL video: ") + SDL_GetError();
+        return false;
+    }
+    sdlStarted_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool offscreen = driver && std::strcmp(driver, "offscreen") == 0;
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (settings_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               settings_.width, settings_.height, flags);
+    if (!window_) {
+        error = std::string("could not open a window: ") + SDL_GetError();
+        close(engine);
+        return false;
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        error = std::string("could not make an OpenGL 3.3 context: ") + SDL_GetError();
+        close(engine);
+        return false;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    SDL_GL_SetSwapInterval(settings_.vsync && !offscreen ? 1 : 0);
+
+    renderer_ = std::make_unique<GlRenderer>();
+    if (!renderer_->init(error)) {
+        close(engine);
+        return false;
+    }
+    ui_ = std::make_unique<UiPainter>();
+    if (!ui_->init(window_, context_, error)) {
+        close(engine);
+        return false;
+    }
+    if (settings_.sound) {
+        audio_ = std::make_unique<OpenAlDevice>();
+        audio_->open();  // warns once and stays silent when there is no device
+    }
+    input_.openControllers();
+    engine.input().addSource(&input_);
+    engine_ = &engine;
+    updateSize(engine);
+    Log::info(std::string("window open: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " +
+              std::to_string(width_) + "x" + std::to_string(height_) + (offscreen ? " (offscreen)" : ""));
+    return true;
+}
+
+void DesktopBackend::close(Engine& engine) {
+    if (engine_) engine.input().removeSource(&input_);
+    engine_ = nullptr;
+    audio_.reset();
+    if (ui_) ui_->shutdown();
+    ui_.reset();
+    renderer_.reset();
+    if (context_) SDL_GL_DeleteContext(context_);
+    context_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+    sdlStarted_ = false;
+}
+
+void DesktopBackend::updateSize(Engine& engine) {
+    SDL_GL_GetDrawableSize(window_, &width_, &height_);
+    engine.screen().width = width_;
+    engine.screen().height = height_;
+}
+
+bool DesktopBackend::pumpEvents(Engine& engine) {
+    bool open = true;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) {
+            open = false;
+            continue;
+        }
+        if (event.type == SDL_WINDOWEVENT) {
+            handleWindowEvent(engine, event);
+            continue;
+        }
+        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F11 && !event.key.repeat) toggleFullscreen();
+        ui_->handleEvent(engine, event);
+        input_.handleEvent(event);
+    }
+    return open;
+}
+
+void DesktopBackend::handleWindowEvent(Engine& engine, const SDL_Event& event) {
+    switch (event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED: updateSize(engine); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            focused_ = false;
+            // Keys released while the window was away would otherwise stay held.
+            input_.releaseAll();
+            if (focusHandler_) focusHandler_(false);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            focused_ = true;
+            if (focusHandler_) focusHandler_(true);
+            break;
+        default: break;
+    }
+}
+
+void DesktopBackend::toggleFullscreen() {
+    if (!window_) return;
+    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (engine_) updateSize(*engine_);
+}
+
+void DesktopBackend::drawFrame(Engine& engine) {
+    renderer_->draw(engine, width_, height_);
+    ui_->draw(engine, width_, height_);
+}
+
+void DesktopBackend::present(Engine& engine) {
+    if (!window_) return;
+    drawFrame(engine);
+    SDL_GL_SwapWindow(window_);
+    if (audio_ && mixer_) audio_->update(*mixer_);
+}
+
+bool DesktopBackend::readPixels(std::vector<unsigned char>& rgba, int& width, int& height) const {
+    if (!window_) return false;
+    width = width_;
+    height = height_;
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    std::vector<unsigned char> raw(row * static_cast<std::size_t>(height));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    // GL's rows start at the bottom; PNG's at the top.
+    rgba.resize(raw.size());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&rgba[static_cast<std::size_t>(y) * row], &raw[static_cast<std::size_t>(height - 1 - y) * row], row);
+    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    return true;
+}
+
+bool DesktopBackend::screenshot(Engine& engine, const std::string& path, std::string& error) {
+    if (!window_) {
+        error = "no window is open";
+        return false;
+    }
+    // The shown buffer cannot be read back once swapped: draw the same state again and read it.
+    drawFrame(engine);
+    std::vector<unsigned char> rgba;
+    int w = 0, h = 0;
+    readPixels(rgba, w, h);
+    if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) {
+        error = "could not write " + path;
+        return false;
+    }
+    Log::info("screenshot written to " + path);
+    return true;
+}
+
+}  // namespace rideout
