@@ -1,0 +1,29 @@
+#include "bike/BikeSpawner.hpp"
+
+#include "platform/core/Engine.hpp"
+#include "platform/core/Log.hpp"
+#include "platform/core/Reflection.hpp"
+#include "ride/PreferenceKeys.hpp"
+
+namespace rideout {
+
+RIDEOUT_COMPONENT(BikeSpawner, {
+    t.field("templatePrefix", &BikeSpawner::templatePrefix);
+    t.field("bikeCount", &BikeSpawner::bikeCount);
+    t.field("spawned", &BikeSpawner::spawned);
+})
+
+void BikeSpawner::start() {
+    int car = prefkeys::getInt(engine().prefs(), prefkeys::kCar);
+    if (car < 0 || car >= bikeCount) car = 0;
+    const std::string name = templatePrefix + std::to_string(car);
+    SceneObject* bike = engine().instantiate(name, transform().position(), transform().rotation());
+    if (!bike) {
+        Log::error(str("BikeSpawner on \"", object().name(), "\": could not place template \"", name,
+                       "\"; check data/templates"));
+        return;
+    }
+    spawned.reset(bike);
+}
+
+}  // namespace rideout
