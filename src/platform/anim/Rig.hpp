@@ -1,0 +1,99 @@
+#pragma once
+// The animation of a rider (or of a widget, see RigClip). Each frame, in the rig pass (frame step 5)
+// and while enabled, it
+//   1. poses the rider's bones procedurally from the parameters "speed" (km/h, negative
+//      backwards), "right" (steering −1..1) and "grounded";
+//   2. calls onRigIk(Rig&) of the live components on its object, on its ancestors and of those
+//      that asked with listen(), so they can set the hand and foot goals;
+//   3. bends the arm and leg chains toward the goals with two-bone inverse kinematics, each by its
+//      position and rotation weights;
+//   4. advances its widget clips and fires their events.
+// Goals keep their values and weights from frame to frame until changed.
+#include <array>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/anim/Limb.hpp"
+#include "platform/anim/RigClip.hpp"
+#include "platform/core/Component.hpp"
+
+namespace rideout {
+
+class Transform;
+
+class Rig : public Component {
+public:
+    struct Goal {
+        glm::vec3 position{0.0f};                 ///< world metres
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  ///< world orientation of the hand or foot
+        float positionWeight = 0.0f;              ///< 0..1: 0 leaves the pose, 1 reaches the goal
+        float rotationWeight = 0.0f;              ///< 0..1
+    };
+
+    bool riderPose = true;           ///< pose the rider's bones from the parameters (when it has them)
+    float leanPerSteer = 18.0f;      ///< degrees the upper body leans into a full-lock turn
+    float crouchAtSpeed = 25.0f;     ///< degrees the spine bends forward at `crouchSpeed`
+    float crouchSpeed = 120.0f;      ///< km/h of full crouch
+    float airborneRise = 12.0f;      ///< degrees the spine straightens up while airborne
+    std::vector<RigClip> clips;      ///< widget clips (fades)
+
+    // ---- parameters ----
+    void setFloat(const std::string& name, float value) { floats_[name] = value; }
+    float getFloat(const std::string& name) const;
+    void setBool(const std::string& name, bool value);
+    bool getBool(const std::string& name) const;
+    /// Stays set until a clip starting on it consumes it (or resetTrigger).
+    void setTrigger(const std::string& name);
+    void resetTrigger(const std::string& name) { triggers_.erase(name); }
+    bool isTriggerSet(const std::string& name) const { return triggers_.count(name) != 0; }
+
+    // ---- goals ----
+    const Goal& goal(Limb limb) const { return goals_[static_cast<std::size_t>(limb)]; }
+    void setGoalPosition(Limb limb, const glm::vec3& world);
+    void setGoalRotation(Limb limb, const glm::quat& world);
+    void setGoalPositionWeight(Limb limb, float weight);
+    void setGoalRotationWeight(Limb limb, float weight);
+
+    /// Asks for onRigIk although not on the rig's object or its ancestors.
+    void listen(Component& component);
+
+    /// A bone by the skeleton's name ("LeftHand") anywhere under the rig's object; null if absent.
+    Transform* bone(const std::string& name) const;
+    /// The clip playing now; empty when none.
+    std::string playingClip() const;
+
+    /// The rig pass's work for this rig, with `delta` seconds of scaled time.
+    void evaluate(float delta);
+
+    void onEnable() override;
+
+private:
+    void findBones() const;
+    void poseRider();
+    void applyGoals();
+    void startClip(std::size_t index);
+    void advanceClip(float delta);
+    void applyClipAlpha(const RigClip& clip, float alpha);
+
+    std::map<std::string, float> floats_;
+    std::map<std::string, bool> bools_;
+    std::map<std::string, bool> triggers_;
+    std::array<Goal, kLimbCount> goals_{};
+    std::vector<Ref<Component>> listeners_;
+
+    struct BoneCache {
+        Ref<Transform> transform;
+        glm::quat rest{1.0f, 0.0f, 0.0f, 0.0f};
+    };
+    mutable std::map<std::string, BoneCache> bones_;
+    mutable bool bonesFound_ = false;
+
+    int playing_ = -1;    ///< index into clips, -1 none
+    float clipTime_ = 0.0f;
+    std::size_t nextEvent_ = 0;
+};
+
+}  // namespace rideout

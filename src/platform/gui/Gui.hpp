@@ -1,0 +1,69 @@
+#pragma once
+// What a component's onGui(Gui&) draws with: labels, buttons, textures, groups, a colour, a skin and
+// a transform (rotation about a pivot). Rectangles are (x, y, width, height) in pixels with y down,
+// relative to the innermost group. Every call is recorded as a GuiCommand; the desktop draws the
+// list and tests read it. A button returns true in the pass that the pending click falls on it.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gui/GuiCommand.hpp"
+#include "platform/gui/GuiSkin.hpp"
+
+namespace rideout {
+
+class Gui {
+public:
+    /// `click`: a screen point clicked since the last pass, consumed by the first button it hits.
+    Gui(int screenWidth, int screenHeight, std::optional<glm::vec2> click = std::nullopt);
+
+    int screenWidth() const { return width_; }
+    int screenHeight() const { return height_; }
+
+    void label(const Rect& rect, const std::string& text);
+    /// An image label: the texture stretched over the rectangle.
+    void label(const Rect& rect, const std::shared_ptr<Texture>& texture);
+    void drawTexture(const Rect& rect, const std::shared_ptr<Texture>& texture);
+    bool button(const Rect& rect, const std::string& caption);
+
+    /// Later rectangles are relative to `rect` and clipped to it, until the matching endGroup.
+    void beginGroup(const Rect& rect);
+    void endGroup();
+
+    /// Turns what is drawn next by `degrees` (clockwise on screen) about `pivot`, a point in the
+    /// current group's coordinates.
+    void rotateAround(float degrees, const glm::vec2& pivot);
+    const glm::mat3& matrix() const { return matrix_; }
+    void setMatrix(const glm::mat3& m) { matrix_ = m; }
+
+    const glm::vec4& colour() const { return colour_; }
+    void setColour(const glm::vec4& c) { colour_ = c; }
+
+    /// The skin in force; a fresh default one until set. Changes to it persist in the shared skin.
+    GuiSkin& skin() { return *skin_; }
+    void setSkin(std::shared_ptr<GuiSkin> skin);
+
+    const std::vector<GuiCommand>& commands() const { return commands_; }
+    std::vector<GuiCommand> takeCommands() { return std::move(commands_); }
+    /// Whether a button took this pass's click.
+    bool clickUsed() const { return clickUsed_; }
+    /// Groups begun and not ended (a component's mistake, reported by the pass).
+    std::size_t openGroups() const { return groups_.size(); }
+
+private:
+    Rect toScreen(const Rect& rect) const;
+    GuiCommand& record(GuiCommand::Kind kind, const Rect& rect);
+
+    int width_;
+    int height_;
+    std::optional<glm::vec2> click_;
+    bool clickUsed_ = false;
+    std::vector<Rect> groups_;  ///< screen rectangles, innermost last
+    glm::mat3 matrix_{1.0f};
+    glm::vec4 colour_{1.0f};
+    std::shared_ptr<GuiSkin> skin_;
+    std::vector<GuiCommand> commands_;
+};
+
+}  // namespace rideout

@@ -1,0 +1,31 @@
+#pragma once
+// The immediate-mode pass (frame step 7): every live component's onGui, in creation order, with one
+// Gui; the recorded commands stay until the next pass for the desktop to draw and tests to read.
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "platform/core/EngineSystem.hpp"
+#include "platform/gui/GuiCommand.hpp"
+
+namespace rideout {
+
+class GuiSystem : public EngineSystem {
+public:
+    /// A click at a screen point (pixels, y down), seen by the next pass's buttons.
+    void click(const glm::vec2& screenPixels) { pendingClick_ = screenPixels; }
+
+    const std::vector<GuiCommand>& commands() const { return commands_; }
+    /// Font sizes drawn so far, for the desktop's font atlas.
+    const std::set<int>& fontSizesUsed() const { return fontSizes_; }
+
+    void guiPass(Engine& engine) override;
+    void sceneUnloading(Engine& engine) override;
+
+private:
+    std::optional<glm::vec2> pendingClick_;
+    std::vector<GuiCommand> commands_;
+    std::set<int> fontSizes_;
+};
+
+}  // namespace rideout

@@ -1,0 +1,64 @@
+#pragma once
+// Delivers widget input at the start of each frame (before its physics steps, so a button pressed
+// in a frame is seen by that frame's steps). Input arrives between frames from the console
+// (`press/release/click PATH`) and from the desktop's pointer and touches (screen pixels, y down).
+// It also answers the desktop's questions: what to draw in which order, what lies under a point,
+// and which font sizes are in use.
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/core/EngineSystem.hpp"
+#include "platform/core/Ref.hpp"
+
+namespace rideout {
+
+class Engine;
+class SceneObject;
+class Widget;
+
+class WidgetSystem : public EngineSystem {
+public:
+    enum class Action { Press, Release, Click, Drag };
+
+    // ---- console and code ----
+    /// Queues an action on the control at `path` (or the nearest control above it); false with
+    /// `error` when there is no such object or no control there.
+    bool queue(Engine& engine, const std::string& path, Action action, std::string& error);
+    void queue(SceneObject& object, Action action, float fraction = 0.0f);
+
+    // ---- desktop pointer (mouse is pointer 0; touches their own ids) ----
+    void pointerDown(Engine& engine, int pointer, const glm::vec2& screenPixels);
+    void pointerMove(Engine& engine, int pointer, const glm::vec2& screenPixels);
+    void pointerUp(Engine& engine, int pointer, const glm::vec2& screenPixels);
+
+    /// The topmost widget under a screen point that catches the pointer; null if none.
+    static Widget* widgetAt(const Engine& engine, const glm::vec2& screenPixels);
+    /// Live widgets in drawing order: canvases by sort order, then depth first in child order.
+    static std::vector<Widget*> drawList(const Engine& engine);
+    /// Every font size live texts use, and those the immediate-mode GUI has used.
+    static std::set<int> fontSizes(const Engine& engine);
+
+    std::size_t pendingCount() const { return pending_.size(); }
+
+    void beginFrame(Engine& engine) override;
+    void sceneUnloading(Engine& engine) override;
+
+private:
+    struct Pending {
+        Ref<SceneObject> target;
+        Action action;
+        float fraction;
+    };
+    struct Pointer {
+        Ref<SceneObject> pressed;  ///< the control that went down under this pointer
+    };
+    std::vector<Pending> pending_;
+    std::map<int, Pointer> pointers_;
+};
+
+}  // namespace rideout
