@@ -1,0 +1,99 @@
+#pragma once
+// A wheel on a rigid body: a suspension along the body's down axis and a tyre with its own friction
+// model (docs/physics.md, "Wheels"). The wheel's object sits at the mount; `center` offsets it.
+// Settings are public fields; rpm, contact and slips are running state.
+#include <functional>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <optional>
+
+#include "platform/core/Component.hpp"
+#include "platform/core/Ref.hpp"
+#include "platform/core/Reflection.hpp"
+#include "platform/physics/FrictionCurve.hpp"
+
+namespace rideout {
+
+class Collider;
+class RigidBody;
+class PhysicsWorld;
+
+struct SuspensionSpring : Record {
+    float spring = 35000.0f;       ///< N/m above the wheel's share of the body's weight
+    float damper = 4500.0f;        ///< N·s/m against the compression speed
+    float targetPosition = 0.5f;   ///< rest point along the travel: 0 fully extended, 1 fully compressed
+};
+
+struct WheelHit {
+    glm::vec3 point{0.0f};          ///< world contact point on the ground
+    glm::vec3 normal{0.0f};         ///< ground normal there
+    glm::vec3 forwardDir{0.0f};     ///< the tyre's rolling direction along the ground
+    glm::vec3 sidewaysDir{0.0f};    ///< the tyre's right along the ground
+    Collider* collider = nullptr;   ///< the ground's collider, valid during this frame
+    float force = 0.0f;             ///< N, suspension push in the last step
+    float forwardSlip = 0.0f;       ///< unitless; positive when the tyre spins faster than the ground moves
+    float sidewaysSlip = 0.0f;      ///< radians; positive when the contact slides toward the wheel's right
+};
+
+class WheelCollider : public Component {
+public:
+    // ---- settings ----
+    glm::vec3 center{0.0f};            ///< m, wheel mount in the object's frame
+    float radius = 0.5f;               ///< m, before the object's scale
+    float mass = 20.0f;                ///< kg; sets the spin inertia only, never the body's mass
+    float suspensionDistance = 0.3f;   ///< m of travel from full extension to full compression
+    SuspensionSpring suspensionSpring;
+    FrictionCurve forwardFriction{0.4f, 1.0f, 0.8f, 0.5f, 1.0f};
+    FrictionCurve sidewaysFriction{0.2f, 1.0f, 0.5f, 0.75f, 1.0f};
+    float motorTorque = 0.0f;          ///< N·m on the axle, positive forward
+    float brakeTorque = 0.0f;          ///< N·m toward no spin, never past it
+    float steerAngle = 0.0f;           ///< degrees about the body's up axis, positive to the right
+
+    WheelCollider();
+    ~WheelCollider() override;
+
+    // ---- running state ----
+    float rpm() const { return rpm_; }             ///< revolutions per minute, positive rolling forward
+    bool isGrounded() const { return grounded_; }
+    /// Fills `hit` and returns true while touching the ground.
+    bool groundHit(WheelHit& hit) const;
+    /// Where the wheel's centre is and how it is turned (steer and spin), for the visual wheel.
+    void worldPose(glm::vec3& position, glm::quat& rotation) const;
+    /// Spin inertia in use, kg·m².
+    float spinInertia() const { return spinInertia_; }
+    /// Current compression, m (0 fully extended).
+    float compression() const { return compression_; }
+    RigidBody* attachedBody() const { return body_; }
+
+    /// Radius from a mesh's extent in the wheel object's frame: half of it across the wheel's
+    /// plane (the object's Y–Z plane; the axle is X).
+    static float radiusFromExtent(const glm::vec3& extent);
+    /// How to measure the mesh on an object (the renderer installs it); a wheel added to an object
+    /// with a mesh takes its radius from it. Empty: radius stays as set.
+    using MeshExtentSource = std::function<std::optional<glm::vec3>(const SceneObject&)>;
+    static void setMeshExtentSource(MeshExtentSource source);
+
+    void awake() override;
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
+
+private:
+    friend class PhysicsWorld;
+    friend class WheelModel;
+
+    PhysicsWorld* world_ = nullptr;
+    RigidBody* body_ = nullptr;
+
+    // Running state, written by the wheel model.
+    float rpm_ = 0.0f;
+    float spin_ = 0.0f;         ///< rad/s
+    float spinAngle_ = 0.0f;    ///< rad, for the visual pose
+    float compression_ = 0.0f;  ///< m
+    float spinInertia_ = 0.0f;
+    bool grounded_ = false;
+    WheelHit hit_;
+    Ref<Collider> ground_;
+};
+
+}  // namespace rideout
