@@ -36,6 +36,11 @@ public:
     /// Enabled and on an object active in the hierarchy.
     bool isLive() const { return live_; }
     bool hasStarted() const { return started_; }
+    /// Live, started and not marked for destruction: the condition for every per-frame, per-step,
+    /// GUI, rig and physics-event hook. Systems that call such hooks test it.
+    bool receivesHooks() const { return live_ && started_ && !pendingDestroy_; }
+    /// Marked by a destroy that takes effect at the end of the frame.
+    bool pendingDestroy() const { return pendingDestroy_; }
 
     // Delayed calls of reflected operations by name, on scaled time.
     void callLater(const std::string& operation, float seconds);

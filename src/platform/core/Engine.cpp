@@ -15,15 +15,24 @@ const char* Quality::name(int level) {
 Engine::Engine() = default;
 
 Engine::~Engine() {
+    // Quitting writes what changed since the last frame.
+    prefs_.flush();
     // Components that woke get their goodbye; a scratch engine that only checked a file has none.
+    // Objects taken out by destroyNow since the last frame already had theirs.
     for (auto& o : objects_)
         for (auto& c : o->components_) {
-            if (c->live_) c->onDisable();
+            if (!c->alive()) continue;
+            if (c->live_) {
+                c->live_ = false;
+                c->onDisable();
+            }
             if (c->awoken_) c->onDestroy();
         }
     for (auto& o : objects_)
-        for (EngineSystem* s : systems_) s->objectDestroyed(*this, *o);
+        if (o->alive())
+            for (EngineSystem* s : systems_) s->objectDestroyed(*this, *o);
     routines_.clear();
+    delayedCalls_.clear();
     objects_.clear();
 }
 
@@ -44,7 +53,10 @@ SceneObject& Engine::createObject(const std::string& name, Transform* parent) {
 void Engine::componentAdded(Component& c) {
     c.order_ = nextOrder_++;
     components_.push_back(&c);
-    if (batchDepth_ > 0) return;  // woken when the batch ends
+    if (batchDepth_ > 0) {  // woken when the batch ends
+        noteBatchObject(c.object());
+        return;
+    }
     SceneObject& o = c.object();
     if (o.activeInHierarchy() && !o.pendingDestroy_) {
         c.awoken_ = true;
@@ -75,8 +87,17 @@ void Engine::setLive(Component& c, bool live) {
     }
 }
 
+void Engine::noteBatchObject(SceneObject& object) {
+    // Objects from before the batch that change inside it are refreshed when it ends, too.
+    if (std::find(batchObjects_.begin(), batchObjects_.end(), &object) == batchObjects_.end())
+        batchObjects_.push_back(&object);
+}
+
 void Engine::refreshActivation(SceneObject& root) {
-    if (batchDepth_ > 0) return;
+    if (batchDepth_ > 0) {
+        noteBatchObject(root);
+        return;
+    }
     std::vector<SceneObject*> subtree;
     collectSubtree(root, subtree);
     for (SceneObject* o : subtree) {
@@ -362,7 +383,7 @@ void Engine::frame(float realDelta) {
         time_.inStep_ = true;
         for (std::size_t i = 0; i < components_.size(); ++i) {
             Component* c = components_[i];
-            if (c->live_ && c->started_ && !c->pendingDestroy_) c->fixedUpdate();
+            if (c->receivesHooks()) c->fixedUpdate();
         }
         for (EngineSystem* s : systems_) s->physicsStep(*this, Time::kPhysicsStep);
         for (EngineSystem* s : systems_) s->afterPhysicsStep(*this);
@@ -376,7 +397,7 @@ void Engine::frame(float realDelta) {
     for (EngineSystem* s : systems_) s->beforeUpdate(*this, alpha);
     for (std::size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i];
-        if (c->live_ && c->started_ && !c->pendingDestroy_) c->update();
+        if (c->receivesHooks()) c->update();
     }
     runDelayedCalls();
     runRoutines();
@@ -387,7 +408,7 @@ void Engine::frame(float realDelta) {
     // 6. late update, visibility
     for (std::size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i];
-        if (c->live_ && c->started_ && !c->pendingDestroy_) c->lateUpdate();
+        if (c->receivesHooks()) c->lateUpdate();
     }
     for (EngineSystem* s : systems_) s->afterLateUpdate(*this);
 
@@ -516,10 +537,18 @@ void Engine::runDelayedCalls() {
 
 void Engine::startRoutine(Component& component, Routine routine) {
     if (!routine.valid()) return;
+    if (!component.alive() || component.pendingDestroy_ || !component.object().activeInHierarchy()) {
+        Log::warning(str("routine not started: ", component.typeName(), " on ", pathOf(component.object()),
+                         " is destroyed or its object is inactive"));
+        return;
+    }
     routine.bind(*this);
-    auto owned = std::make_unique<Routine>(std::move(routine));
-    if (!owned->step()) return;  // ran to its end without waiting
-    routines_.push_back({Ref<Component>(component), std::move(owned)});
+    // Listed before its first run, so that a stop during that run (its object deactivated, say)
+    // finds it; the entry is freed by the next resume pass, never while it runs.
+    routines_.push_back({Ref<Component>(component), std::make_unique<Routine>(std::move(routine))});
+    const std::size_t index = routines_.size() - 1;
+    Routine* r = routines_[index].routine.get();
+    if (!r->step()) routines_[index].cancelled = true;
 }
 
 void Engine::stopRoutines(Component& component) {

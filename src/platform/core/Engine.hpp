@@ -170,6 +170,7 @@ private:
     };
 
     void setLive(Component& c, bool live);
+    void noteBatchObject(SceneObject& object);
     void runStarts();
     void runDelayedCalls();
     void runRoutines();

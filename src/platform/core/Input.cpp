@@ -13,6 +13,8 @@ constexpr float kGravity = 3.0f;
 
 void ScriptedInput::poll(InputState& state) {
     state.keysHeld.insert(held_.begin(), held_.end());
+    state.keysHeld.insert(tapped_.begin(), tapped_.end());
+    tapped_.clear();
     if (tilt_) state.accelerometer = tilt_;
 }
 
@@ -40,7 +42,7 @@ void Input::sample(float dt) {
     values_ = std::move(state.values);
     if (state.accelerometer) accelerometer_ = *state.accelerometer;
     for (auto& [name, def] : axes_) {
-        const float target = axisRaw(name);
+        const float target = axisFromKeys(name);
         if (target != 0.0f) {
             // Reversing snaps through zero instead of gliding back across it.
             if (def.value != 0.0f && (def.value > 0.0f) != (target > 0.0f)) def.value = 0.0f;
@@ -61,6 +63,11 @@ bool Input::keyDown(const std::string& name) const { return held_.count(name) &&
 bool Input::keyUp(const std::string& name) const { return !held_.count(name) && previous_.count(name); }
 
 float Input::axisRaw(const std::string& name) const {
+    if (auto o = overrides_.find(name); o != overrides_.end()) return o->second;
+    return axisFromKeys(name);
+}
+
+float Input::axisFromKeys(const std::string& name) const {
     auto it = axes_.find(name);
     if (it == axes_.end()) return 0.0f;
     auto any = [&](const std::vector<std::string>& keys) {

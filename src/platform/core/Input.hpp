@@ -27,17 +27,26 @@ public:
 };
 
 /// Keys pressed and released by command; a key pressed now is held from the next sampled frame.
+/// A key pressed and released again before that frame is still held for that one frame, so a
+/// tap between two frames is never lost.
 class ScriptedInput : public InputSource {
 public:
-    void keyDown(const std::string& key) { held_.insert(key); }
+    void keyDown(const std::string& key) {
+        held_.insert(key);
+        tapped_.insert(key);
+    }
     void keyUp(const std::string& key) { held_.erase(key); }
     void setTilt(const glm::vec3& reading) { tilt_ = reading; }
     void clearTilt() { tilt_.reset(); }
-    void releaseAll() { held_.clear(); }
+    void releaseAll() {
+        held_.clear();
+        tapped_.clear();
+    }
     void poll(InputState& state) override;
 
 private:
     std::set<std::string> held_;
+    std::set<std::string> tapped_;  ///< pressed since the last poll
     std::optional<glm::vec3> tilt_;
 };
 
@@ -58,7 +67,7 @@ public:
 
     /// "Horizontal" or "Vertical", −1..1, smoothed; 0 for an unknown name.
     float axis(const std::string& name) const;
-    /// Unsmoothed −1, 0 or 1 from the axis's keys.
+    /// Unsmoothed −1, 0 or 1 from the axis's keys (an override reads as its value).
     float axisRaw(const std::string& name) const;
     void overrideAxis(const std::string& name, std::optional<float> value);
     /// "Jump" (space).
@@ -75,6 +84,7 @@ public:
     void reset();
 
 private:
+    float axisFromKeys(const std::string& name) const;
     struct AxisDef {
         std::vector<std::string> positive, negative;
         float value = 0.0f;

@@ -55,11 +55,17 @@ void Preferences::reload() {
     }
     values_.clear();
     // Keep the damaged file for the player (or a bug report) instead of overwriting it.
-    const std::string aside = path_ + ".broken-" + std::to_string(std::time(nullptr));
+    std::string aside = path_ + ".broken-" + std::to_string(std::time(nullptr));
     std::error_code ec;
+    for (int n = 2; fs::exists(aside, ec); ++n)
+        aside = path_ + ".broken-" + std::to_string(std::time(nullptr)) + "-" + std::to_string(n);
     fs::rename(path_, aside, ec);
-    Log::warning(str("preferences file ", path_, " is unreadable (", why, "); kept it as ", aside,
-                     " and started from defaults"));
+    if (ec)
+        Log::warning(str("preferences file ", path_, " is unreadable (", why, ") and could not be moved aside (",
+                         ec.message(), "); started from defaults, and the next change overwrites it"));
+    else
+        Log::warning(str("preferences file ", path_, " is unreadable (", why, "); kept it as ", aside,
+                         " and started from defaults"));
 }
 
 int Preferences::getInt(const std::string& key, int fallback) const {
@@ -112,18 +118,25 @@ bool Preferences::flush() {
     const std::string text = doc.dump(2) + "\n";
     std::error_code ec;
     fs::create_directories(fs::path(path_).parent_path(), ec);
+    // The old file stays whole until the rename: a write cut short leaves at most a stale temporary.
     const std::string temp = path_ + ".tmp";
     FILE* f = std::fopen(temp.c_str(), "wb");
     bool ok = f != nullptr;
-    if (ok) ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (ok) ok = std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
-    if (f) ok = (std::fclose(f) == 0) && ok;
-    if (ok) ok = std::rename(temp.c_str(), path_.c_str()) == 0;
+    const char* failed = ok ? nullptr : "could not create the temporary file";
+    if (ok && std::fwrite(text.data(), 1, text.size(), f) != text.size()) ok = false, failed = "could not write it";
+    if (ok && (std::fflush(f) != 0 || ::fsync(fileno(f)) != 0)) ok = false, failed = "could not flush it";
+    if (f && std::fclose(f) != 0 && ok) ok = false, failed = "could not close it";
+    if (ok && std::rename(temp.c_str(), path_.c_str()) != 0) ok = false, failed = "could not rename it";
     if (!ok) {
-        std::remove(temp.c_str());
-        Log::error(str("could not write preferences to ", path_, "; changes are kept in memory and retried"));
+        if (f) std::remove(temp.c_str());  // only what this call created
+        // Retried at the end of every frame; said once until a write succeeds again.
+        if (!writeFailing_)
+            Log::error(str("could not write preferences to ", path_, " (", failed, " ", temp,
+                           "); changes are kept in memory and the write is retried each frame"));
+        writeFailing_ = true;
         return false;
     }
+    writeFailing_ = false;
     dirty_ = false;
     return true;
 }

@@ -36,6 +36,7 @@ private:
     std::string path_;
     std::map<std::string, Value> values_;
     bool dirty_ = false;
+    bool writeFailing_ = false;
 };
 
 /// The folder for the player's data: `override` if not empty, else $RIDEOUT_DATA_DIR, else the XDG data

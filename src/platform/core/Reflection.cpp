@@ -1,6 +1,8 @@
 #include "platform/core/Reflection.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "platform/core/Engine.hpp"
 
@@ -138,26 +140,27 @@ bool invokeOperation(Component& component, const std::string& name, const Value&
     switch (op->arg) {
         case TypeInfo::ArgKind::None: break;
         case TypeInfo::ArgKind::Int:
-            if (arg.kind != K::Number || arg.number != static_cast<double>(static_cast<long long>(arg.number))) {
-                error = name + " takes a whole number";
+            if (arg.kind != K::Number || !(arg.number >= INT32_MIN && arg.number <= INT32_MAX) ||
+                arg.number != std::trunc(arg.number)) {
+                error = component.typeName() + "." + name + " takes a whole number, not " + arg.format();
                 return false;
             }
             break;
         case TypeInfo::ArgKind::Float:
             if (arg.kind != K::Number) {
-                error = name + " takes a number";
+                error = component.typeName() + "." + name + " takes a number, not " + arg.format();
                 return false;
             }
             break;
         case TypeInfo::ArgKind::Bool:
             if (arg.kind != K::Bool) {
-                error = name + " takes true or false";
+                error = component.typeName() + "." + name + " takes true or false, not " + arg.format();
                 return false;
             }
             break;
         case TypeInfo::ArgKind::String:
             if (arg.kind != K::String) {
-                error = name + " takes a string";
+                error = component.typeName() + "." + name + " takes a string, not " + arg.format();
                 return false;
             }
             break;

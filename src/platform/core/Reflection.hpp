@@ -9,8 +9,10 @@
 //   })
 //
 // Records (nested plain settings classes) derive from `Record` and register with RIDEOUT_RECORD.
+#include <cmath>
 #include <functional>
 #include <glm/glm.hpp>
+#include <limits>
 #include <glm/gtc/quaternion.hpp>
 #include <map>
 #include <memory>
@@ -43,12 +45,14 @@ class LoadContext {
 public:
     explicit LoadContext(Engine& engine, SceneObject* templateRoot = nullptr)
         : engine_(&engine), templateRoot_(templateRoot) {}
+    virtual ~LoadContext() = default;
 
     Engine& engine() const { return *engine_; }
     SceneObject* templateRoot() const { return templateRoot_; }
     void setTemplateRoot(SceneObject* root) { templateRoot_ = root; }
     /// "/A/B[1]", "@12", "#Tag", "type:Name", and inside a template "." or "./Child/Grandchild".
-    SceneObject* resolveObject(const std::string& path, std::string& error) const;
+    /// Loaders with stricter rules for their files override it.
+    virtual SceneObject* resolveObject(const std::string& path, std::string& error) const;
     bool templateExists(const std::string& name) const;
 
     /// Runs `fixup` in finish(); it sets `error` and returns false on a dangling reference.
@@ -159,8 +163,12 @@ struct Codec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, b
     static bool set(T& out, const Value& v, LoadContext&, const std::string&, std::string& e) {
         if (v.kind != Value::Kind::Number) return codecError(e, "a number", v);
         if constexpr (std::is_integral_v<T>) {
-            if (v.number != static_cast<double>(static_cast<long long>(v.number)))
-                return codecError(e, "a whole number", v);
+            // Range first: converting an out-of-range double to an integer is undefined.
+            if (!(v.number >= static_cast<double>(std::numeric_limits<T>::min()) &&
+                  v.number <= static_cast<double>(std::numeric_limits<T>::max())) ||
+                v.number != std::trunc(v.number))
+                return codecError(e, "a whole number from " + std::to_string(std::numeric_limits<T>::min()) +
+                                         " to " + std::to_string(std::numeric_limits<T>::max()), v);
         }
         out = static_cast<T>(v.number);
         return true;
@@ -353,44 +361,76 @@ public:
         return *this;
     }
 
+    /// A field declared in a base class of C.
+    template <typename M, typename B, typename = std::enable_if_t<std::is_base_of_v<B, C> && !std::is_same_v<B, C>>>
+    TypeBuilder& field(const char* name, M B::*member) {
+        return field(name, static_cast<M C::*>(member));
+    }
+
     template <typename R>
     TypeBuilder& op(const char* name, R (C::*fn)()) {
+        return addOp0<R>(name, [fn](C* c) -> R { return (c->*fn)(); });
+    }
+    template <typename R, typename A>
+    TypeBuilder& op(const char* name, R (C::*fn)(A)) {
+        return addOp1<R, A>(name, [fn](C* c, std::decay_t<A> a) -> R { return (c->*fn)(a); });
+    }
+    // Const operations (queries the console calls) and operations declared in a base class of C.
+    template <typename R>
+    TypeBuilder& op(const char* name, R (C::*fn)() const) {
+        return addOp0<R>(name, [fn](C* c) -> R { return (c->*fn)(); });
+    }
+    template <typename R, typename B, typename = std::enable_if_t<std::is_base_of_v<B, C> && !std::is_same_v<B, C>>>
+    TypeBuilder& op(const char* name, R (B::*fn)()) {
+        return addOp0<R>(name, [fn](C* c) -> R { return (c->*fn)(); });
+    }
+    template <typename R, typename A>
+    TypeBuilder& op(const char* name, R (C::*fn)(A) const) {
+        return addOp1<R, A>(name, [fn](C* c, std::decay_t<A> a) -> R { return (c->*fn)(a); });
+    }
+    template <typename R, typename A, typename B,
+              typename = std::enable_if_t<std::is_base_of_v<B, C> && !std::is_same_v<B, C>>>
+    TypeBuilder& op(const char* name, R (B::*fn)(A)) {
+        return addOp1<R, A>(name, [fn](C* c, std::decay_t<A> a) -> R { return (c->*fn)(a); });
+    }
+
+private:
+    template <typename R, typename F>
+    TypeBuilder& addOp0(const char* name, F call) {
         TypeInfo::Operation o;
         o.name = name;
-        o.invoke = [fn](void* obj, const Value&) -> Value {
+        o.invoke = [call](void* obj, const Value&) -> Value {
             C* c = static_cast<C*>(obj);
             if constexpr (std::is_void_v<R>) {
-                (c->*fn)();
+                call(c);
                 return Value::null();
             } else {
-                return Codec<std::decay_t<R>>::get((c->*fn)());
+                return Codec<std::decay_t<R>>::get(call(c));
             }
         };
         info_.operations.push_back(std::move(o));
         return *this;
     }
-
-    template <typename R, typename A>
-    TypeBuilder& op(const char* name, R (C::*fn)(A)) {
+    template <typename R, typename A, typename F>
+    TypeBuilder& addOp1(const char* name, F call) {
         using Arg = std::decay_t<A>;
         TypeInfo::Operation o;
         o.name = name;
         o.arg = argKind<Arg>();
-        o.invoke = [fn](void* obj, const Value& arg) -> Value {
+        o.invoke = [call](void* obj, const Value& arg) -> Value {
             C* c = static_cast<C*>(obj);
             Arg a = convertArg<Arg>(arg);
             if constexpr (std::is_void_v<R>) {
-                (c->*fn)(a);
+                call(c, a);
                 return Value::null();
             } else {
-                return Codec<std::decay_t<R>>::get((c->*fn)(a));
+                return Codec<std::decay_t<R>>::get(call(c, a));
             }
         };
         info_.operations.push_back(std::move(o));
         return *this;
     }
 
-private:
     template <typename A>
     static TypeInfo::ArgKind argKind() {
         if constexpr (std::is_same_v<A, bool>) return TypeInfo::ArgKind::Bool;

@@ -10,8 +10,12 @@ public:
     static constexpr float kPhysicsStep = 0.02f;       ///< seconds of game time per physics step
     static constexpr float kMaxFrameDelta = 1.0f / 3;  ///< longer real frames are clamped to this
 
-    /// Scaled delta of the current phase: the frame's in update, the physics step's in fixedUpdate.
-    float delta() const { return (inStep_ ? kPhysicsStep : unscaledDelta_) * timeScale_; }
+    /// Scaled delta of the current phase: the frame's in update (unscaled delta × time scale), the
+    /// step's in fixedUpdate (a step is 0.02 s of game time; 0 once the time scale is 0).
+    float delta() const {
+        if (inStep_) return timeScale_ > 0.0f ? kPhysicsStep : 0.0f;
+        return unscaledDelta_ * timeScale_;
+    }
     float unscaledDelta() const { return unscaledDelta_; }
     float fixedDelta() const { return kPhysicsStep; }
     float timeScale() const { return timeScale_; }

@@ -1,6 +1,7 @@
 #include "platform/core/Value.hpp"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,15 +10,40 @@
 
 namespace rideout {
 
+namespace {
+float readFloat(const std::string& text) {
+    float out = 0.0f;
+    std::from_chars(text.data(), text.data() + text.size(), out);
+    return out;
+}
+
+std::string formatWithPrecision(double n, int digits) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.precision(digits);
+    out << n;
+    return out.str();
+}
+}  // namespace
+
 std::string formatNumber(double n) {
     if (std::isnan(n)) return "nan";
     if (std::isinf(n)) return n > 0 ? "inf" : "-inf";
     if (n == 0.0) return "0";  // also -0
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out.precision(9);
-    out << n;
-    return out.str();
+    // Most reflected numbers are floats: print the fewest digits that read back as the same float,
+    // so 0.1f shows as 0.1 rather than 0.100000001.
+    const std::string full = formatWithPrecision(n, 9);
+    const float f = static_cast<float>(n);
+    if (static_cast<double>(f) == n) {
+        // Fewer digits may switch to an exponent (100 as "1e+02"); take it only where 9 digits do too.
+        const bool exponent = full.find('e') != std::string::npos;
+        for (int digits = 1; digits < 9; ++digits) {
+            const std::string text = formatWithPrecision(n, digits);
+            if ((exponent || text.find('e') == std::string::npos) && readFloat(text) == f)
+                return text;
+        }
+    }
+    return full;
 }
 
 const char* Value::kindName() const {
@@ -39,7 +65,9 @@ std::string Value::format() const {
         case Kind::Null: return "null";
         case Kind::Bool: return boolean ? "true" : "false";
         case Kind::Number: return formatNumber(number);
-        case Kind::String: return nlohmann::json(text).dump();
+        case Kind::String:
+            // Bytes that are not UTF-8 print as U+FFFD instead of failing.
+            return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         case Kind::Ref: return text.empty() ? "null" : text;
         case Kind::Vector: {
             std::string s = "(";
@@ -85,11 +113,13 @@ struct Parser {
     }
     bool number(double& out) {
         skip();
-        const char* begin = s.c_str() + pos;
-        char* end = nullptr;
-        out = std::strtod(begin, &end);  // the program runs in the C locale
-        if (end == begin) return fail("expected a number");
-        pos += static_cast<std::size_t>(end - begin);
+        // from_chars reads the C locale's form whatever the process's locale is.
+        std::size_t at = pos;
+        if (at < s.size() && s[at] == '+') ++at;  // from_chars takes no leading '+'
+        const char* begin = s.data() + at;
+        const auto [end, ec] = std::from_chars(begin, s.data() + s.size(), out);
+        if (ec != std::errc() || end == begin) return fail("expected a number");
+        pos = at + static_cast<std::size_t>(end - begin);
         return true;
     }
     bool value(Value& out) {
@@ -145,9 +175,16 @@ struct Parser {
         }
         if (c == '/' || c == '@' || c == '#' || s.compare(pos, 5, "type:") == 0 ||
             s.compare(pos, 9, "template:") == 0) {
-            // A reference: runs to the end of the item (paths may hold spaces inside brackets only).
+            // A reference: runs to the end of the item. "[k]" inside it picks a sibling, so only a
+            // ',' or ']' outside such brackets ends it.
             std::size_t end = pos;
-            while (end < s.size() && s[end] != ',' && s[end] != ']' ) ++end;
+            int depth = 0;
+            for (; end < s.size(); ++end) {
+                const char ch = s[end];
+                if (ch == '[') ++depth;
+                else if (ch == ']' && depth > 0) --depth;
+                else if (depth == 0 && (ch == ',' || ch == ']')) break;
+            }
             std::string path = s.substr(pos, end - pos);
             while (!path.empty() && std::isspace(static_cast<unsigned char>(path.back()))) path.pop_back();
             out = Value::fromRef(path);
@@ -167,7 +204,10 @@ struct Parser {
         if (word("false")) return out = Value::fromBool(false), true;
         if (word("null")) return out = Value::null(), true;
         double d;
-        if (!number(d)) return fail("expected a value");
+        if (!number(d)) {
+            error.clear();  // not "expected a number": it could have been any value
+            return fail("expected a value");
+        }
         out = Value::fromNumber(d);
         return true;
     }

@@ -17,18 +17,19 @@ glm::quat fromEuler(const glm::vec3& degrees) {
 
 glm::vec3 toEuler(const glm::quat& rotation) {
     const glm::quat q = glm::normalize(rotation);
-    // R = Ry·Rx·Rz; its third column is the rotated forward, its second row gives pitch and roll.
+    // R = Ry·Rx·Rz. Its second row is (cos p·sin r, cos p·cos r, −sin p) and its third column
+    // (sin y·cos p, −sin p, cos y·cos p). glm is column-major: m[col][row].
     const glm::mat3 m = glm::mat3_cast(q);
-    // glm is column-major: m[col][row].
-    const float sinPitch = std::clamp(-m[2][1], -1.0f, 1.0f);
-    float pitch = std::asin(sinPitch);
+    const float cosPitch = std::sqrt(m[0][1] * m[0][1] + m[1][1] * m[1][1]);
+    // atan2 rather than asin keeps full precision near ±90°; cos p ≥ 0 keeps pitch in −90..90.
+    const float pitch = std::atan2(-m[2][1], cosPitch);
     float yaw;
     float roll;
-    if (std::fabs(sinPitch) < 0.9999f) {
+    if (cosPitch > 1e-4f) {
         yaw = std::atan2(m[2][0], m[2][2]);
         roll = std::atan2(m[0][1], m[1][1]);
     } else {
-        // Looking straight up or down: yaw and roll share one axis; put it all in yaw.
+        // Looking straight up or down: yaw and roll turn about one axis; put it all in yaw.
         roll = 0.0f;
         yaw = std::atan2(-m[0][2], m[0][0]);
     }
