@@ -8,11 +8,14 @@ namespace rideout {
 
 class AudioClip {
 public:
+    static constexpr const char* kAssetKind = "clip";  ///< data names clips "clip:NAME"
+
     /// Samples outside -1..1 are clamped and non-finite ones become 0, so every consumer can trust
     /// the range.
     AudioClip(std::string name, int sampleRate, std::vector<float> samples, bool loops = false);
 
     const std::string& name() const { return name_; }
+    const std::string& assetName() const { return name_; }
     int sampleRate() const { return sampleRate_; }
     const std::vector<float>& samples() const { return samples_; }
     std::size_t sampleCount() const { return samples_.size(); }

@@ -12,7 +12,7 @@ namespace rideout {
 
 class AudioSource : public Component {
 public:
-    std::shared_ptr<AudioClip> clip;  ///< nothing plays without one
+    std::shared_ptr<const AudioClip> clip;  ///< nothing plays without one
     float volume = 1.0f;              ///< 0..1 linear gain (setVolume clamps)
     float pitch = 1.0f;               ///< playback speed; 2 is an octave up
     bool loop = false;                ///< repeats until stopped
@@ -20,7 +20,7 @@ public:
     bool playOnAwake = false;         ///< starts when the object wakes (ambient loops)
     bool spatial = true;              ///< false: heard at the listener whatever the position
 
-    void setClip(std::shared_ptr<AudioClip> c) { clip = std::move(c); }
+    void setClip(std::shared_ptr<const AudioClip> c) { clip = std::move(c); }
     void setVolume(float v);
     void setPitch(float p) { pitch = p; }
 
@@ -31,18 +31,21 @@ public:
     /// Seconds of unscaled time since the last play.
     double playTime() const { return elapsed_; }
 
-    /// Advances the headless clock and writes the voice (AudioSystem calls it each frame).
-    void advance(Mixer& mixer, float unscaledDelta);
+    /// Advances the clock that ends a clip that does not loop.
+    void advance(float unscaledDelta);
+    /// Writes this source's voice into `mixer` (AudioSystem, after advance, each frame).
+    void writeVoice(Mixer& mixer);
+    Mixer::VoiceId voice() const { return voice_; }
 
     void start() override;
+    void update() override;
     void onDisable() override;
     void onDestroy() override;
 
 private:
-    void release();
+    void releaseVoice();
 
-    Mixer* mixer_ = nullptr;      ///< the mixer holding voice_, while it has one
-    Mixer::VoiceId voice_ = 0;    ///< 0: none yet
+    Mixer::VoiceId voice_ = 0;    ///< in the engine's AudioSystem mixer; 0: none yet
     bool playing_ = false;
     bool restart_ = false;        ///< play() since the last advance
     double elapsed_ = 0.0;

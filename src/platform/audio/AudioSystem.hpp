@@ -21,12 +21,11 @@ public:
 
     /// The system of this engine; null when none was added.
     static AudioSystem* of(const Engine& engine);
-    /// Listener volume of `engine`'s system; without a system it is kept until one is added.
+    /// Listener volume of `engine`'s system; without a system it reads 1 and setting it does nothing.
     static float listenerVolume(const Engine& engine);
     static void setListenerVolume(Engine& engine, float v);
 
     void afterLateUpdate(Engine& engine) override;
-    void sceneUnloading(Engine& engine) override;
 
 private:
     Mixer mixer_;

@@ -40,6 +40,8 @@ public:
     bool isEmitting() const { return emitting; }
     void setRate(float perSecond) { rate = perSecond < 0.0f ? 0.0f : perSecond; }
     void setStartColour(const glm::vec4& c) { startColour = c; }
+    void play() { emitting = true; }
+    void stop() { emitting = false; }
 
     /// Emits `count` particles now, whether or not emission is on.
     void emit(int count);

@@ -16,7 +16,12 @@ namespace rideout {
 class Gui {
 public:
     /// `click`: a screen point clicked since the last pass, consumed by the first button it hits.
-    Gui(int screenWidth, int screenHeight, std::optional<glm::vec2> click = std::nullopt);
+    /// `defaultSkin`: the skin each component starts with (a fresh one when none is given).
+    Gui(int screenWidth, int screenHeight, std::optional<glm::vec2> click = std::nullopt,
+        std::shared_ptr<GuiSkin> defaultSkin = nullptr);
+
+    /// Back to white, no rotation, the default skin and no group: each component starts so.
+    void reset();
 
     int screenWidth() const { return width_; }
     int screenHeight() const { return height_; }
@@ -40,7 +45,7 @@ public:
     const glm::vec4& colour() const { return colour_; }
     void setColour(const glm::vec4& c) { colour_ = c; }
 
-    /// The skin in force; a fresh default one until set. Changes to it persist in the shared skin.
+    /// The skin in force. Changes to it persist in the shared skin.
     GuiSkin& skin() { return *skin_; }
     void setSkin(std::shared_ptr<GuiSkin> skin);
 
@@ -59,9 +64,11 @@ private:
     int height_;
     std::optional<glm::vec2> click_;
     bool clickUsed_ = false;
-    std::vector<Rect> groups_;  ///< screen rectangles, innermost last
+    std::vector<Rect> groups_;     ///< screen rectangles, innermost last
+    std::vector<Rect> clipStack_;  ///< each group's rectangle clipped by its parents'
     glm::mat3 matrix_{1.0f};
     glm::vec4 colour_{1.0f};
+    std::shared_ptr<GuiSkin> defaultSkin_;
     std::shared_ptr<GuiSkin> skin_;
     std::vector<GuiCommand> commands_;
 };

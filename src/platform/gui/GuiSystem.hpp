@@ -7,6 +7,7 @@
 
 #include "platform/core/EngineSystem.hpp"
 #include "platform/gui/GuiCommand.hpp"
+#include "platform/gui/GuiSkin.hpp"
 
 namespace rideout {
 
@@ -23,6 +24,7 @@ public:
     void sceneUnloading(Engine& engine) override;
 
 private:
+    std::shared_ptr<GuiSkin> defaultSkin_;  ///< shared by every pass, so its changes persist
     std::optional<glm::vec2> pendingClick_;
     std::vector<GuiCommand> commands_;
     std::set<int> fontSizes_;

@@ -29,6 +29,9 @@ public:
     /// Queues an action on the control at `path` (or the nearest control above it); false with
     /// `error` when there is no such object or no control there.
     bool queue(Engine& engine, const std::string& path, Action action, std::string& error);
+    /// The same for an object already found (the console resolves its own paths).
+    bool queue(SceneObject& object, Action action, std::string& error);
+    /// Queues on `object` as it is, no questions asked (the pointer's own path).
     void queue(SceneObject& object, Action action, float fraction = 0.0f);
 
     // ---- desktop pointer (mouse is pointer 0; touches their own ids) ----

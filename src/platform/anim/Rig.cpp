@@ -1,0 +1,219 @@
+#include "platform/anim/Rig.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/anim/RiderSkeleton.hpp"
+#include "platform/anim/TwoBoneIk.hpp"
+#include "platform/core/Engine.hpp"
+#include "platform/core/Log.hpp"
+#include "platform/ui/Image.hpp"
+#include "platform/ui/Text.hpp"
+#include "platform/ui/Widget.hpp"
+
+namespace rideout {
+
+RIDEOUT_COMPONENT(Rig, {
+    t.field("riderPose", &Rig::riderPose);
+    t.field("leanPerSteer", &Rig::leanPerSteer);
+    t.field("crouchAtSpeed", &Rig::crouchAtSpeed);
+    t.field("crouchSpeed", &Rig::crouchSpeed);
+    t.field("airborneRise", &Rig::airborneRise);
+    t.field("clips", &Rig::clips);
+    t.op("SetTrigger", &Rig::setTrigger);
+})
+
+namespace {
+
+glm::quat about(float degrees, const glm::vec3& axis) { return glm::angleAxis(glm::radians(degrees), axis); }
+const glm::vec3 kPitch(1.0f, 0.0f, 0.0f);  // +X: positive bends forward (top toward +Z)
+const glm::vec3 kRoll(0.0f, 0.0f, 1.0f);   // +Z: negative leans right
+
+Transform* findNamed(Transform& t, const std::string& name) {
+    for (Transform* c : t.children()) {
+        if (c->object().name() == name) return c;
+        if (Transform* found = findNamed(*c, name)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+float Rig::getFloat(const std::string& name) const {
+    auto it = floats_.find(name);
+    return it == floats_.end() ? 0.0f : it->second;
+}
+
+void Rig::setBool(const std::string& name, bool value) {
+    const bool was = getBool(name);
+    bools_[name] = value;
+    if (value && !was) triggers_[name] = true;  // a bool turning on starts the clips waiting on it
+}
+
+bool Rig::getBool(const std::string& name) const {
+    auto it = bools_.find(name);
+    return it != bools_.end() && it->second;
+}
+
+void Rig::setTrigger(const std::string& name) { triggers_[name] = true; }
+
+void Rig::setGoalPosition(Limb limb, const glm::vec3& world) { goals_[static_cast<std::size_t>(limb)].position = world; }
+void Rig::setGoalRotation(Limb limb, const glm::quat& world) { goals_[static_cast<std::size_t>(limb)].rotation = world; }
+void Rig::setGoalPositionWeight(Limb limb, float w) {
+    goals_[static_cast<std::size_t>(limb)].positionWeight = std::clamp(w, 0.0f, 1.0f);
+}
+void Rig::setGoalRotationWeight(Limb limb, float w) {
+    goals_[static_cast<std::size_t>(limb)].rotationWeight = std::clamp(w, 0.0f, 1.0f);
+}
+
+void Rig::listen(Component& component) {
+    for (const Ref<Component>& l : listeners_)
+        if (l.get() == &component) return;
+    listeners_.emplace_back(component);
+}
+
+void Rig::findBones() const {
+    bones_.clear();
+    for (const RiderSkeleton::Bone& b : RiderSkeleton::standard().bones)
+        if (Transform* t = findNamed(transform(), b.name)) bones_[b.name] = {Ref<Transform>(t), t->localRotation()};
+    bonesFound_ = true;
+}
+
+Transform* Rig::bone(const std::string& name) const {
+    if (!bonesFound_) findBones();
+    auto it = bones_.find(name);
+    if (it == bones_.end()) return nullptr;
+    if (Transform* t = it->second.transform.get()) return t;
+    bonesFound_ = false;  // a bone went away: look again next time
+    return nullptr;
+}
+
+std::string Rig::playingClip() const {
+    return playing_ >= 0 && playing_ < static_cast<int>(clips.size()) ? clips[static_cast<std::size_t>(playing_)].name : "";
+}
+
+void Rig::onEnable() {
+    for (std::size_t i = 0; i < clips.size(); ++i)
+        if (clips[i].startOn.empty()) {
+            startClip(i);
+            break;
+        }
+}
+
+void Rig::evaluate(float delta) {
+    poseRider();
+
+    // Who sets goals: this object's components, its ancestors', and those that asked.
+    std::vector<Component*> callees;
+    for (Transform* t = &transform(); t; t = t->parent())
+        for (const auto& c : t->object().components())
+            if (c.get() != this) callees.push_back(c.get());
+    for (const Ref<Component>& l : listeners_)
+        if (Component* c = l.get()) callees.push_back(c);
+    std::vector<Component*> seen;
+    for (Component* c : callees) {
+        if (std::find(seen.begin(), seen.end(), c) != seen.end()) continue;
+        seen.push_back(c);
+        if (c->receivesHooks()) c->onRigIk(*this);
+    }
+    std::erase_if(listeners_, [](const Ref<Component>& l) { return !l; });
+
+    applyGoals();
+
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        const std::string& on = clips[i].startOn;
+        if (!on.empty() && triggers_.count(on)) {
+            triggers_.erase(on);
+            startClip(i);
+        }
+    }
+    advanceClip(delta);
+}
+
+void Rig::poseRider() {
+    if (!riderPose) return;
+    if (!bonesFound_) findBones();
+    if (bones_.empty()) return;
+    auto pose = [this](const char* name, const glm::quat& q) {
+        auto it = bones_.find(name);
+        if (it == bones_.end()) return;
+        if (Transform* t = it->second.transform.get()) t->setLocalRotation(it->second.rest * q);
+    };
+    const float speed = getFloat("speed");
+    const float steer = std::clamp(getFloat("right"), -1.0f, 1.0f);
+    const bool grounded = bools_.count("grounded") ? getBool("grounded") : true;
+    const float speedShare = crouchSpeed > 0.0f ? std::clamp(std::abs(speed) / crouchSpeed, 0.0f, 1.0f) : 0.0f;
+    const float crouch = 10.0f + crouchAtSpeed * speedShare - (grounded ? 0.0f : airborneRise);
+    // The left foot goes down to the road as the motorcycle slows to a stop.
+    const float footDown = std::clamp((10.0f - std::abs(speed)) / 5.0f, 0.0f, 1.0f);
+
+    pose("Spine", about(-leanPerSteer * steer, kRoll) * about(crouch, kPitch));
+    pose("Neck", about(-0.6f * crouch, kPitch));
+    pose("LeftUpperArm", about(-50.0f, kPitch));
+    pose("RightUpperArm", about(-50.0f, kPitch));
+    pose("LeftForearm", about(-30.0f, kPitch));
+    pose("RightForearm", about(-30.0f, kPitch));
+    pose("RightThigh", about(-80.0f, kPitch));
+    pose("RightShin", about(95.0f, kPitch));
+    pose("LeftThigh", about(-15.0f * footDown, kRoll) * about(-80.0f + 60.0f * footDown, kPitch));
+    pose("LeftShin", about(95.0f - 85.0f * footDown, kPitch));
+}
+
+void Rig::applyGoals() {
+    const RiderSkeleton& skeleton = RiderSkeleton::standard();
+    for (std::size_t i = 0; i < kLimbCount; ++i) {
+        const Goal& g = goals_[i];
+        if (g.positionWeight <= 0.0f && g.rotationWeight <= 0.0f) continue;
+        const RiderSkeleton::Chain* chain = skeleton.chain(static_cast<Limb>(i));
+        if (!chain) continue;
+        Transform* upper = bone(chain->upper);
+        Transform* lower = bone(chain->lower);
+        Transform* end = bone(chain->end);
+        if (!upper || !lower || !end) continue;
+        TwoBoneIk::solve(*upper, *lower, *end, g.position, g.rotation, g.positionWeight, g.rotationWeight,
+                         transform().toWorldDirection(chain->bendHint));
+    }
+}
+
+void Rig::startClip(std::size_t index) {
+    playing_ = static_cast<int>(index);
+    clipTime_ = 0.0f;
+    nextEvent_ = 0;
+    RigClip& clip = clips[index];
+    std::stable_sort(clip.events.begin(), clip.events.end(),
+                     [](const RigEvent& a, const RigEvent& b) { return a.time < b.time; });
+    applyClipAlpha(clip, clip.alphaAt(0.0f));
+}
+
+void Rig::advanceClip(float delta) {
+    if (playing_ < 0 || playing_ >= static_cast<int>(clips.size())) return;
+    const int index = playing_;
+    clipTime_ += std::max(0.0f, delta);
+    {
+        const RigClip& clip = clips[static_cast<std::size_t>(index)];
+        applyClipAlpha(clip, clip.alphaAt(clipTime_));
+    }
+    // The length is the last event's time at least, so every event has fired once the clip ends.
+    // An event may start another clip, which ends this loop.
+    while (playing_ == index && nextEvent_ < clips[static_cast<std::size_t>(index)].events.size()) {
+        const RigEvent ev = clips[static_cast<std::size_t>(index)].events[nextEvent_];
+        if (ev.time > clipTime_) break;
+        ++nextEvent_;
+        ev.call.invoke();
+    }
+    if (playing_ == index && clipTime_ >= clips[static_cast<std::size_t>(index)].length()) playing_ = -1;
+}
+
+void Rig::applyClipAlpha(const RigClip& clip, float alpha) {
+    SceneObject* target = clip.target.get();
+    if (!target) target = &object();
+    if (Widget* w = target->get<Widget>()) {
+        w->alpha = alpha;
+    } else if (Image* image = target->get<Image>()) {
+        image->colour.a = alpha;
+    } else if (Text* text = target->get<Text>()) {
+        text->colour.a = alpha;
+    }
+}
+
+}  // namespace rideout

@@ -1,0 +1,95 @@
+#include "platform/audio/AudioSource.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/audio/AudioSystem.hpp"
+#include "platform/core/Engine.hpp"
+#include "platform/core/Reflection.hpp"
+
+namespace rideout {
+
+RIDEOUT_COMPONENT(AudioSource, {
+    t.field("clip", &AudioSource::clip);
+    t.field("volume", &AudioSource::volume);
+    t.field("pitch", &AudioSource::pitch);
+    t.field("loop", &AudioSource::loop);
+    t.field("mute", &AudioSource::mute);
+    t.field("playOnAwake", &AudioSource::playOnAwake);
+    t.field("spatial", &AudioSource::spatial);
+    t.op("Play", &AudioSource::play);
+    t.op("Stop", &AudioSource::stop);
+})
+
+void AudioSource::setVolume(float v) { volume = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+
+void AudioSource::play() {
+    if (!clip) {
+        playing_ = false;
+        return;
+    }
+    playing_ = true;
+    restart_ = true;
+    elapsed_ = 0.0;
+}
+
+void AudioSource::stop() {
+    playing_ = false;
+    restart_ = false;
+}
+
+void AudioSource::advance(float unscaledDelta) {
+    if (!playing_) return;
+    if (!clip) {
+        playing_ = false;
+        return;
+    }
+    if (restart_) return;  // the clip starts this frame; time runs from the next
+    elapsed_ += unscaledDelta;
+    const float speed = std::abs(pitch);
+    if (!loop && speed > 0.0f && elapsed_ >= clip->length() / speed) playing_ = false;
+}
+
+void AudioSource::writeVoice(Mixer& mixer) {
+    if (voice_ == 0 || !mixer.find(voice_)) voice_ = mixer.add();
+    Voice& v = *mixer.find(voice_);
+    v.clip = clip;
+    v.position = transform().position();
+    v.gain = mute ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+    v.pitch = pitch;
+    v.loop = loop;
+    v.spatial = spatial;
+    if (restart_) {
+        mixer.play(voice_);
+        restart_ = false;
+    } else if (!playing_ && v.playing) {
+        mixer.stop(voice_);
+    }
+}
+
+void AudioSource::start() {
+    if (playOnAwake) play();
+}
+
+void AudioSource::update() {
+    // Without an audio system nothing else keeps the clock, and a clip must still end.
+    if (!AudioSystem::of(engine())) {
+        advance(engine().time().unscaledDelta());
+        restart_ = false;
+    }
+}
+
+void AudioSource::releaseVoice() {
+    if (voice_ == 0) return;
+    if (AudioSystem* system = AudioSystem::of(engine())) system->mixer().remove(voice_);
+    voice_ = 0;
+}
+
+void AudioSource::onDisable() {
+    stop();
+    releaseVoice();
+}
+
+void AudioSource::onDestroy() { releaseVoice(); }
+
+}  // namespace rideout

@@ -1,0 +1,48 @@
+#include "platform/render/Camera.hpp"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/Engine.hpp"
+#include "platform/core/Reflection.hpp"
+
+namespace rideout {
+
+RIDEOUT_COMPONENT(Camera, {
+    t.field("fieldOfView", &Camera::fieldOfView);
+    t.field("nearClip", &Camera::nearClip);
+    t.field("farClip", &Camera::farClip);
+    t.field("background", &Camera::background);
+    t.field("depth", &Camera::depth);
+})
+
+Camera* Camera::main(const Engine& engine) {
+    for (SceneObject* o : engine.findAllWithTag("MainCamera"))
+        if (Camera* c = o->get<Camera>(); c && c->isLive()) return c;
+    return nullptr;
+}
+
+float Camera::aspect() const {
+    const Screen& s = engine().screen();
+    return s.height > 0 ? static_cast<float>(s.width) / static_cast<float>(s.height) : 1.0f;
+}
+
+glm::mat4 Camera::view() const {
+    const Transform& t = transform();
+    const glm::vec3 eye = t.position();
+    return glm::lookAt(eye, eye + t.forward(), t.up());
+}
+
+glm::mat4 Camera::projection() const {
+    return glm::perspective(glm::radians(fieldOfView), aspect(), nearClip, farClip);
+}
+
+glm::vec3 Camera::worldToScreen(const glm::vec3& world) const {
+    const Screen& s = engine().screen();
+    const glm::vec4 clip = viewProjection() * glm::vec4(world, 1.0f);
+    const float depthAlong = glm::dot(world - transform().position(), transform().forward());
+    if (std::abs(clip.w) < 1e-6f) return {0.0f, 0.0f, depthAlong};
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    return {(ndc.x * 0.5f + 0.5f) * s.width, (0.5f - ndc.y * 0.5f) * s.height, depthAlong};
+}
+
+}  // namespace rideout

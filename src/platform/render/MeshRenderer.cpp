@@ -1,0 +1,49 @@
+#include "platform/render/MeshRenderer.hpp"
+
+#include "platform/core/Reflection.hpp"
+#include "platform/core/Transform.hpp"
+
+namespace rideout {
+
+RIDEOUT_COMPONENT(MeshRenderer, {
+    t.field("mesh", &MeshRenderer::mesh);
+    t.field("materials", &MeshRenderer::materials);
+    t.field("castShadows", &MeshRenderer::castShadows);
+})
+
+const Material* MeshRenderer::material(std::size_t index) const {
+    if (index < instances_.size() && instances_[index]) return instances_[index].get();
+    return index < materials.size() ? materials[index].get() : nullptr;
+}
+
+Material& MeshRenderer::editMaterial(std::size_t index) {
+    if (materials.size() <= index) materials.resize(index + 1);
+    if (instances_.size() < materials.size()) instances_.resize(materials.size());
+    auto& instance = instances_[index];
+    if (!instance)
+        instance = materials[index] ? materials[index]->makeInstance() : std::make_shared<Material>("default (instance)");
+    return *instance;
+}
+
+bool MeshRenderer::hasInstance(std::size_t index) const { return index < instances_.size() && instances_[index]; }
+
+glm::vec4 MeshRenderer::colour() const {
+    const Material* m = material(0);
+    return m ? m->colour : glm::vec4(1.0f);
+}
+
+void MeshRenderer::setColour(const glm::vec4& c) { editMaterial(0).colour = c; }
+
+std::shared_ptr<Texture> MeshRenderer::mainTexture() const {
+    const Material* m = material(0);
+    return m ? m->mainTexture : nullptr;
+}
+
+void MeshRenderer::setMainTexture(std::shared_ptr<Texture> texture) { editMaterial(0).mainTexture = std::move(texture); }
+
+Bounds MeshRenderer::worldBounds() const {
+    if (!mesh) return Bounds{};
+    return mesh->bounds().transformed(transform().localToWorld());
+}
+
+}  // namespace rideout

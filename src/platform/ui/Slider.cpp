@@ -1,0 +1,39 @@
+#include "platform/ui/Slider.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Reflection.hpp"
+
+namespace rideout {
+
+RIDEOUT_COMPONENT(Slider, {
+    t.field("minValue", &Slider::minValue);
+    t.field("maxValue", &Slider::maxValue);
+    t.field("value", &Slider::value);
+    t.field("wholeNumbers", &Slider::wholeNumbers);
+    t.field("interactable", &Slider::interactable);
+    t.field("onValueChanged", &Slider::onValueChanged);
+})
+
+void Slider::setValue(float v, bool notify) {
+    const float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
+    if (!std::isfinite(v)) v = lo;
+    v = std::clamp(v, lo, hi);
+    if (wholeNumbers) v = std::round(v);
+    if (v == value) return;
+    value = v;
+    if (notify) invokeAll(onValueChanged, Value::fromNumber(v));
+}
+
+float Slider::fraction() const {
+    if (maxValue == minValue) return 0.0f;
+    return std::clamp((value - minValue) / (maxValue - minValue), 0.0f, 1.0f);
+}
+
+void Slider::deliverDrag(float f) {
+    if (!interactable) return;
+    setValue(minValue + std::clamp(f, 0.0f, 1.0f) * (maxValue - minValue), true);
+}
+
+}  // namespace rideout
