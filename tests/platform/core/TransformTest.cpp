@@ -1,0 +1,146 @@
+// Transforms: local and world pose through parents, re-parenting, conversions and turning.
+#include <gtest/gtest.h>
+
+#include "platform/core/Engine.hpp"
+#include "platform/math/Euler.hpp"
+
+namespace rideout {
+namespace {
+
+void expectVec(const glm::vec3& actual, const glm::vec3& expected, const std::string& what = "") {
+    EXPECT_NEAR(glm::length(actual - expected), 0.0f, 1e-4f)
+        << what << ": (" << actual.x << ", " << actual.y << ", " << actual.z << ") vs (" << expected.x << ", "
+        << expected.y << ", " << expected.z << ")";
+}
+
+class Transforms : public ::testing::Test {
+protected:
+    Transform& make(const std::string& name, Transform* parent = nullptr) {
+        return engine.createObject(name, parent).transform();
+    }
+    Engine engine;
+};
+
+TEST_F(Transforms, WorldPoseComposesThroughParents) {
+    Transform& bike = make("Bike");
+    bike.setPosition({10, 0, 5});
+    bike.setEulerAngles({0, 90, 0});
+    Transform& seat = make("Seat", &bike);
+    seat.setLocalPosition({0, 1, 2});  // 2 ahead of the bike, which faces +X
+    expectVec(seat.position(), {12, 1, 5});
+    expectVec(seat.forward(), {1, 0, 0});
+    expectVec(seat.right(), {0, 0, -1});
+    expectVec(seat.up(), {0, 1, 0});
+    expectVec(seat.eulerAngles(), {0, 90, 0}, "world angles");
+    expectVec(seat.localEulerAngles(), {0, 0, 0}, "local angles");
+
+    bike.setLocalScale({2, 2, 2});
+    expectVec(seat.position(), {14, 2, 5}, "a parent's scale stretches its children's offsets");
+    expectVec(seat.lossyScale(), {2, 2, 2});
+    expectVec(seat.toWorldVector({0, 0, 1}), {2, 0, 0}, "a vector scales");
+    expectVec(seat.toWorldDirection({0, 0, 1}), {1, 0, 0}, "a direction does not");
+}
+
+TEST_F(Transforms, WorldSettersKeepTheParentAsItIs) {
+    Transform& parent = make("P");
+    parent.setPosition({1, 2, 3});
+    parent.setEulerAngles({0, 45, 0});
+    parent.setLocalScale({1, 2, 1});
+    Transform& child = make("C", &parent);
+    child.setPosition({5, 5, 5});
+    child.setEulerAngles({10, 20, 30});
+    expectVec(child.position(), {5, 5, 5});
+    expectVec(child.eulerAngles(), {10, 20, 30});
+    expectVec(parent.position(), {1, 2, 3});
+    child.setPositionAndRotation({0, 0, 0}, glm::quat(1, 0, 0, 0));
+    expectVec(child.position(), {0, 0, 0});
+    EXPECT_LT(math::angleBetween(child.rotation(), glm::quat(1, 0, 0, 0)), 1e-3f);
+    child.translateWorld({0, 1, 0});
+    expectVec(child.position(), {0, 1, 0});
+}
+
+TEST_F(Transforms, PointConversionsAreInverses) {
+    Transform& a = make("A");
+    a.setPosition({3, -1, 2});
+    a.setEulerAngles({15, 60, -20});
+    a.setLocalScale({1, 0.5f, 2});
+    Transform& b = make("B", &a);
+    b.setLocalPosition({1, 2, 3});
+    b.setLocalEulerAngles({-5, 10, 80});
+    const glm::vec3 points[] = {{0, 0, 0}, {1, 0, 0}, {-3, 4, 7.5f}};
+    for (const glm::vec3& p : points) {
+        expectVec(b.toLocalPoint(b.toWorldPoint(p)), p, "point");
+        expectVec(b.toLocalDirection(b.toWorldDirection(p)), p, "direction");
+        const glm::vec4 viaMatrix = b.localToWorld() * glm::vec4(p, 1.0f);
+        expectVec(glm::vec3(viaMatrix), b.toWorldPoint(p), "matrix");
+        const glm::vec4 back = b.worldToLocal() * viaMatrix;
+        expectVec(glm::vec3(back), p, "inverse matrix");
+    }
+}
+
+TEST_F(Transforms, ReparentingKeepsTheWorldPoseOrTheLocalOne) {
+    Transform& a = make("A");
+    a.setPosition({10, 0, 0});
+    a.setEulerAngles({0, 90, 0});
+    Transform& b = make("B");
+    b.setPosition({1, 2, 3});
+    b.setEulerAngles({0, 30, 0});
+    b.setParent(&a);
+    expectVec(b.position(), {1, 2, 3}, "keepWorld");
+    expectVec(b.eulerAngles(), {0, 30, 0});
+    EXPECT_EQ(b.parent(), &a);
+    EXPECT_EQ(a.childCount(), 1u);
+
+    b.setParent(nullptr, false);
+    EXPECT_EQ(a.childCount(), 0u);
+    const glm::vec3 local = b.localPosition();
+    b.setParent(&a, false);
+    expectVec(b.localPosition(), local, "local kept");
+    expectVec(b.position(), a.toWorldPoint(local));
+
+    b.setParent(&b);
+    EXPECT_EQ(b.parent(), &a) << "no object parents itself";
+    Transform& c = make("C", &b);
+    a.setParent(&c);
+    EXPECT_EQ(a.parent(), nullptr) << "no cycles";
+}
+
+TEST_F(Transforms, FaceTowardAndRotateLocal) {
+    Transform& t = make("Camera");
+    t.setPosition({0, 5, 0});
+    t.faceToward({10, 5, 0});
+    expectVec(t.forward(), {1, 0, 0});
+    expectVec(t.eulerAngles(), {0, 90, 0});
+    t.faceToward({0, 0, 5});
+    expectVec(t.forward(), glm::normalize(glm::vec3(0, -5, 5)));
+    EXPECT_NEAR(t.eulerAngles().x, 45.0f, 1e-3f) << "looking down is a positive pitch";
+    const glm::quat before = t.rotation();
+    t.faceToward(t.position());
+    EXPECT_EQ(t.rotation(), before) << "a point on the object turns nothing";
+
+    Transform& bike = make("Bike");
+    bike.setEulerAngles({0, 90, 0});
+    bike.rotateLocal({0, 0, 30});  // lean about its own forward (+X now)
+    expectVec(bike.forward(), {1, 0, 0});
+    expectVec(bike.eulerAngles(), {0, 90, 30});
+}
+
+TEST_F(Transforms, TheRevisionChangesOnEveryWriteOfTheOwnPose) {
+    Transform& t = make("T");
+    const auto r0 = t.revision();
+    t.setLocalPosition({1, 0, 0});
+    EXPECT_GT(t.revision(), r0);
+    const auto r1 = t.revision();
+    t.setLocalRotation(glm::quat(1, 0, 0, 0));
+    t.setLocalScale({1, 1, 1});
+    EXPECT_EQ(t.revision(), r1 + 2);
+}
+
+TEST_F(Transforms, RotationsAreKeptNormalised) {
+    Transform& t = make("T");
+    t.setLocalRotation(glm::quat(2, 0, 0, 0));
+    EXPECT_FLOAT_EQ(glm::length(t.localRotation()), 1.0f);
+}
+
+}  // namespace
+}  // namespace rideout
