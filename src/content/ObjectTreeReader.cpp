@@ -1,0 +1,197 @@
+#include "content/ObjectTreeReader.hpp"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace rideout {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct ReadError {
+    std::string place;
+    std::string reason;
+};
+
+const char* kindOf(const Json& j) {
+    switch (j.type()) {
+        case Json::value_t::null: return "null";
+        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::string: return "a string";
+        case Json::value_t::array: return "an array";
+        case Json::value_t::object: return "an object";
+        case Json::value_t::discarded: return "nothing";
+        default: return "a number";
+    }
+}
+
+[[noreturn]] void fail(const std::string& place, const std::string& reason) { throw ReadError{place, reason}; }
+
+void expect(bool ok, const Json& j, const std::string& place, const char* wanted) {
+    if (!ok) fail(place, std::string("expected ") + wanted + ", found " + kindOf(j));
+}
+
+// Field values keep the file's order, so records are set in the order they are written.
+Value toValue(const Json& j) {
+    if (j.is_null()) return Value::null();
+    if (j.is_boolean()) return Value::fromBool(j.get<bool>());
+    if (j.is_number()) return Value::fromNumber(j.get<double>());
+    if (j.is_string()) return Value::fromString(j.get<std::string>());
+    if (j.is_array()) {
+        std::vector<Value> items;
+        for (const auto& e : j) items.push_back(toValue(e));
+        return Value::array(std::move(items));
+    }
+    Value v;
+    v.kind = Value::Kind::Record;
+    for (const auto& [k, e] : j.items()) v.fields.emplace_back(k, toValue(e));
+    return v;
+}
+
+glm::vec3 readVector(const Json& j, const std::string& place) {
+    expect(j.is_array() && j.size() == 3, j, place, "an array of 3 numbers");
+    glm::vec3 out;
+    for (int i = 0; i < 3; ++i) {
+        const std::string at = place + "[" + std::to_string(i) + "]";
+        expect(j[static_cast<std::size_t>(i)].is_number(), j[static_cast<std::size_t>(i)], at, "a number");
+        out[i] = j[static_cast<std::size_t>(i)].get<float>();
+    }
+    return out;
+}
+
+ComponentData readComponent(const Json& j, const std::string& place) {
+    expect(j.is_object(), j, place, "a component object");
+    ComponentData c;
+    c.place = place;
+    for (const auto& [key, value] : j.items()) {
+        const std::string at = place + "." + key;
+        if (key == "type") {
+            expect(value.is_string() && !value.get<std::string>().empty(), value, at, "a component type name");
+            c.type = value.get<std::string>();
+        } else if (key == "enabled") {
+            expect(value.is_boolean(), value, at, "true or false");
+            c.enabled = value.get<bool>();
+        } else if (key == "fields") {
+            expect(value.is_object(), value, at, "an object of field values");
+            for (const auto& [name, v] : value.items()) c.fields.push_back({name, toValue(v), at + "." + name});
+        } else {
+            fail(at, "unknown key \"" + key + "\" (a component has type, enabled and fields)");
+        }
+    }
+    if (c.type.empty()) fail(place, "the component has no \"type\"");
+    return c;
+}
+
+ObjectData readObject(const Json& j, const std::string& place) {
+    expect(j.is_object(), j, place, "an object");
+    ObjectData o;
+    o.place = place;
+    bool named = false;
+    for (const auto& [key, value] : j.items()) {
+        const std::string at = place + "." + key;
+        if (key == "name") {
+            expect(value.is_string(), value, at, "a string");
+            o.name = value.get<std::string>();
+            if (o.name.empty()) fail(at, "a name must not be empty");
+            // These would make the object unreachable by path.
+            if (o.name.find_first_of("/[]") != std::string::npos)
+                fail(at, "a name must not contain '/', '[' or ']'");
+            named = true;
+        } else if (key == "tag") {
+            expect(value.is_string() && !value.get<std::string>().empty(), value, at, "a tag name");
+            o.tag = value.get<std::string>();
+        } else if (key == "layer") {
+            expect(value.is_number_integer() && value.get<long long>() >= 0 && value.get<long long>() <= 31, value,
+                   at, "a layer number from 0 to 31");
+            o.layer = value.get<int>();
+        } else if (key == "active") {
+            expect(value.is_boolean(), value, at, "true or false");
+            o.active = value.get<bool>();
+        } else if (key == "position") {
+            o.position = readVector(value, at);
+        } else if (key == "rotation") {
+            o.rotation = readVector(value, at);
+        } else if (key == "scale") {
+            o.scale = readVector(value, at);
+        } else if (key == "components") {
+            expect(value.is_array(), value, at, "an array of components");
+            for (std::size_t i = 0; i < value.size(); ++i)
+                o.components.push_back(readComponent(value[i], at + "[" + std::to_string(i) + "]"));
+        } else if (key == "children") {
+            expect(value.is_array(), value, at, "an array of objects");
+            for (std::size_t i = 0; i < value.size(); ++i)
+                o.children.push_back(readObject(value[i], at + "[" + std::to_string(i) + "]"));
+        } else {
+            fail(at, "unknown key \"" + key +
+                         "\" (an object has name, tag, layer, active, position, rotation, scale, components and "
+                         "children)");
+        }
+    }
+    if (!named) fail(place, "the object has no \"name\"");
+    return o;
+}
+
+// nlohmann reports a byte offset; people want a line and a column.
+std::string syntaxPlace(const std::string& text, std::size_t byte) {
+    std::size_t line = 1, column = 1;
+    const std::size_t end = std::min(byte > 0 ? byte - 1 : 0, text.size());
+    for (std::size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+std::string syntaxReason(const std::string& what) {
+    // "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error while ..."
+    const auto at = what.find("syntax error");
+    return at == std::string::npos ? what : what.substr(at);
+}
+
+}  // namespace
+
+std::optional<std::vector<ObjectData>> ObjectTreeReader::parse(const std::string& text, const std::string& file,
+                                                               std::string& error) {
+    Json doc;
+    try {
+        doc = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        error = file + ": " + syntaxPlace(text, e.byte) + ": " + syntaxReason(e.what());
+        return std::nullopt;
+    }
+    try {
+        expect(doc.is_object(), doc, "(top level)", "an object with \"objects\"");
+        std::vector<ObjectData> roots;
+        bool sawObjects = false;
+        for (const auto& [key, value] : doc.items()) {
+            if (key != "objects") fail(key, "unknown key \"" + key + "\" (a file has only \"objects\")");
+            expect(value.is_array(), value, "objects", "an array of objects");
+            for (std::size_t i = 0; i < value.size(); ++i)
+                roots.push_back(readObject(value[i], "objects[" + std::to_string(i) + "]"));
+            sawObjects = true;
+        }
+        if (!sawObjects) fail("(top level)", "the file has no \"objects\"");
+        return roots;
+    } catch (const ReadError& e) {
+        error = file + ": " + e.place + ": " + e.reason;
+        return std::nullopt;
+    }
+}
+
+std::optional<std::vector<ObjectData>> ObjectTreeReader::read(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be read";
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return parse(text.str(), path, error);
+}
+
+}  // namespace rideout
