@@ -210,6 +210,9 @@ void Engine::finishDestroys() {
     components_.erase(std::remove_if(components_.begin(), components_.end(), deadComponent), components_.end());
     pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), deadComponent),
                         pendingStart_.end());
+    batchObjects_.erase(std::remove_if(batchObjects_.begin(), batchObjects_.end(),
+                                       [](SceneObject* o) { return !o->alive(); }),
+                        batchObjects_.end());
     for (auto& o : objects_) {
         if (!o->alive()) continue;
         auto& cs = o->components_;
@@ -359,7 +362,7 @@ void Engine::runStarts() {
 
 void Engine::frame(float realDelta) {
     // 1. input, widget events, time
-    time_.unscaledDelta_ = std::clamp(realDelta, 0.0f, Time::kMaxFrameDelta);
+    time_.unscaledDelta_ = realDelta > 0.0f ? std::min(realDelta, Time::kMaxFrameDelta) : 0.0f;  // NaN too
     time_.sinceStart_ += time_.unscaledDelta_;
     ++time_.frameCount_;
     input_.sample(time_.unscaledDelta_);

@@ -59,6 +59,11 @@ public:
     void defer(std::string where, std::function<bool(std::string& error)> fixup);
     /// Runs the deferred fixups; false with "where: why" for the first that failed.
     bool finish(std::string& error);
+    /// How many fixups are deferred; rollback(n) drops those deferred since (a value that failed).
+    std::size_t deferredCount() const { return fixups_.size(); }
+    void rollback(std::size_t count) {
+        if (count < fixups_.size()) fixups_.resize(count);
+    }
 
 private:
     Engine* engine_;
@@ -226,8 +231,10 @@ struct Codec<glm::quat> {
     static bool set(glm::quat& out, const Value& v, LoadContext&, const std::string&, std::string& e) {
         auto nums = v.asNumbers();
         if (!nums || nums->size() != 4) return codecError(e, "a quaternion (x, y, z, w)", v);
-        out = glm::normalize(glm::quat(static_cast<float>((*nums)[3]), static_cast<float>((*nums)[0]),
-                                       static_cast<float>((*nums)[1]), static_cast<float>((*nums)[2])));
+        const glm::quat q(static_cast<float>((*nums)[3]), static_cast<float>((*nums)[0]),
+                          static_cast<float>((*nums)[1]), static_cast<float>((*nums)[2]));
+        if (!(glm::length(q) > 1e-6f)) return e = "expected a quaternion (x, y, z, w) of non-zero length", false;
+        out = glm::normalize(q);
         return true;
     }
 };
@@ -292,16 +299,19 @@ struct Codec<std::vector<T>> {
     }
     static bool set(std::vector<T>& out, const Value& v, LoadContext& ctx, const std::string& where, std::string& e) {
         if (v.kind != Value::Kind::Array) return codecError(e, "an array", v);
-        // Sized first: deferred references point into the elements, which must not move afterwards.
-        out.clear();
-        out.resize(v.items.size());
+        // Sized first: deferred references point into the elements, which must not move afterwards
+        // (moving the whole vector keeps its buffer). A bad element leaves the field as it was.
+        std::vector<T> items(v.items.size());
+        const std::size_t deferred = ctx.deferredCount();
         for (std::size_t i = 0; i < v.items.size(); ++i) {
             const std::string w = where + "[" + std::to_string(i) + "]";
-            if (!Codec<T>::set(out[i], v.items[i], ctx, w, e)) {
+            if (!Codec<T>::set(items[i], v.items[i], ctx, w, e)) {
+                ctx.rollback(deferred);  // they point into `items`, which goes now
                 e = "[" + std::to_string(i) + "]: " + e;
                 return false;
             }
         }
+        out = std::move(items);
         return true;
     }
 };

@@ -19,7 +19,8 @@ public:
     float unscaledDelta() const { return unscaledDelta_; }
     float fixedDelta() const { return kPhysicsStep; }
     float timeScale() const { return timeScale_; }
-    void setTimeScale(float scale) { timeScale_ = scale < 0.0f ? 0.0f : scale; }
+    /// Negative or not-a-number scales count as 0.
+    void setTimeScale(float scale) { timeScale_ = scale > 0.0f ? scale : 0.0f; }
 
     double sinceLoad() const { return sinceLoad_; }    ///< scaled seconds since the scene loaded
     double sinceStart() const { return sinceStart_; }  ///< unscaled seconds since the program began

@@ -200,6 +200,18 @@ TEST_F(Reflection, WrongValuesAreRejectedWithAMessageAndChangeNothing) {
     EXPECT_FALSE(probe.target);
 }
 
+TEST_F(Reflection, ABadElementLeavesAListAsItWas) {
+    probe.gearRatios = {3, 2, 1};
+    EXPECT_NE(set("gearRatios", "[1, \"x\"]"), "");
+    EXPECT_EQ(probe.gearRatios, (std::vector<float>{3, 2, 1}));
+    SceneObject& view = engine.createObject("View");
+    probe.views = {Ref<Transform>(view.transform())};
+    EXPECT_NE(set("views", "[/View, 5]"), "");
+    ASSERT_EQ(probe.views.size(), 1u);
+    EXPECT_EQ(probe.views[0].get(), &view.transform());
+    EXPECT_EQ(set("turn", "(0, 0, 0, 0)"), "expected a quaternion (x, y, z, w) of non-zero length");
+}
+
 TEST_F(Reflection, RecordsSetFromDataNameTheirFieldsAndRejectUnknownOnes) {
     nlohmann::json j = {{"maxWheelie", 30}, {"limits", {{"depth", 0.1}}}};
     LoadContext ctx(engine);
