@@ -1,1 +1,67 @@
-int main() { return 0; }
+// rideout: the game. docs/console.md describes the command line and the console.
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "app/CommandLine.hpp"
+#include "app/Console.hpp"
+#include "app/Program.hpp"
+
+namespace {
+
+using rideout::CommandLine;
+using rideout::Program;
+
+int notYet(const char* what) {
+    std::fprintf(stderr, "rideout: %s is not available yet\n", what);
+    return 2;
+}
+
+// With no --frames and no console the game runs in real time until it quits.
+void runRealTime(Program& program) {
+    using Clock = std::chrono::steady_clock;
+    const auto frame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(Program::kFrame));
+    auto next = Clock::now();
+    while (program.running()) {
+        program.frame();
+        next += frame;
+        const auto now = Clock::now();
+        if (next > now) std::this_thread::sleep_until(next);
+        else next = now;  // fell behind: don't race to catch up
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int exitCode = 0;
+    const auto options = CommandLine::parse(argc, argv, exitCode);
+    if (!options) return exitCode;
+    if (!options->screenshot.empty()) return notYet("--screenshot");
+    if (options->benchRenderFrames) return notYet("--bench-render");
+    if (options->demoSeconds) return notYet("--demo");
+
+    Program::Settings settings;
+    settings.headless = options->headless;
+    settings.dataDir = options->dataDir;
+    settings.seed = options->seed;
+    settings.scene = options->scene;
+    Program program(settings);
+    std::string error;
+    if (!program.boot(error)) {
+        std::fprintf(stderr, "rideout: %s\n", error.c_str());
+        return 2;
+    }
+    int code = 0;
+    if (options->console) {
+        rideout::Console console(program);
+        code = console.run(std::cin, std::cout);
+    } else if (options->frames) {
+        program.runFrames(*options->frames);
+    } else {
+        runRealTime(program);
+    }
+    program.shutdown();
+    return code;
+}

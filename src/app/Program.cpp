@@ -1,0 +1,91 @@
+#include "app/Program.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+
+#include "app/BackendFactory.hpp"
+#include "platform/core/Log.hpp"
+#include "ride/PreferenceKeys.hpp"
+
+namespace rideout {
+namespace fs = std::filesystem;
+
+Program::Program(Settings settings) : settings_(std::move(settings)) {}
+
+Program::~Program() { shutdown(); }
+
+bool Program::boot(std::string& error) {
+    const std::string content = settings_.contentDir.empty() ? BuildSettings::contentDir() : settings_.contentDir;
+    loader_ = std::make_unique<SceneLoader>(content);
+
+    // Everything read from the content folder is checked before anything is written.
+    std::string why;
+    const auto build = BuildSettings::fromFile(BuildSettings::pathIn(content), why);
+    if (!build) {
+        error = why;
+        return false;
+    }
+    const auto problems = loader_->validateAll();
+    if (!problems.empty()) {
+        error = problems.front();
+        for (std::size_t i = 1; i < problems.size(); ++i) error += "\n" + problems[i];
+        return false;
+    }
+    const auto list = loader_->buildList();
+    if (!settings_.scene.empty() && std::find(list.begin(), list.end(), settings_.scene) == list.end()) {
+        error = "--scene: scene \"" + settings_.scene + "\" is not in the build list";
+        return false;
+    }
+    BuildSettings::setCurrent(*build);
+
+    dataDir_ = resolveDataDir(settings_.dataDir);
+    std::error_code ec;
+    fs::create_directories(dataDir_, ec);
+    if (ec) {
+        error = "cannot create the data folder " + dataDir_ + ": " + ec.message();
+        return false;
+    }
+    Log::setFile((fs::path(dataDir_) / "rideout.log").string());
+    logFileOpen_ = true;
+    engine_.prefs().open(dataDir_);
+
+    const std::uint64_t seed = settings_.seed ? *settings_.seed : std::random_device{}();
+    engine_.random().reseed(seed);
+    Log::info(str("random seed ", seed, " (--seed ", seed, " repeats this run)"));
+
+    backend_ = BackendFactory::make(settings_.headless);
+    if (!backend_->open(engine_, why)) {
+        error = "cannot open the backend: " + why;
+        return false;
+    }
+    backendOpen_ = true;
+    engine_.setObjectBuilder(loader_.get());
+    engine_.setBuildList(list);
+    if (!engine_.loadSceneNow(list.front(), error)) return false;
+    if (settings_.scene.empty()) return true;
+    frame();
+    return engine_.loadSceneNow(settings_.scene, error);
+}
+
+bool Program::loadScene(const std::string& name, std::string& error) { return engine_.loadSceneNow(name, error); }
+
+void Program::frame() {
+    if (!backend_->pumpEvents(engine_)) windowClosed_ = true;
+    engine_.frame(kFrame);
+    backend_->present(engine_);
+}
+
+void Program::runFrames(long long count) {
+    for (long long i = 0; i < count && running(); ++i) frame();
+}
+
+void Program::shutdown() {
+    engine_.prefs().flush();
+    if (backendOpen_) backend_->close(engine_);
+    backendOpen_ = false;
+    if (logFileOpen_) Log::setFile("");
+    logFileOpen_ = false;
+}
+
+}  // namespace rideout
