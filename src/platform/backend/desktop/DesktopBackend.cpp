@@ -7,10 +7,12 @@
 
 #include <cstring>
 
+#include "platform/audio/AudioSystem.hpp"
 #include "platform/backend/desktop/GlRenderer.hpp"
 #include "platform/backend/desktop/OpenAlDevice.hpp"
 #include "platform/backend/desktop/UiPainter.hpp"
 #include "platform/core/Engine.hpp"
+#include "platform/debug/DebugDrawSystem.hpp"
 #include "platform/core/Log.hpp"
 
 namespace rideout {
@@ -64,7 +66,7 @@ bool DesktopBackend::open(Engine& engine, std::string& error) {
         return false;
     }
     ui_ = std::make_unique<UiPainter>();
-    if (!ui_->init(window_, context_, error)) {
+    if (!ui_->init(window_, context_, renderer_->textures(), error)) {
         close(engine);
         return false;
     }
@@ -114,7 +116,11 @@ bool DesktopBackend::pumpEvents(Engine& engine) {
             handleWindowEvent(engine, event);
             continue;
         }
-        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F11 && !event.key.repeat) toggleFullscreen();
+        if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+            if (event.key.keysym.sym == SDLK_F11) toggleFullscreen();
+            if (event.key.keysym.sym == SDLK_F3)
+                if (DebugDrawSystem* debug = engine.system<DebugDrawSystem>()) debug->enabled = !debug->enabled;
+        }
         ui_->handleEvent(engine, event);
         input_.handleEvent(event);
     }
@@ -147,6 +153,8 @@ void DesktopBackend::toggleFullscreen() {
 }
 
 void DesktopBackend::drawFrame(Engine& engine) {
+    const DebugDrawSystem* debug = engine.system<DebugDrawSystem>();
+    renderer_->setDebugShapes(debug && debug->enabled ? &debug->frameShapes() : nullptr);
     renderer_->draw(engine, width_, height_);
     ui_->draw(engine, width_, height_);
 }
@@ -155,7 +163,9 @@ void DesktopBackend::present(Engine& engine) {
     if (!window_) return;
     drawFrame(engine);
     SDL_GL_SwapWindow(window_);
-    if (audio_ && mixer_) audio_->update(*mixer_);
+    if (audio_) {
+        if (const AudioSystem* sound = AudioSystem::of(engine)) audio_->update(sound->mixer());
+    }
 }
 
 bool DesktopBackend::readPixels(std::vector<unsigned char>& rgba, int& width, int& height) const {

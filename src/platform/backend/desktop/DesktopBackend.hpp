@@ -16,7 +16,6 @@ namespace rideout {
 class GlRenderer;
 class UiPainter;
 class OpenAlDevice;
-class Mixer;
 
 struct DesktopSettings {
     int width = 1280;            ///< window width in pixels at start
@@ -43,8 +42,6 @@ public:
     void setFocusHandler(std::function<void(bool)> handler) { focusHandler_ = std::move(handler); }
     bool focused() const { return focused_; }
     void toggleFullscreen();
-    /// The mixer whose state each presented frame makes heard (none: silence).
-    void setMixer(const Mixer* mixer) { mixer_ = mixer; }
 
     /// Size of the drawable in pixels.
     int width() const { return width_; }
@@ -69,7 +66,6 @@ private:
     std::unique_ptr<OpenAlDevice> audio_;
     DesktopInput input_;
     Engine* engine_ = nullptr;
-    const Mixer* mixer_ = nullptr;
     std::function<void(bool)> focusHandler_;
     bool focused_ = true;
     bool sdlStarted_ = false;

@@ -1,0 +1,155 @@
+#include "content/ProceduralTextures.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <mutex>
+
+#include "platform/core/Reflection.hpp"
+
+namespace rideout {
+namespace {
+
+/// Value in 0..1 from integer coordinates and a seed; the same everywhere and on every run.
+float hash(int x, int y, std::uint32_t seed) {
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 0x8da6b343u ^ static_cast<std::uint32_t>(y) * 0xd8163841u ^
+                      seed * 0xcb1ab31fu;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return static_cast<float>(h & 0xffffffu) / static_cast<float>(0xffffff);
+}
+
+using Painter = std::function<glm::vec4(int x, int y)>;
+
+std::shared_ptr<Texture> paint(const std::string& name, int width, int height, const Painter& painter) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const glm::vec4 c = glm::clamp(painter(x, y), 0.0f, 1.0f);
+            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+            for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(std::lround(c[k] * 255.0f));
+        }
+    auto texture = std::make_shared<Texture>(name, 0, 0);
+    texture->setPixels(width, height, std::move(pixels));
+    return texture;
+}
+
+std::shared_ptr<Texture> lamp(const std::string& name, const glm::vec3& colour) {
+    constexpr int kSize = 64;
+    return paint(name, kSize, kSize, [colour](int x, int y) {
+        const float dx = (static_cast<float>(x) + 0.5f) / kSize * 2.0f - 1.0f;
+        const float dy = (static_cast<float>(y) + 0.5f) / kSize * 2.0f - 1.0f;
+        const float r = std::sqrt(dx * dx + dy * dy);
+        const float core = std::clamp(1.0f - r / 0.55f, 0.0f, 1.0f);
+        // A hot, nearly white core inside the coloured lens, the rim of its housing dark.
+        const glm::vec3 lens = colour * (0.55f + 0.45f * std::clamp(1.0f - r, 0.0f, 1.0f));
+        const glm::vec3 lit = glm::mix(lens, glm::vec3(1.0f), core * core * 0.6f);
+        const glm::vec3 rim(0.06f);
+        const float inside = std::clamp((0.92f - r) * 20.0f, 0.0f, 1.0f);
+        return glm::vec4(glm::mix(rim, lit, inside), 1.0f);
+    });
+}
+
+glm::vec3 asphalt(int x, int y) {
+    const float grain = hash(x, y, 7) * 0.06f + hash(x / 4, y / 4, 8) * 0.04f;
+    return glm::vec3(0.20f + grain, 0.20f + grain, 0.22f + grain);
+}
+
+std::shared_ptr<Texture> road() {
+    constexpr int kSize = 256;
+    return paint("road", kSize, kSize, [](int x, int y) {
+        glm::vec3 c = asphalt(x, y);
+        const bool edge = (x >= 10 && x < 16) || (x >= kSize - 16 && x < kSize - 10);
+        const bool centre = x >= kSize / 2 - 3 && x < kSize / 2 + 3 && (y % 128) < 64;
+        if (edge) c = glm::vec3(0.92f);
+        if (centre) c = glm::vec3(0.95f, 0.85f, 0.35f);
+        return glm::vec4(c, 1.0f);
+    });
+}
+
+std::shared_ptr<Texture> windows() {
+    constexpr int kSize = 256;
+    constexpr int kCell = kSize / 4;
+    return paint("windows", kSize, kSize, [](int x, int y) {
+        const glm::vec3 wall(0.55f, 0.52f, 0.48f);
+        const int cx = x / kCell, cy = y / kCell;
+        const int lx = x % kCell, ly = y % kCell;
+        const bool glass = lx >= 14 && lx < kCell - 14 && ly >= 12 && ly < kCell - 18;
+        if (!glass) {
+            const float grain = hash(x, y, 3) * 0.05f;
+            return glm::vec4(wall + grain, 1.0f);
+        }
+        const bool lit = hash(cx, cy, 11) > 0.6f;
+        const bool frame = lx == kCell / 2 || ly == kCell / 2 - 3;
+        if (frame) return glm::vec4(0.25f, 0.24f, 0.22f, 1.0f);
+        if (lit) return glm::vec4(0.95f, 0.82f, 0.50f, 1.0f);
+        const float sheen = static_cast<float>(ly) / kCell * 0.15f;
+        return glm::vec4(0.16f + sheen, 0.22f + sheen, 0.32f + sheen, 1.0f);
+    });
+}
+
+std::shared_ptr<Texture> build(const std::string& name) {
+    if (name == "lamp_red") return lamp(name, {1.0f, 0.12f, 0.08f});
+    if (name == "lamp_green") return lamp(name, {0.15f, 1.0f, 0.35f});
+    if (name == "lamp_amber") return lamp(name, {1.0f, 0.65f, 0.1f});
+    if (name == "road") return road();
+    if (name == "windows") return windows();
+    if (name == "asphalt")
+        return paint(name, 128, 128, [](int x, int y) { return glm::vec4(asphalt(x, y), 1.0f); });
+    if (name == "grass")
+        return paint(name, 128, 128, [](int x, int y) {
+            const float n = hash(x, y, 21) * 0.12f + hash(x / 8, y / 8, 22) * 0.08f;
+            return glm::vec4(0.22f + n * 0.5f, 0.42f + n, 0.16f + n * 0.3f, 1.0f);
+        });
+    if (name == "concrete")
+        return paint(name, 128, 128, [](int x, int y) {
+            const float n = hash(x, y, 31) * 0.08f + ((x % 64 == 0 || y % 64 == 0) ? -0.15f : 0.0f);
+            return glm::vec4(glm::vec3(0.62f + n), 1.0f);
+        });
+    if (name == "white") return paint(name, 1, 1, [](int, int) { return glm::vec4(1.0f); });
+    if (name == "checker")
+        return paint(name, 64, 64, [](int x, int y) {
+            return ((x / 8 + y / 8) % 2) ? glm::vec4(0.9f, 0.9f, 0.9f, 1.0f) : glm::vec4(0.2f, 0.2f, 0.25f, 1.0f);
+        });
+    return nullptr;
+}
+
+std::mutex& cacheMutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, std::shared_ptr<Texture>>& cache() {
+    static std::map<std::string, std::shared_ptr<Texture>> c;
+    return c;
+}
+
+}  // namespace
+
+const std::vector<std::string>& ProceduralTextures::names() {
+    static const std::vector<std::string> list{"lamp_red", "lamp_green", "lamp_amber", "road",  "asphalt",
+                                               "windows",  "grass",      "concrete",   "white", "checker"};
+    return list;
+}
+
+std::shared_ptr<Texture> ProceduralTextures::make(const std::string& name) {
+    std::lock_guard lock(cacheMutex());
+    if (auto it = cache().find(name); it != cache().end()) return it->second;
+    auto texture = build(name);
+    if (texture) cache().emplace(name, texture);
+    return texture;
+}
+
+void ProceduralTextures::install() {
+    AssetLibrary::setProvider(Texture::kAssetKind, [](const std::string& name) -> std::shared_ptr<void> {
+        return make(name);
+    });
+}
+
+void ProceduralTextures::clearCache() {
+    std::lock_guard lock(cacheMutex());
+    cache().clear();
+}
+
+}  // namespace rideout

@@ -1,0 +1,70 @@
+#include "content/ProceduralTextures.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/Reflection.hpp"
+
+namespace rideout {
+namespace {
+
+TEST(ProceduralTextures, EveryNameGivesAFullOpaqueTextureTheSameEachTime) {
+    for (const std::string& name : ProceduralTextures::names()) {
+        SCOPED_TRACE(name);
+        ProceduralTextures::clearCache();
+        const auto first = ProceduralTextures::make(name);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->name(), name);
+        ASSERT_GT(first->width(), 0);
+        ASSERT_EQ(first->pixels().size(), static_cast<std::size_t>(first->width()) * first->height() * 4);
+        EXPECT_EQ(first, ProceduralTextures::make(name));  // shared
+        ProceduralTextures::clearCache();
+        EXPECT_EQ(first->pixels(), ProceduralTextures::make(name)->pixels());  // and repeatable
+        for (std::size_t i = 3; i < first->pixels().size(); i += 4) ASSERT_EQ(first->pixels()[i], 255);
+    }
+    EXPECT_FALSE(ProceduralTextures::make("lamp_blue"));
+}
+
+TEST(ProceduralTextures, LampsShowTheirColourAndRoadItsMarkings) {
+    struct Case {
+        const char* name;
+        int channel;  // the one that dominates at the lens centre
+    };
+    for (const Case& c : {Case{"lamp_red", 0}, Case{"lamp_green", 1}}) {
+        const auto lamp = ProceduralTextures::make(c.name);
+        const glm::vec4 centreRing = lamp->pixel(lamp->width() / 2 + lamp->width() / 4, lamp->height() / 2);
+        for (int k = 0; k < 3; ++k) {
+            if (k != c.channel) EXPECT_GT(centreRing[c.channel], centreRing[k] + 0.2f) << c.name;
+        }
+        EXPECT_LT(lamp->pixel(0, 0).r, 0.2f) << c.name;  // dark housing in the corner
+    }
+    const auto road = ProceduralTextures::make("road");
+    const int mid = road->width() / 2;
+    EXPECT_GT(road->pixel(mid, 10).r, 0.8f);  // centre dash
+    EXPECT_LT(road->pixel(mid, 100).r, 0.35f);  // gap between dashes
+    EXPECT_GT(road->pixel(12, 100).g, 0.8f);  // edge line
+    EXPECT_LT(road->pixel(mid / 2, 100).r, 0.35f);  // lane
+}
+
+TEST(ProceduralTextures, BuildingRoofsFindPlainWallInTheCorner) {
+    const auto windows = ProceduralTextures::make("windows");
+    const glm::vec4 corner = windows->pixel(0, 0);
+    EXPECT_NEAR(corner.r, 0.55f, 0.06f);
+    // Some windows lit, some dark: the facade is not one colour.
+    int lit = 0, dark = 0;
+    for (int cy = 0; cy < 4; ++cy)
+        for (int cx = 0; cx < 4; ++cx) {
+            const glm::vec4 p = windows->pixel(cx * 64 + 20, cy * 64 + 20);
+            (p.r > 0.8f ? lit : dark) += 1;
+        }
+    EXPECT_GT(lit, 0);
+    EXPECT_GT(dark, 0);
+}
+
+TEST(ProceduralTextures, DataFilesReachThemThroughTheAssetLibrary) {
+    ProceduralTextures::install();
+    EXPECT_EQ(std::static_pointer_cast<Texture>(AssetLibrary::get("texture", "road")), ProceduralTextures::make("road"));
+    EXPECT_FALSE(AssetLibrary::get("texture", "nothing"));
+}
+
+}  // namespace
+}  // namespace rideout
