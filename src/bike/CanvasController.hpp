@@ -1,5 +1,5 @@
 #pragma once
-// State of the on-screen riding controls (spec Part 2.5): which steer, throttle, back, hand-brake
+// State of the on-screen riding controls: which steer, throttle, back, hand-brake
 // and power-shift buttons are held. The layout buttons call its operations; with tilt steering the
 // accelerometer replaces the steer buttons, and with automatic throttle the throttle stays pressed
 // unless back is held. Sits on the scene object "CanvasCotroller".

@@ -1,5 +1,5 @@
 #pragma once
-// The preference keys of spec Part 1.1: their names, the default every reader supplies, the two
+// The game's preference keys: their names, the default every reader supplies, the two
 // build settings that default "packagename" and "developername", and the settings' reset.
 // Readers go through getInt/getString here so that a key's default is written down once.
 #include <optional>
@@ -43,12 +43,12 @@ struct KeyInfo {
     int intDefault;  ///< for Int keys; String keys take theirs from the build settings
 };
 
-/// Every key of Part 1.1, in the spec's order.
+/// Every key, in table order.
 const std::vector<KeyInfo>& allKeys();
 /// The key's entry; nullptr for a name that is not one of the game's keys.
 const KeyInfo* find(const std::string& name);
 
-/// Reads an int key with its Part 1.1 default (0 for a name that is not an int key).
+/// Reads an int key with its documented default (0 for a name that is not an int key).
 int getInt(const Preferences& prefs, const std::string& key);
 /// Reads a string key with its default from the build settings ("" for other names).
 std::string getString(const Preferences& prefs, const std::string& key);
@@ -57,7 +57,7 @@ std::string getString(const Preferences& prefs, const std::string& key);
 std::string packageNameDefault();
 std::string developerNameDefault();
 
-/// The settings' reset (Part 7.2 ResetGame): clears every key, then requests build index 0.
+/// The settings' reset (the settings panel's ResetGame): clears every key, then requests build index 0.
 void resetGame(Engine& engine);
 
 }  // namespace prefkeys

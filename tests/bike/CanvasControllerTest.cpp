@@ -1,4 +1,4 @@
-// The touch and tilt controls of spec Part 2.5.
+// The touch and tilt controls.
 #include "bike/CanvasController.hpp"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 
 /// An engine with the preferences set before the controls start, and the controls on
-/// "CanvasCotroller" (the spec's name for that object).
+/// "CanvasCotroller" (the name the motorcycle looks up, spelt as it is).
 struct Rig {
     explicit Rig(std::optional<int> control = std::nullopt, std::optional<int> autoGas = std::nullopt) {
         if (control) engine.prefs().setInt(prefkeys::kControl, *control);

@@ -1,4 +1,4 @@
-// The preference keys of spec Part 1.1, their build-setting defaults and the settings' reset.
+// The preference keys, their build-setting defaults and the settings' reset.
 #include "ride/PreferenceKeys.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The smoothing primitives of the spec's shared helpers.
+// The smoothing primitives shared by the game's components.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -74,7 +74,7 @@ TEST(Smoothing, SmoothstepEasesBetweenItsEnds) {
     for (const Case& c : cases) EXPECT_FLOAT_EQ(smoothstep(c.a, c.b, c.t), c.expected) << c.t;
 }
 
-// Spec Part 3.1, written out once more as the test's reference.
+// The chase camera's critically damped spring, written out once more as the test's reference.
 float referenceSmoothDampAngle(float current, float target, float& v, float smooth, float dt) {
     target = current + std::remainder(target - current, 360.0f);
     const float T = std::max(smooth, 0.0001f);
