@@ -1,0 +1,273 @@
+// The built `rideout` program from the outside: its console through a pipe, its exit codes, and
+// what its command line refuses.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "support/TempDir.hpp"
+
+namespace rideout {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// `rideout` running with pipes on its standard input and output; standard error goes to a file.
+class RideoutProcess {
+public:
+    RideoutProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                   const fs::path& stderrFile) {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe failed");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            const int err = ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(err, 2);
+            ::close(in[1]);
+            ::close(out[0]);
+            for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+            std::vector<char*> argv{const_cast<char*>(RIDEOUT_BINARY)};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(RIDEOUT_BINARY, argv.data());
+            std::_Exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        toChild_ = in[1];
+        fromChild_ = out[0];
+    }
+    ~RideoutProcess() {
+        closeInput();
+        if (fromChild_ >= 0) ::close(fromChild_);
+        if (pid_ > 0 && !waited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    void send(const std::string& line) {
+        const std::string text = line + "\n";
+        if (::write(toChild_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            ADD_FAILURE() << "could not write \"" << line << "\" to rideout";
+    }
+    /// Sends a command and reads its one answer line.
+    std::string ask(const std::string& command) {
+        send(command);
+        return readLine();
+    }
+    std::string readLine() {
+        while (true) {
+            const auto nl = buffer_.find('\n');
+            if (nl != std::string::npos) {
+                std::string line = buffer_.substr(0, nl);
+                buffer_.erase(0, nl + 1);
+                return line;
+            }
+            if (!fill()) {
+                std::string rest = buffer_;
+                buffer_.clear();
+                return rest.empty() ? "(end of output)" : rest;
+            }
+        }
+    }
+    void closeInput() {
+        if (toChild_ >= 0) ::close(toChild_);
+        toChild_ = -1;
+    }
+    /// Whatever is still to come on standard output.
+    std::string readRest() {
+        while (fill()) {
+        }
+        std::string rest = buffer_;
+        buffer_.clear();
+        return rest;
+    }
+    int wait() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        waited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    // A generous limit so a broken program fails the test instead of hanging it.
+    bool fill() {
+        pollfd p{fromChild_, POLLIN, 0};
+        if (::poll(&p, 1, 120000) <= 0) return false;
+        char chunk[4096];
+        const ssize_t n = ::read(fromChild_, chunk, sizeof chunk);
+        if (n <= 0) return false;
+        buffer_.append(chunk, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int toChild_ = -1, fromChild_ = -1;
+    bool waited_ = false;
+    std::string buffer_;
+};
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class RideoutProgram : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ::signal(SIGPIPE, SIG_IGN); }
+
+    std::map<std::string, std::string> env() const {
+        return {{"RIDEOUT_CONTENT_DIR", RIDEOUT_CONTENT_ROOT}, {"RIDEOUT_DATA_DIR", (tmp / "unused").string()}};
+    }
+    std::vector<std::string> consoleArgs() const { return {"--headless", "--console", "--data-dir", data().string()}; }
+    fs::path data() const { return tmp / "data"; }
+    std::string errors() const { return readFile(tmp / "stderr.txt"); }
+
+    testing::TempDir tmp;
+};
+
+TEST_F(RideoutProgram, ConsoleDrivesTheTouchControlsThroughAPipe) {
+    RideoutProcess p(consoleArgs(), env(), tmp / "stderr.txt");
+    const std::string c = "/CanvasCotroller";
+    struct Step {
+        std::string command, answer;
+    };
+    const std::vector<Step> steps = {
+        {"prefs set-int Control 2", "ok"},
+        {"load Game", "ok"},
+        {"get " + c + " CanvasController.tilt", "true"},
+        {"call " + c + " CanvasController.MoveLeftOn", "ok"},
+        {"get " + c + " CanvasController.moveLeft", "true"},
+        {"tilt 0.5 0 -1", "ok"},
+        {"frames 3", "ok"},
+        {"get " + c + " CanvasController.moveRight", "true"},
+        {"get " + c + " CanvasController.moveLeft", "false"},
+        {"tilt -0.5 0 -1", "ok"},
+        {"frames 1", "ok"},
+        {"get " + c + " CanvasController.moveLeft", "true"},
+        {"tilt 0.05 0 -1", "ok"},  // level: both released
+        {"seconds 0.1", "ok"},
+        {"get " + c + " CanvasController.moveLeft", "false"},
+        {"get " + c + " name", "\"CanvasCotroller\""},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.command);
+        EXPECT_EQ(p.ask(s.command), s.answer) << errors();
+    }
+    // 11 frames of 1/60 s since the start, all of them in "Game".
+    const std::string time = p.ask("time");
+    EXPECT_EQ(time.substr(0, 20), "scale=1 level=0.1833") << time;
+    EXPECT_EQ(time.substr(time.size() - 9), " frame=11") << time;
+    // No answer to these: the next line read is the answer to `exists`.
+    p.send("# a comment");
+    p.send("");
+    EXPECT_EQ(p.ask("exists " + c), "true");
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"get /Nobody name", "error: no object at \"/Nobody\""},
+        {"get " + c + " CanvasController.sideways", "error: CanvasController has no field \"sideways\""},
+        {"set " + c + " CanvasController.moveLeft maybe", "error: bad value \"maybe\"*"},
+        {"set " + c + " CanvasController.moveLeft \"yes\"", "error: CanvasController.moveLeft: expected true or false*"},
+    };
+    for (const auto& [command, answer] : bad) {
+        SCOPED_TRACE(command);
+        const std::string got = p.ask(command);
+        EXPECT_EQ(got.substr(0, answer.size() - 1), answer.substr(0, answer.size() - 1)) << got;
+    }
+    EXPECT_EQ(p.ask("get " + c + " CanvasController.moveLeft"), "false");
+    p.closeInput();
+    EXPECT_EQ(p.readRest(), "");  // stdout holds nothing but the answers
+    EXPECT_EQ(p.wait(), 1);
+}
+
+TEST_F(RideoutProgram, ACleanSessionExitsZeroAndPreferencesLastAcrossRuns) {
+    {
+        RideoutProcess first(consoleArgs(), env(), tmp / "stderr.txt");
+        EXPECT_EQ(first.ask("prefs set-int Control 2"), "ok");
+        EXPECT_EQ(first.ask("quit"), "ok");
+        first.send("fly");  // after quit nothing is read
+        EXPECT_EQ(first.readRest(), "");
+        EXPECT_EQ(first.wait(), 0) << errors();
+    }
+    RideoutProcess second(consoleArgs(), env(), tmp / "stderr.txt");
+    EXPECT_EQ(second.ask("prefs get Control"), "2");
+    EXPECT_EQ(second.ask("load 1"), "ok");
+    EXPECT_EQ(second.ask("get /CanvasCotroller CanvasController.tilt"), "true");
+    second.closeInput();
+    EXPECT_EQ(second.readRest(), "");
+    EXPECT_EQ(second.wait(), 0) << errors();
+    EXPECT_TRUE(fs::exists(data() / "rideout.log"));
+}
+
+TEST_F(RideoutProgram, RefusesBadArgumentsAndModesNotBuiltYet) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string stderrFragment;
+    };
+    const std::vector<Case> cases = {
+        {{"--bogus"}, "--bogus"},
+        {{"--frames", "many"}, "--frames"},
+        {{"--frames", "-3"}, "--frames"},
+        {{"--bike", "1"}, "--demo"},
+        {{"--after", "2"}, "--screenshot"},
+        {{"--demo", "5", "--bike", "9"}, "--bike"},
+        {{"--demo", "5"}, "--demo is not available yet"},
+        {{"--demo", "5", "--bike", "2", "--map", "1"}, "--demo is not available yet"},
+        {{"--screenshot", "a.png", "--after", "2"}, "--screenshot is not available yet"},
+        {{"--bench-render", "10"}, "--bench-render is not available yet"},
+        {{"--headless", "--scene", "Nowhere", "--frames", "1"}, "--scene: scene \"Nowhere\" is not in the build list"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        SCOPED_TRACE(line);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--data-dir", data().string()});
+        RideoutProcess p(args, env(), tmp / "stderr.txt");
+        p.closeInput();
+        EXPECT_EQ(p.readRest(), "");
+        EXPECT_EQ(p.wait(), 2);
+        EXPECT_NE(errors().find(c.stderrFragment), std::string::npos) << errors();
+        EXPECT_FALSE(fs::exists(data()));
+    }
+}
+
+TEST_F(RideoutProgram, ABadDataFileStopsTheBootAndWritesNothing) {
+    fs::copy(RIDEOUT_CONTENT_ROOT, tmp / "content", fs::copy_options::recursive);
+    std::ofstream(tmp / "content/scenes/Game.json") << R"({ "objects": [ { "name": "CanvasCotroller",
+        "components": [ { "type": "CanvasController", "fields": { "moveLeft": 3 } } ] } ] })";
+    auto e = env();
+    e["RIDEOUT_CONTENT_DIR"] = (tmp / "content").string();
+    RideoutProcess p(consoleArgs(), e, tmp / "stderr.txt");
+    p.closeInput();
+    EXPECT_EQ(p.readRest(), "");
+    EXPECT_EQ(p.wait(), 2);
+    EXPECT_NE(errors().find((tmp / "content/scenes/Game.json").string() +
+                            ": objects[0].components[0].fields.moveLeft: expected true or false, found a number"),
+              std::string::npos)
+        << errors();
+    EXPECT_FALSE(fs::exists(data()));
+}
+
+TEST_F(RideoutProgram, HeadlessFramesRunAndQuit) {
+    RideoutProcess p({"--headless", "--scene", "Game", "--frames", "5", "--seed", "3", "--data-dir", data().string()},
+                     env(), tmp / "stderr.txt");
+    p.closeInput();
+    EXPECT_EQ(p.readRest(), "");
+    EXPECT_EQ(p.wait(), 0) << errors();
+    EXPECT_NE(readFile(data() / "rideout.log").find("random seed 3"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rideout
