@@ -2,40 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <map>
-
 #include "platform/ads/HouseAds.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/os/OutsideWorld.hpp"
+#include "ride/CodeScenes.hpp"
 #include "support/TempDir.hpp"
 
 namespace rideout {
 namespace {
-
-// Scenes made in code: each name builds its objects with a function.
-class CodeScenes : public ObjectBuilder {
-public:
-    std::map<std::string, std::function<void(Engine&)>> scenes;
-
-    bool checkScene(Engine&, const std::string& name, std::string& error) override {
-        if (scenes.count(name)) return true;
-        error = "no such scene";
-        return false;
-    }
-    bool buildScene(Engine& engine, const std::string& name, std::string& error) override {
-        if (!checkScene(engine, name, error)) return false;
-        scenes[name](engine);
-        return true;
-    }
-    bool hasTemplate(const std::string&) const override { return false; }
-    SceneObject* instantiate(Engine&, const std::string&, const glm::vec3&, const glm::quat&, Transform*,
-                             std::string& error) override {
-        error = "no templates";
-        return nullptr;
-    }
-};
 
 AdSettings testSettings() {
     AdSettings s;
@@ -78,7 +53,7 @@ protected:
     AdSettings settings = testSettings();
     HouseAds ads;
     OutsideWorld world;
-    CodeScenes scenes;
+    testing::CodeScenes scenes;
     Engine engine;
 };
 

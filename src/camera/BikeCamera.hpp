@@ -1,0 +1,63 @@
+#pragma once
+// The chase camera on the main camera of the ride: follows the motorcycle at a fixed pitch, eases
+// its heading toward the motorcycle's, pulls in where geometry on `lineOfSightMask` blocks the
+// view, switches through the motorcycle's fixed mount points, looks at the rider while he is
+// thrown off, and widens its field of view with speed. It also carries the dashboard widgets.
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "platform/core/Component.hpp"
+#include "platform/core/Reflection.hpp"
+
+namespace rideout {
+
+class Image;
+class Text;
+class RigidBody;
+class BikeControl;
+
+class BikeCamera : public Component {
+public:
+    struct BikeUIClass : Record {
+        Ref<Image> tachometerNeedle;  ///< rev counter needle, turned by the engine speed
+        Ref<Image> barShiftGUI;       ///< boost reserve bar, scaled across
+        Ref<Text> speedText;          ///< speed read-out, whole km/h
+        Ref<Text> GearText;           ///< gear read-out; text and colour
+    };
+
+    Ref<Transform> target;                    ///< the followed motorcycle; nothing happens while unset
+    Ref<Transform> BikerMan;                  ///< the rider's body, looked at in the crash view
+    float smooth = 0.3f;                      ///< s, smoothing time of the heading
+    float distance = 5.0f;                    ///< m from the look point back to the camera when unblocked
+    float height = 1.0f;                      ///< m of the look point above the motorcycle's origin
+    float Angle = 20.0f;                      ///< degrees of pitch of the chase view, positive looks down
+    std::vector<Ref<Transform>> cameraSwitchView;  ///< fixed mount points; the motorcycle's list at start
+    BikeUIClass BikeUI;                       ///< dashboard widgets
+    std::uint32_t lineOfSightMask = 0;        ///< layer bits that block the view; 0 never pulls in
+    float yVelocity = 0.0f;                   ///< degrees/s, state of the heading smoothing
+    float xVelocity = 0.0f;                   ///< degrees/s, state of the pitch smoothing
+    int Switch = 0;                           ///< view: 0 chase, k mount point k−1
+    int gearst = 0;                           ///< last gear shown by the dashboard
+    float thisAngle = -150.0f;                ///< degrees, tachometer needle angle
+    float restTime = 0.0f;                    ///< s left before the righting command works again
+    Ref<RigidBody> myRigidbody;               ///< the motorcycle's rigid body
+    Ref<BikeControl> bikeScript;              ///< the motorcycle's controller
+    int PLValue = 0;                          ///< police lights toggle, 0 or 1
+
+    /// Next view: 0, 1, …, N, 0 with N mount points.
+    void CameraSwitch();
+    /// Distance along `direction` (unit) from `target` to the first hit on `lineOfSightMask`, at most
+    /// `distance`; `distance` when nothing is in the way.
+    float AdjustLineOfSight(const glm::vec3& target, const glm::vec3& direction);
+
+    void start() override;
+    void update() override;
+
+private:
+    void resolveBike();
+    void chaseView(float dt);
+    void mountView(const Transform& mount, float dt);
+};
+
+}  // namespace rideout

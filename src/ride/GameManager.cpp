@@ -1,0 +1,430 @@
+#include "ride/GameManager.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "ads/AdManager1.hpp"
+#include "bike/BikeControl.hpp"
+#include "bike/CanvasController.hpp"
+#include "camera/BikeCamera.hpp"
+#include "platform/anim/Rig.hpp"
+#include "platform/audio/AudioSystem.hpp"
+#include "platform/core/Engine.hpp"
+#include "platform/core/Log.hpp"
+#include "platform/math/Euler.hpp"
+#include "platform/os/AddressOpener.hpp"
+#include "platform/os/OutsideWorld.hpp"
+#include "platform/os/Share.hpp"
+#include "platform/physics/RigidBody.hpp"
+#include "platform/render/Camera.hpp"
+#include "platform/ui/Slider.hpp"
+#include "platform/ui/Text.hpp"
+#include "ride/PreferenceKeys.hpp"
+
+namespace rideout {
+
+RIDEOUT_RECORD(GameManager::ControlPanel, "GameManager.ControlPanel", {
+    t.field("controlPanelRoot", &GameManager::ControlPanel::controlPanelRoot);
+    t.field("arrowControl", &GameManager::ControlPanel::arrowControl);
+    t.field("arrowControlAG", &GameManager::ControlPanel::arrowControlAG);
+    t.field("tiltControl", &GameManager::ControlPanel::tiltControl);
+    t.field("tiltControlAG", &GameManager::ControlPanel::tiltControlAG);
+    t.field("distanceText", &GameManager::ControlPanel::distanceText);
+    t.field("speedText", &GameManager::ControlPanel::speedText);
+    t.field("gearText", &GameManager::ControlPanel::gearText);
+    t.field("fuelSlider", &GameManager::ControlPanel::fuelSlider);
+    t.field("countDownText", &GameManager::ControlPanel::countDownText);
+    t.field("movePanel", &GameManager::ControlPanel::movePanel);
+    t.field("fadePanel", &GameManager::ControlPanel::fadePanel);
+})
+RIDEOUT_RECORD(GameManager::PausePanel, "GameManager.PausePanel", {
+    t.field("pausePanelRoot", &GameManager::PausePanel::pausePanelRoot);
+    t.field("refuelButton", &GameManager::PausePanel::refuelButton);
+    t.field("menuButton", &GameManager::PausePanel::menuButton);
+    t.field("resumeButton", &GameManager::PausePanel::resumeButton);
+    t.field("titleText", &GameManager::PausePanel::titleText);
+})
+RIDEOUT_RECORD(GameManager::OutOfFuelPanel, "GameManager.OutOfFuelPanel", {
+    t.field("outOfFuelPanelRoot", &GameManager::OutOfFuelPanel::outOfFuelPanelRoot);
+    t.field("refuelButton", &GameManager::OutOfFuelPanel::refuelButton);
+    t.field("menuButton", &GameManager::OutOfFuelPanel::menuButton);
+    t.field("titleText", &GameManager::OutOfFuelPanel::titleText);
+})
+RIDEOUT_RECORD(GameManager::SuccessedTankPanel, "GameManager.SuccessedTankPanel", {
+    t.field("tankPanelRoot", &GameManager::SuccessedTankPanel::tankPanelRoot);
+    t.field("titleText", &GameManager::SuccessedTankPanel::titleText);
+})
+RIDEOUT_RECORD(GameManager::FirstMap, "GameManager.FirstMap", {
+    t.field("firstMapRoot", &GameManager::FirstMap::firstMapRoot);
+    t.field("spawnPoints", &GameManager::FirstMap::spawnPoints);
+})
+RIDEOUT_RECORD(GameManager::SecondMap, "GameManager.SecondMap", {
+    t.field("secondMapRoot", &GameManager::SecondMap::secondMapRoot);
+    t.field("spawnPoints", &GameManager::SecondMap::spawnPoints);
+})
+
+RIDEOUT_COMPONENT(GameManager, {
+    t.field("packageName", &GameManager::packageName);
+    t.field("developerName", &GameManager::developerName);
+    t.field("controlPanel", &GameManager::controlPanel);
+    t.field("pausePanel", &GameManager::pausePanel);
+    t.field("outOfFuelPanel", &GameManager::outOfFuelPanel);
+    t.field("tankPanel", &GameManager::tankPanel);
+    t.field("firstMap", &GameManager::firstMap);
+    t.field("secondMap", &GameManager::secondMap);
+    t.field("loadingPanel", &GameManager::loadingPanel);
+    t.field("maps", &GameManager::maps);
+    t.field("carTemplates", &GameManager::carTemplates);
+    t.field("tapToStartPanel", &GameManager::tapToStartPanel);
+    t.field("pauseButton", &GameManager::pauseButton);
+    t.field("canvasController", &GameManager::canvasController);
+    t.field("popUpOpen", &GameManager::popUpOpen);
+    t.field("player", &GameManager::player);
+    t.field("bikeScript", &GameManager::bikeScript);
+    t.field("rb", &GameManager::rb);
+    t.field("bikeCamera", &GameManager::bikeCamera);
+    t.field("lastVector", &GameManager::lastVector);
+    t.field("distance", &GameManager::distance);
+    t.field("timeToReFuel", &GameManager::timeToReFuel);
+    t.field("mapNumber", &GameManager::mapNumber);
+    t.op("SelectControl", &GameManager::SelectControl);
+    t.op("ShowSpeedGear", &GameManager::ShowSpeedGear);
+    t.op("PauseGame", &GameManager::PauseGame);
+    t.op("Resume", &GameManager::Resume);
+    t.op("BackToMenu", &GameManager::BackToMenu);
+    t.op("Refuel", &GameManager::Refuel);
+    t.op("DoubleFuel", &GameManager::DoubleFuel);
+    t.op("Share", &GameManager::Share);
+    t.op("MoreGames", &GameManager::MoreGames);
+    t.op("RateUs", &GameManager::RateUs);
+    t.op("ChangeCamera", &GameManager::ChangeCamera);
+    t.op("FadeAnim", &GameManager::FadeAnim);
+    t.op("FadeAnimOff", &GameManager::FadeAnimOff);
+    t.op("Respawn", &GameManager::Respawn);
+    t.op("Repair", &GameManager::Repair);
+})
+
+namespace {
+
+constexpr char kStoreWebPage[] = "https://apps.rideout.example/store/apps/details?id=";
+constexpr char kRateLink[] = "market://details?id=";
+constexpr char kMoreGamesLink[] = "market://search?q=pub:";
+constexpr char kFadeOff[] = "FadeAnimOff";
+constexpr float kFadeOffDelay = 0.9f;  // s of scaled game time from a respawn to the fade-off
+constexpr int kSpawnDraws = 4;         // spawn points 0..3 are drawn
+constexpr float kRepairLift = 1.6f;    // m a repaired motorcycle is lifted
+
+// Numbers as the player sees them: rounded half away from zero, "," between thousands, "." before
+// the decimals, whatever the machine's locale.
+std::string formatNumber(double value, int decimals) {
+    double scale = 1.0;
+    for (int i = 0; i < decimals; ++i) scale *= 10.0;
+    const double rounded = std::round(std::fabs(value) * scale);
+    const bool negative = value < 0.0 && rounded > 0.0;
+    const auto whole = static_cast<std::uint64_t>(rounded / scale);
+    const auto fraction = static_cast<std::uint64_t>(rounded - static_cast<double>(whole) * scale);
+    std::string digits = std::to_string(whole);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    if (decimals > 0) {
+        std::string f = std::to_string(fraction);
+        out += '.' + std::string(static_cast<std::size_t>(decimals) - f.size(), '0') + f;
+    }
+    return negative ? "-" + out : out;
+}
+
+// Stored names go into addresses as query values, never as address syntax of their own.
+std::string queryValue(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+void setActive(const Ref<SceneObject>& o, bool on) {
+    if (SceneObject* p = o.get()) p->setActive(on);
+}
+
+void setText(const Ref<Text>& t, const std::string& s) {
+    if (Text* p = t.get()) p->text = s;
+}
+
+}  // namespace
+
+// ---- creation, start, frame ---------------------------------------------------------------------------
+
+void GameManager::SelectControl() {
+    const Preferences& prefs = engine().prefs();
+    const int control = prefkeys::getInt(prefs, prefkeys::kControl);
+    const bool autoGas = prefkeys::getInt(prefs, prefkeys::kAutoGas) != 0;
+    if (control == 1) {
+        setActive(controlPanel.arrowControl, !autoGas);
+        setActive(controlPanel.arrowControlAG, autoGas);
+        setActive(controlPanel.tiltControl, false);
+        setActive(controlPanel.tiltControlAG, false);
+    } else if (control == 2) {
+        setActive(controlPanel.arrowControl, false);
+        setActive(controlPanel.arrowControlAG, false);
+        setActive(controlPanel.tiltControl, !autoGas);
+        setActive(controlPanel.tiltControlAG, autoGas);
+    }
+}
+
+void GameManager::awake() {
+    setActive(loadingPanel, false);
+    setActive(pausePanel.pausePanelRoot, false);
+    setActive(controlPanel.controlPanelRoot, true);
+    setActive(outOfFuelPanel.outOfFuelPanelRoot, false);
+    setActive(tankPanel.tankPanelRoot, false);
+    SelectControl();
+
+    Preferences& prefs = engine().prefs();
+    mapNumber = prefkeys::getInt(prefs, prefkeys::kMap);
+    const int spawnIndex = engine().random().range(0, kSpawnDraws);
+    setActive(firstMap.firstMapRoot, mapNumber == 0);
+    setActive(secondMap.secondMapRoot, mapNumber != 0);
+
+    int car = prefkeys::getInt(prefs, prefkeys::kCar);
+    if (car < 0 || car >= static_cast<int>(carTemplates.size())) {
+        // A damaged preferences file must not end the ride: ride the first motorcycle instead.
+        Log::warning(str("GameManager: stored \"Car\" ", car, " is not one of the ", carTemplates.size(),
+                         " motorcycle templates; riding motorcycle 0"));
+        car = 0;
+    }
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    const auto& spawns = currentSpawnPoints();
+    if (!spawns.empty()) {
+        const Transform* point = spawns[static_cast<std::size_t>(spawnIndex) % spawns.size()].get();
+        if (point) {
+            position = point->position();
+            rotation = point->rotation();
+        }
+    } else {
+        Log::warning("GameManager: the chosen map has no spawn points; the motorcycle starts at the origin");
+    }
+    SceneObject* copy = nullptr;
+    if (!carTemplates.empty()) copy = engine().instantiate(carTemplates[static_cast<std::size_t>(car)].name, position, rotation);
+    else Log::error("GameManager: no motorcycle templates are set; there is nothing to ride");
+
+    // The main camera may wake after this object in the scene's order, so it need not be live yet.
+    BikeCamera* chase = nullptr;
+    if (Camera* main = Camera::main(engine())) chase = main->object().get<BikeCamera>();
+    for (SceneObject* o : engine().findAllWithTag("MainCamera"))
+        if (!chase && o->get<Camera>()) chase = o->get<BikeCamera>();
+    if (chase && copy) {
+        chase->target.reset(&copy->transform());
+        bikeCamera.reset(chase);
+    }
+    if (!bikeCamera) Log::warning("GameManager: the main camera carries no chase camera");
+
+    packageName = prefkeys::getString(prefs, prefkeys::kPackageName);
+    developerName = prefkeys::getString(prefs, prefkeys::kDeveloperName);
+
+    player.reset(copy && copy->tag() == "Player" ? copy : engine().findWithTag("Player"));
+    if (SceneObject* p = player.get()) {
+        rb.reset(p->get<RigidBody>());
+        bikeScript.reset(p->get<BikeControl>());
+    }
+}
+
+void GameManager::start() {
+    setActive(tapToStartPanel, true);
+    engine().time().setTimeScale(0.0f);
+    state_ = RideState::WaitingForTap;
+    distance = static_cast<float>(prefkeys::getInt(engine().prefs(), prefkeys::kDistance));
+    if (SceneObject* p = player.get()) lastVector = p->transform().position();
+}
+
+void GameManager::update() {
+    if (SceneObject* p = player.get()) {
+        if (engine().physicsStepCount() > relocatedUntilStep_) CalculateDistance(p->transform().position());
+        else lastVector = p->transform().position();
+    }
+    setText(controlPanel.distanceText, formatNumber(distance, 0) + " M");
+    ShowSpeedGear();
+    timeToReFuel -= engine().time().delta();
+    if (timeToReFuel <= 0.0f && !popUpOpen) {
+        setActive(controlPanel.controlPanelRoot, false);
+        setActive(outOfFuelPanel.outOfFuelPanelRoot, true);
+        popUpOpen = true;
+        storeDistance();
+        setListenerVolume(0.0f);
+        engine().time().setTimeScale(0.0f);
+        state_ = RideState::OutOfFuel;
+        return;
+    }
+    if (Slider* fuel = controlPanel.fuelSlider.get()) fuel->setValue(std::trunc(timeToReFuel));
+    if (timeToReFuel <= 3.0f) setText(controlPanel.countDownText, formatNumber(timeToReFuel, 1));
+
+    // The back key pauses only a ride in progress; on every panel it does nothing.
+    if (state_ == RideState::Riding && engine().input().backPressed()) PauseGame();
+}
+
+void GameManager::ShowSpeedGear() {
+    BikeControl* bike = bikeScript.get();
+    if (!bike) return;
+    setText(controlPanel.speedText, formatNumber(bike->speed, 0) + " km/h");
+    setText(controlPanel.gearText,
+            bike->currentGear == 0 ? std::string("Gear No: R") : "Gear No: " + std::to_string(bike->currentGear));
+}
+
+void GameManager::CalculateDistance(const glm::vec3& current) {
+    distance += glm::length(current - lastVector);
+    lastVector = current;
+}
+
+// ---- panels ---------------------------------------------------------------------------------------
+
+void GameManager::PauseGame() {
+    setActive(controlPanel.controlPanelRoot, false);
+    setActive(pausePanel.pausePanelRoot, true);
+    setListenerVolume(0.0f);
+    engine().time().setTimeScale(0.0f);
+    storeDistance();
+    state_ = RideState::Paused;
+}
+
+void GameManager::Resume() {
+    setActive(tapToStartPanel, false);
+    setActive(pausePanel.pausePanelRoot, false);
+    setActive(controlPanel.controlPanelRoot, true);
+    setActive(tankPanel.tankPanelRoot, false);
+    if (CanvasController* touch = canvasController.get()) touch->ResetToDefault();
+    restoreVolume();
+    engine().time().setTimeScale(1.0f);
+    state_ = RideState::Riding;
+}
+
+void GameManager::BackToMenu() {
+    setActive(loadingPanel, true);
+    engine().loadScene("Menu");
+    state_ = RideState::Leaving;
+}
+
+void GameManager::Refuel() {
+    popUpOpen = false;
+    timeToReFuel += kRefuel;
+    setActive(outOfFuelPanel.outOfFuelPanelRoot, false);
+    setActive(tankPanel.tankPanelRoot, true);
+    setText(controlPanel.countDownText, "");
+    state_ = RideState::Refuelled;
+}
+
+void GameManager::DoubleFuel() {
+    popUpOpen = false;
+    timeToReFuel += kDoubleExtra;
+    setActive(outOfFuelPanel.outOfFuelPanelRoot, false);
+    setActive(tankPanel.tankPanelRoot, true);
+    setText(controlPanel.countDownText, "");
+    Refuel();
+}
+
+std::string GameManager::shareText() const {
+    return "Download this FREE game: \n" + std::string(kStoreWebPage) + queryValue(packageName);
+}
+std::string GameManager::rateLink() const { return kRateLink + queryValue(packageName); }
+std::string GameManager::moreGamesLink() const { return kMoreGamesLink + queryValue(developerName); }
+
+void GameManager::Share() {
+    const OutsideWorld* world = OutsideWorld::of(engine());
+    if (!world || !world->share) {
+        Log::info("GameManager: no share facility in this program; nothing shared");
+        return;
+    }
+    world->share->shareText(shareText());
+}
+
+void GameManager::MoreGames() {
+    const OutsideWorld* world = OutsideWorld::of(engine());
+    if (world && world->opener) world->opener->open(moreGamesLink());
+    else Log::info("GameManager: no address opener in this program; " + moreGamesLink() + " not opened");
+}
+
+void GameManager::RateUs() {
+    const OutsideWorld* world = OutsideWorld::of(engine());
+    if (world && world->opener) world->opener->open(rateLink());
+    else Log::info("GameManager: no address opener in this program; " + rateLink() + " not opened");
+}
+
+void GameManager::ChangeCamera() {
+    if (BikeCamera* chase = bikeCamera.get()) chase->CameraSwitch();
+}
+
+void GameManager::FadeAnim() {
+    setListenerVolume(0.0f);
+    setActive(controlPanel.fadePanel, true);
+}
+
+void GameManager::FadeAnimOff() {
+    setActive(controlPanel.fadePanel, false);
+    restoreVolume();
+}
+
+// ---- recovery -------------------------------------------------------------------------------------
+
+void GameManager::Respawn() {
+    if (AdManager1* ads = AdManager1::shared()) ads->showInterstitial();
+    else Log::info("GameManager: no ad manager alive; the respawn interstitial is skipped");
+    if (SceneObject* fade = controlPanel.fadePanel.get())
+        if (Rig* rig = fade->get<Rig>()) rig->setTrigger("respawnEnabled");
+    // One fade-off per fade: a second respawn before it restarts the wait instead of adding one.
+    cancelCall(kFadeOff);
+    callLater(kFadeOff, kFadeOffDelay);
+    const int spawnIndex = engine().random().range(0, kSpawnDraws);
+    RigidBody* body = rb.get();
+    if (!body) return;
+    body->setVelocity(glm::vec3(0.0f));
+    body->setAngularVelocity(glm::vec3(0.0f));
+    const auto& spawns = currentSpawnPoints();
+    if (spawns.empty()) return;
+    relocatedUntilStep_ = engine().physicsStepCount() + 2;
+    if (const Transform* point = spawns[static_cast<std::size_t>(spawnIndex) % spawns.size()].get()) {
+        body->movePosition(point->position());
+        body->moveRotation(point->rotation());
+    }
+}
+
+void GameManager::Repair() {
+    SceneObject* p = player.get();
+    RigidBody* body = rb.get();
+    if (!p || !body) return;
+    const float yaw = p->transform().localEulerAngles().y;
+    const glm::vec3 where = p->transform().position();
+    body->moveRotation(math::fromEuler(glm::vec3(0.0f, yaw, 0.0f)));
+    body->movePosition(where + glm::vec3(0.0f, kRepairLift, 0.0f));
+    body->setVelocity(glm::vec3(0.0f));
+    body->setAngularVelocity(glm::vec3(0.0f));
+}
+
+// ---- helpers --------------------------------------------------------------------------------------
+
+std::vector<Ref<Transform>>& GameManager::currentSpawnPoints() {
+    return mapNumber == 0 ? firstMap.spawnPoints : secondMap.spawnPoints;
+}
+
+void GameManager::restoreVolume() {
+    setListenerVolume(prefkeys::getInt(engine().prefs(), prefkeys::kSound) == 1 ? 1.0f : 0.0f);
+}
+
+void GameManager::setListenerVolume(float volume) { AudioSystem::setListenerVolume(engine(), volume); }
+
+void GameManager::storeDistance() {
+    const float whole = std::clamp(std::trunc(distance), -2147483520.0f, 2147483520.0f);
+    engine().prefs().setInt(prefkeys::kDistance, static_cast<int>(whole));
+}
+
+}  // namespace rideout

@@ -1,0 +1,250 @@
+#include "camera/BikeCamera.hpp"
+
+#include <gtest/gtest.h>
+
+#include "bike/BikeControl.hpp"
+#include "platform/core/Engine.hpp"
+#include "platform/core/Log.hpp"
+#include "platform/math/Euler.hpp"
+#include "platform/physics/BoxCollider.hpp"
+#include "platform/physics/PhysicsWorld.hpp"
+#include "platform/physics/RigidBody.hpp"
+#include "platform/render/Camera.hpp"
+#include "ride/CodeScenes.hpp"
+#include "support/TempDir.hpp"
+
+namespace rideout {
+namespace {
+
+constexpr float kFrame = 1.0f / 60;
+
+// A chase camera following a stand-in motorcycle (its controller disabled, so speed and crash stay
+// as the test writes them) with two mount points and a rider.
+class BikeCameraTest : public ::testing::Test {
+protected:
+    BikeCameraTest() {
+        Log::setQuiet(true);
+        engine.prefs().open(dir.str());
+        bikeObject = &engine.createObject("Player");
+        bikeObject->setTag("Player");
+        bikeObject->transform().setPosition({10.0f, 0.0f, 20.0f});
+        bikeObject->add<RigidBody>().kinematic = true;
+        bike = &bikeObject->add<BikeControl>();
+        bike->setEnabled(false);
+        for (int i = 0; i < 2; ++i) {
+            SceneObject& mount = engine.createObject("Mount", &bikeObject->transform());
+            mount.transform().setLocalPosition({0.0f, 1.0f + i, -1.0f - i});
+            mount.transform().setLocalRotation(math::fromEuler({10.0f * (i + 1), 0.0f, 0.0f}));
+            bike->bikeSetting.cameraSwitchView.emplace_back(&mount.transform());
+        }
+        rider = &engine.createObject("Rider", &bikeObject->transform());
+        rider->transform().setLocalPosition({0.0f, 1.2f, 0.0f});
+        bike->bikeSetting.bikerMan.reset(&rider->transform());
+
+        SceneObject& cam = engine.createObject("Main Camera");
+        cam.setTag("MainCamera");
+        view = &cam.add<Camera>();
+        chase = &cam.add<BikeCamera>();
+        chase->target.reset(&bikeObject->transform());
+    }
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine.frame(kFrame);
+    }
+    Transform& camera() { return chase->transform(); }
+    void press(const char* key) {
+        engine.input().scripted().keyDown(key);
+        frames(1);
+        engine.input().scripted().keyUp(key);
+    }
+
+    testing::TempDir dir;
+    Engine engine;
+    SceneObject* bikeObject = nullptr;
+    SceneObject* rider = nullptr;
+    BikeControl* bike = nullptr;
+    Camera* view = nullptr;
+    BikeCamera* chase = nullptr;
+};
+
+TEST_F(BikeCameraTest, AtStartTakesTheMotorcyclesMountsAndRider) {
+    frames(1);
+    EXPECT_EQ(chase->bikeScript.get(), bike);
+    EXPECT_EQ(chase->myRigidbody.get(), bikeObject->get<RigidBody>());
+    ASSERT_EQ(chase->cameraSwitchView.size(), 2u);
+    EXPECT_EQ(chase->cameraSwitchView[1].get(), bike->bikeSetting.cameraSwitchView[1].get());
+    EXPECT_EQ(chase->BikerMan.get(), &rider->transform());
+}
+
+TEST_F(BikeCameraTest, ViewsCycleThroughTheMountPointsAndBack) {
+    frames(1);
+    const std::vector<int> expected = {1, 2, 0, 1};
+    std::vector<int> seen;
+    for (int i = 0; i < 4; ++i) {
+        chase->CameraSwitch();
+        seen.push_back(chase->Switch);
+    }
+    EXPECT_EQ(seen, expected);
+
+    chase->Switch = 2;
+    frames(1);
+    const Transform& second = *bike->bikeSetting.cameraSwitchView[1];
+    EXPECT_NEAR(glm::length(camera().position() - second.position()), 0.0f, 1e-4f);
+
+    press("c");
+    EXPECT_EQ(chase->Switch, 0) << "the C key switches like the button";
+}
+
+TEST_F(BikeCameraTest, AMountViewTurnsTowardTheMountRotationOverTime) {
+    frames(1);
+    chase->Switch = 1;
+    const glm::quat mount = bike->bikeSetting.cameraSwitchView[0]->rotation();
+    frames(1);
+    const float first = math::angleBetween(camera().rotation(), mount);
+    EXPECT_GT(first, 0.5f) << "not there in one frame";
+    frames(120);
+    EXPECT_LT(math::angleBetween(camera().rotation(), mount), 0.05f);
+}
+
+TEST_F(BikeCameraTest, WithoutMountPointsOnlyTheChaseViewIsReachable) {
+    bike->bikeSetting.cameraSwitchView.clear();
+    frames(1);
+    for (int i = 0; i < 3; ++i) {
+        chase->CameraSwitch();
+        EXPECT_EQ(chase->Switch, 0);
+    }
+}
+
+TEST_F(BikeCameraTest, TheChaseViewSitsBehindTheLookPointAtTheFixedPitch) {
+    bikeObject->transform().setRotation(math::fromEuler({-25.0f, 0.0f, 0.0f}));  // a wheelie
+    frames(1);
+    frames(300);  // the heading has settled
+    const glm::vec3 angles = camera().eulerAngles();
+    EXPECT_NEAR(angles.x, 20.0f, 1e-3f) << "the motorcycle's pitch does not tilt the view";
+    EXPECT_NEAR(angles.z, 0.0f, 1e-3f);
+    const glm::vec3 look = bikeObject->transform().position() + glm::vec3(0.0f, 1.0f, 0.0f);
+    EXPECT_NEAR(glm::length(camera().position() - look), 5.0f, 1e-3f);
+    EXPECT_LT(camera().position().z, look.z) << "behind a motorcycle heading +Z";
+    EXPECT_GT(camera().position().y, look.y) << "above, looking down";
+}
+
+TEST_F(BikeCameraTest, TheHeadingEasesTowardTheMotorcycles) {
+    frames(60);
+    bikeObject->transform().setRotation(math::fromEuler({0.0f, 90.0f, 0.0f}));
+    frames(10);
+    const float after = camera().eulerAngles().y;
+    EXPECT_GT(after, 5.0f);
+    EXPECT_LT(after, 60.0f);
+    frames(300);
+    EXPECT_NEAR(camera().eulerAngles().y, 90.0f, 0.1f);
+}
+
+TEST_F(BikeCameraTest, AWallPullsTheCameraInToItsHitPointButAnEmptyMaskNever) {
+    // A wall 2 m behind the look point, across the line of sight.
+    SceneObject& wall = engine.createObject("Wall");
+    wall.transform().setPosition({10.0f, 1.0f, 20.0f - 2.0f - 0.05f});
+    wall.add<BoxCollider>().size = {20.0f, 20.0f, 0.1f};
+    chase->Angle = 0.0f;  // level, so the ray runs straight back along −Z
+    const glm::vec3 look{10.0f, 1.0f, 20.0f};
+
+    struct Case {
+        std::uint32_t mask;
+        float reach;
+    };
+    for (const Case& c : {Case{0u, 5.0f}, Case{LayerTable::bit(LayerTable::kDefault), 2.0f},
+                          Case{LayerTable::bit(LayerTable::kVehicles), 5.0f}}) {
+        SCOPED_TRACE(c.mask);
+        chase->lineOfSightMask = c.mask;
+        frames(3);
+        EXPECT_NEAR(glm::length(camera().position() - look), c.reach, 1e-3f);
+        EXPECT_NEAR(chase->AdjustLineOfSight(look, {0.0f, 0.0f, -1.0f}), c.reach, 1e-3f);
+    }
+}
+
+TEST_F(BikeCameraTest, FieldOfViewWidensWithSpeed) {
+    struct Case {
+        float speed, fov;
+    };
+    frames(1);
+    for (const Case& c : {Case{0.0f, 60.0f}, Case{150.0f, 75.0f}, Case{300.0f, 90.0f}, Case{400.0f, 90.0f},
+                          Case{-50.0f, 60.0f}}) {
+        SCOPED_TRACE(c.speed);
+        bike->speed = c.speed;
+        frames(1);
+        EXPECT_FLOAT_EQ(view->fieldOfView, c.fov);
+    }
+    bike->crash = true;
+    bike->speed = 150.0f;
+    frames(1);
+    EXPECT_FLOAT_EQ(view->fieldOfView, 75.0f) << "also in the crash view";
+}
+
+TEST_F(BikeCameraTest, TheCrashViewStaysPutAndLooksAtTheRider) {
+    frames(10);
+    for (int view : {0, 1, 2}) {
+        SCOPED_TRACE(view);
+        chase->Switch = view;
+        frames(2);
+        bike->crash = true;
+        const glm::vec3 before = camera().position();
+        rider->transform().setPosition({30.0f, 0.3f, 25.0f});  // thrown off
+        bikeObject->transform().setPosition(bikeObject->transform().position() + glm::vec3(3.0f, 0.0f, 0.0f));
+        chase->CameraSwitch();
+        const int chosen = chase->Switch;
+        frames(5);
+        EXPECT_NEAR(glm::length(camera().position() - before), 0.0f, 1e-5f);
+        const glm::vec3 toRider = glm::normalize(rider->transform().position() - camera().position());
+        EXPECT_GT(glm::dot(camera().forward(), toRider), 0.9999f);
+        EXPECT_EQ(chase->Switch, chosen) << "the switch is kept for after the crash";
+        bike->crash = false;
+        rider->transform().setLocalPosition({0.0f, 1.2f, 0.0f});
+        frames(1);
+        if (chosen > 0) {
+            const Transform& mount = *chase->cameraSwitchView[static_cast<std::size_t>(chosen - 1)];
+            EXPECT_NEAR(glm::length(camera().position() - mount.position()), 0.0f, 1e-4f);
+        }
+    }
+}
+
+TEST_F(BikeCameraTest, WithoutATargetNothingMoves) {
+    chase->target.reset();
+    camera().setPosition({1.0f, 2.0f, 3.0f});
+    bike->speed = 200.0f;
+    frames(10);
+    EXPECT_EQ(camera().position(), glm::vec3(1.0f, 2.0f, 3.0f));
+    EXPECT_FLOAT_EQ(view->fieldOfView, 60.0f);
+}
+
+TEST_F(BikeCameraTest, FrozenTimeStopsTheHeadingButNotTheSwitching) {
+    frames(10);
+    engine.time().setTimeScale(0.0f);
+    const float heading = camera().eulerAngles().y;
+    bikeObject->transform().setRotation(math::fromEuler({0.0f, 90.0f, 0.0f}));
+    frames(30);
+    EXPECT_NEAR(camera().eulerAngles().y, heading, 1e-4f);
+    press("c");
+    EXPECT_EQ(chase->Switch, 1);
+}
+
+TEST_F(BikeCameraTest, TheRKeyReloadsTheActiveScene) {
+    testing::CodeScenes scenes;
+    scenes.scenes["Track"] = [](Engine& e) { e.createObject("Ground"); };
+    engine.setObjectBuilder(&scenes);
+    engine.setBuildList({"Menu", "Track"});
+    std::string error;
+    ASSERT_TRUE(engine.loadSceneNow("Track", error)) << error;  // the fixture's objects go
+    SceneObject& cam = engine.createObject("Main Camera");
+    BikeCamera& again = cam.add<BikeCamera>();
+    SceneObject& target = engine.createObject("Player");
+    target.add<BikeControl>().setEnabled(false);
+    again.target.reset(&target.transform());
+    frames(1);
+    engine.input().scripted().keyDown("r");
+    frames(1);
+    EXPECT_EQ(engine.activeSceneIndex(), 1);
+    EXPECT_EQ(engine.find("Player"), nullptr) << "the scene was built afresh";
+    EXPECT_NE(engine.find("Ground"), nullptr);
+}
+
+}  // namespace
+}  // namespace rideout
