@@ -2,9 +2,29 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
+
+#include "platform/core/Reflection.hpp"
+
 namespace rideout {
+
+RIDEOUT_COMPONENT(BoxCollider, {
+    t.field("trigger", &BoxCollider::trigger);
+    t.field("center", &BoxCollider::center);
+    t.field("size", &BoxCollider::size);
+})
+
 std::unique_ptr<btCollisionShape> BoxCollider::makeShape(const glm::vec3& s) const {
-    return std::make_unique<btBoxShape>(btVector3(size.x * s.x, size.y * s.y, size.z * s.z) * 0.5f);
+    const glm::vec3 half = glm::max(glm::abs(size * s) * 0.5f, glm::vec3(1e-4f));
+    auto box = std::make_unique<btBoxShape>(btVector3(half.x, half.y, half.z));
+    // The default margin rounds the corners by 4 cm; keep it below a tenth of the smallest side.
+    box->setMargin(std::min(0.04f, 0.1f * std::min(half.x, std::min(half.y, half.z))));
+    return box;
 }
-float BoxCollider::volume(const glm::vec3& s) const { return size.x * s.x * size.y * s.y * size.z * s.z; }
+
+float BoxCollider::volume(const glm::vec3& s) const {
+    const glm::vec3 e = glm::abs(size * s);
+    return e.x * e.y * e.z;
+}
+
 }  // namespace rideout

@@ -50,9 +50,14 @@ protected:
     virtual bool movable() const { return true; }
 
 private:
+    enum class Placement { None, Part, Standalone };
     PhysicsWorld* world_ = nullptr;
     bool inWorld_ = false;
-    RigidBody* body_ = nullptr;               ///< owner, when part of a body
+    Placement placement_ = Placement::None;
+    std::uint64_t id_ = 0;
+    bool warned_ = false;
+    RigidBody* owner_ = nullptr;              ///< nearest body among the object and its parents
+    RigidBody* body_ = nullptr;               ///< the owner, while placed with it
     std::unique_ptr<btCollisionShape> shape_;
     std::unique_ptr<btCollisionObject> object_;  ///< own object: static colliders and triggers
     int childIndex_ = -1;                      ///< index in the body's compound shape, solid parts only

@@ -12,7 +12,9 @@ public:
     float swingLimit2 = 30.0f;   ///< degrees toward the third axis (axis × swingAxis)
 
 protected:
-    std::unique_ptr<btTypedConstraint> makeConstraint(RigidBody& a, RigidBody* b) override;
+    glm::vec3 secondaryAxis() const override { return swingAxis; }
+    std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, btRigidBody* b, const btTransform& frameA,
+                                                      const btTransform& frameB) override;
 };
 
 }  // namespace rideout

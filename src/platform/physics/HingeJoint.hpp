@@ -11,7 +11,8 @@ public:
     float upperLimit = 90.0f;  ///< degrees
 
 protected:
-    std::unique_ptr<btTypedConstraint> makeConstraint(RigidBody& a, RigidBody* b) override;
+    std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, btRigidBody* b, const btTransform& frameA,
+                                                      const btTransform& frameB) override;
 };
 
 }  // namespace rideout

@@ -3,11 +3,14 @@
 // set). The joint frame is taken when the joint enters the world: `anchor` and `axis` in this
 // object's frame, the same place and direction in the other body's frame at that moment.
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <memory>
 
 #include "platform/core/Component.hpp"
 #include "platform/core/Ref.hpp"
 
+class btRigidBody;
+class btTransform;
 class btTypedConstraint;
 
 namespace rideout {
@@ -33,15 +36,23 @@ public:
 
 protected:
     friend class PhysicsWorld;
-    /// Builds the Bullet constraint between `a` and `b` (b may be null for the world); frames are
-    /// in each body's centre-of-mass frame.
-    virtual std::unique_ptr<btTypedConstraint> makeConstraint(RigidBody& a, RigidBody* b) = 0;
+    /// Builds the Bullet constraint between `a` and `b` (b null: the world). The frames are in each
+    /// body's centre-of-mass frame: origin at the pivot, X along `axis`, Y as near the secondary
+    /// axis as can be, Z = X × Y.
+    virtual std::unique_ptr<btTypedConstraint> makeConstraint(btRigidBody& a, btRigidBody* b, const btTransform& frameA,
+                                                              const btTransform& frameB) = 0;
+    /// The secondary axis (this object's frame) that fixes the frame's Y.
+    virtual glm::vec3 secondaryAxis() const { return glm::vec3(0.0f, 1.0f, 0.0f); }
 
 private:
     PhysicsWorld* world_ = nullptr;
     std::unique_ptr<btTypedConstraint> constraint_;
     RigidBody* builtA_ = nullptr;
     RigidBody* builtB_ = nullptr;
+    // The joint frame in each object's frame, fixed the first time the joint is built.
+    bool framesReady_ = false;
+    glm::vec3 framePositionA_{0.0f}, framePositionB_{0.0f};
+    glm::quat frameRotationA_{1.0f, 0.0f, 0.0f, 0.0f}, frameRotationB_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace rideout

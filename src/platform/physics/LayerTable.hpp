@@ -40,6 +40,9 @@ public:
     bool collides(int a, int b) const;
     void setTriggers(int a, int b, bool on);
     bool triggers(int a, int b) const;
+    /// Mask of the layers that `layer` touches / fires triggers with.
+    std::uint32_t collidesWith(int layer) const { return valid(layer) ? collides_[layer] : 0u; }
+    std::uint32_t triggersWith(int layer) const { return valid(layer) ? triggers_[layer] : 0u; }
     /// A layer that touches nothing and triggers nothing.
     void isolate(int layer);
 

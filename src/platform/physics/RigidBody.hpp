@@ -16,6 +16,7 @@ class btMotionState;
 
 namespace rideout {
 
+class Collider;
 class PhysicsWorld;
 class WheelCollider;
 
@@ -103,11 +104,15 @@ private:
     std::unique_ptr<btCompoundShape> shape_;
     std::unique_ptr<btMotionState> motion_;
     std::vector<WheelCollider*> wheels_;
+    std::vector<Collider*> parts_;  ///< solid colliders, in the order of the compound's children
+    std::uint32_t layerMask_ = 0;   ///< layers of the parts
+    int depth_ = 0;                 ///< hierarchy depth, so parents write their pose first
+    std::uint64_t id_ = 0;
 
     // What was last handed to Bullet, to notice changed settings.
     float appliedMass_ = -1.0f;
     bool appliedKinematic_ = false;
-    bool appliedGravity_ = true;
+    glm::vec3 appliedGravity_{0.0f};
     bool appliedWheeled_ = false;
     std::uint32_t appliedFreeze_ = 0;
     glm::vec3 appliedCenter_{0.0f};

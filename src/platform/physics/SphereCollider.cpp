@@ -2,7 +2,32 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Reflection.hpp"
+
 namespace rideout {
-std::unique_ptr<btCollisionShape> SphereCollider::makeShape(const glm::vec3&) const { return std::make_unique<btSphereShape>(radius); }
-float SphereCollider::volume(const glm::vec3&) const { return radius * radius * radius * 4.18879f; }
+
+RIDEOUT_COMPONENT(SphereCollider, {
+    t.field("trigger", &SphereCollider::trigger);
+    t.field("center", &SphereCollider::center);
+    t.field("radius", &SphereCollider::radius);
+})
+
+namespace {
+float scaled(float radius, const glm::vec3& s) {
+    return std::max(1e-4f, std::fabs(radius) * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}));
+}
+}  // namespace
+
+std::unique_ptr<btCollisionShape> SphereCollider::makeShape(const glm::vec3& s) const {
+    return std::make_unique<btSphereShape>(scaled(radius, s));
+}
+
+float SphereCollider::volume(const glm::vec3& s) const {
+    const float r = scaled(radius, s);
+    return 4.0f / 3.0f * static_cast<float>(M_PI) * r * r * r;
+}
+
 }  // namespace rideout

@@ -1,14 +1,93 @@
 #include "platform/physics/WheelCollider.hpp"
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Engine.hpp"
+#include "platform/core/Reflection.hpp"
+#include "platform/physics/Collider.hpp"
+#include "platform/physics/PhysicsWorld.hpp"
+#include "platform/physics/RigidBody.hpp"
+
 namespace rideout {
+
+RIDEOUT_RECORD(SuspensionSpring, "SuspensionSpring", {
+    t.field("spring", &SuspensionSpring::spring);
+    t.field("damper", &SuspensionSpring::damper);
+    t.field("targetPosition", &SuspensionSpring::targetPosition);
+})
+
+RIDEOUT_COMPONENT(WheelCollider, {
+    t.field("center", &WheelCollider::center);
+    t.field("radius", &WheelCollider::radius);
+    t.field("mass", &WheelCollider::mass);
+    t.field("suspensionDistance", &WheelCollider::suspensionDistance);
+    t.field("suspensionSpring", &WheelCollider::suspensionSpring);
+    t.field("forwardFriction", &WheelCollider::forwardFriction);
+    t.field("sidewaysFriction", &WheelCollider::sidewaysFriction);
+    t.field("motorTorque", &WheelCollider::motorTorque);
+    t.field("brakeTorque", &WheelCollider::brakeTorque);
+    t.field("steerAngle", &WheelCollider::steerAngle);
+})
+
+namespace {
+WheelCollider::MeshExtentSource& extentSource() {
+    static WheelCollider::MeshExtentSource source;
+    return source;
+}
+}  // namespace
+
 WheelCollider::WheelCollider() = default;
-WheelCollider::~WheelCollider() = default;
-bool WheelCollider::groundHit(WheelHit& hit) const { if (!grounded_) return false; hit = hit_; return true; }
-void WheelCollider::worldPose(glm::vec3& p, glm::quat& q) const { p = glm::vec3(0.0f); q = glm::quat(1, 0, 0, 0); }
-float WheelCollider::radiusFromExtent(const glm::vec3& e) { return 0.5f * (e.y > e.z ? e.y : e.z); }
-void WheelCollider::setMeshExtentSource(MeshExtentSource) {}
-void WheelCollider::awake() {}
-void WheelCollider::onEnable() {}
-void WheelCollider::onDisable() {}
-void WheelCollider::onDestroy() {}
+
+WheelCollider::~WheelCollider() {
+    if (world_) world_->removeWheel(*this);
+}
+
+float WheelCollider::radiusFromExtent(const glm::vec3& extent) {
+    return 0.5f * std::max(std::fabs(extent.y), std::fabs(extent.z));
+}
+
+void WheelCollider::setMeshExtentSource(MeshExtentSource source) { extentSource() = std::move(source); }
+
+void WheelCollider::awake() {
+    if (const auto& source = extentSource())
+        if (const std::optional<glm::vec3> extent = source(object())) {
+            const float r = radiusFromExtent(*extent);
+            if (r > 0.0f) radius = r;
+        }
+}
+
+void WheelCollider::onEnable() { PhysicsWorld::of(engine()).addWheel(*this); }
+
+void WheelCollider::onDisable() {
+    if (world_) world_->removeWheel(*this);
+    grounded_ = false;
+    ground_.reset();
+}
+
+void WheelCollider::onDestroy() {
+    if (world_) world_->removeWheel(*this);
+}
+
+bool WheelCollider::groundHit(WheelHit& hit) const {
+    if (!grounded_) return false;
+    hit = hit_;
+    hit.collider = ground_.get();
+    return hit.collider != nullptr;
+}
+
+void WheelCollider::worldPose(glm::vec3& position, glm::quat& rotation) const {
+    // From the transforms, so the visual wheel follows an interpolated body smoothly.
+    const Transform& t = transform();
+    const glm::quat bodyRotation = body_ ? body_->transform().rotation() : t.rotation();
+    const glm::vec3 up = bodyRotation * glm::vec3(0, 1, 0);
+    const float scale = std::fabs(t.lossyScale().y);
+    const float travel = suspensionDistance * scale;
+    const float hang = grounded_ ? travel - compression_ : travel;
+    position = t.toWorldPoint(center) - up * hang;
+    const glm::quat steer = glm::angleAxis(glm::radians(steerAngle), glm::vec3(0, 1, 0));
+    const glm::quat spin = glm::angleAxis(spinAngle_, glm::vec3(1, 0, 0));
+    rotation = t.rotation() * steer * spin;
+}
+
 }  // namespace rideout

@@ -1,0 +1,59 @@
+#pragma once
+// The wheel model of one rigid body for one physics step (docs/physics.md, "Wheels"): a ray per
+// wheel, then sub-steps of gravity, suspension and tyre friction acting on the body's velocities.
+// Bullet then integrates the body once with the velocities left. Internal to the physics module.
+#include <btBulletDynamicsCommon.h>
+
+#include <functional>
+#include <glm/glm.hpp>
+#include <vector>
+
+namespace rideout {
+
+class Collider;
+class RigidBody;
+class WheelCollider;
+
+class WheelModel {
+public:
+    struct Ground {
+        float fraction = 1.0f;          ///< along the ray
+        btVector3 point{0, 0, 0};
+        btVector3 normal{0, 1, 0};
+        Collider* collider = nullptr;
+        btRigidBody* body = nullptr;    ///< a moving ground's body, or null
+    };
+    /// Casts from → to for a wheel of `body` (skipping it and every trigger); true on a hit.
+    using Cast = std::function<bool(const RigidBody& body, const WheelCollider& wheel, const btVector3& from,
+                                    const btVector3& to, Ground& ground)>;
+
+    /// Shares of the body's weight each wheel carries, by the lever rule about the centre of mass.
+    /// `mounts` are in the body's frame relative to the centre of mass; y is ignored.
+    static void sprungShares(const std::vector<glm::vec3>& mounts, std::vector<float>& shares);
+
+    /// One physics step of every live wheel of `body`.
+    void step(RigidBody& body, float dt, int subSteps, const glm::vec3& gravity, const Cast& cast);
+
+private:
+    struct Wheel {
+        WheelCollider* collider;
+        btVector3 mount;      ///< world
+        btVector3 r;          ///< contact point relative to the centre of mass
+        btVector3 forward;    ///< along the ground
+        btVector3 side;       ///< along the ground, to the wheel's right
+        float radius, travel, share, inertia;
+        float compression;
+        float kUp, kForward, kSide;  ///< inverse effective masses at the contact
+        float load = 0.0f;           ///< N, suspension push of the current sub-step
+        float normalImpulse = 0.0f;  ///< N·s, of the current sub-step
+        float sideShare = 0.0f;      ///< part of the sideways grip in use, 0..1
+        float compressionSpeed = 0.0f;
+        bool grounded;
+        Ground ground;
+    };
+    std::vector<Wheel> wheels_;
+    std::vector<glm::vec3> mounts_;
+    std::vector<float> shares_;
+};
+
+}  // namespace rideout
