@@ -224,8 +224,6 @@ TEST_F(RideoutProgram, RefusesBadArgumentsAndModesNotBuiltYet) {
         {{"--demo", "5", "--bike", "9"}, "--bike"},
         {{"--demo", "5"}, "--demo is not available yet"},
         {{"--demo", "5", "--bike", "2", "--map", "1"}, "--demo is not available yet"},
-        {{"--screenshot", "a.png", "--after", "2"}, "--screenshot is not available yet"},
-        {{"--bench-render", "10"}, "--bench-render is not available yet"},
         {{"--headless", "--scene", "Nowhere", "--frames", "1"}, "--scene: scene \"Nowhere\" is not in the build list"},
     };
     for (const Case& c : cases) {
