@@ -47,7 +47,10 @@ float Rig::getFloat(const std::string& name) const {
 void Rig::setBool(const std::string& name, bool value) {
     const bool was = getBool(name);
     bools_[name] = value;
-    if (value && !was) triggers_[name] = true;  // a bool turning on starts the clips waiting on it
+    // A bool turning on starts the clips waiting on it, as a trigger would.
+    if (value && !was)
+        for (const RigClip& clip : clips)
+            if (clip.startOn == name) triggers_[name] = true;
 }
 
 bool Rig::getBool(const std::string& name) const {

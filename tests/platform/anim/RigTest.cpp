@@ -1,0 +1,265 @@
+// The rider rig: two-bone IK reaches what it can and stretches toward what it cannot, goals come
+// from onRigIk, the skeleton file is read (and a bad one refused with its place), and widget clips
+// fade and fire their events.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <glm/gtc/quaternion.hpp>
+
+#include "../ui/UiProbe.hpp"
+#include "platform/anim/RiderBuilder.hpp"
+#include "platform/anim/Rig.hpp"
+#include "platform/anim/TwoBoneIk.hpp"
+#include "platform/core/Engine.hpp"
+#include "platform/core/Log.hpp"
+#include "platform/render/PresentationSystems.hpp"
+#include "platform/ui/Canvas.hpp"
+#include "platform/ui/Widget.hpp"
+
+namespace rideout::testing {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// Shoulder at the origin, elbow 0.3 m down, wrist 0.25 m further: 0.55 m of reach.
+class Arm : public ::testing::Test {
+protected:
+    Arm() {
+        lower.transform().setLocalPosition({0, -0.3f, 0});
+        end.transform().setLocalPosition({0, -0.25f, 0});
+    }
+    void solve(const glm::vec3& goal, float weight = 1.0f) {
+        TwoBoneIk::solve(upper.transform(), lower.transform(), end.transform(), goal, glm::quat(1, 0, 0, 0), weight, 0.0f,
+                         {0, 0, 1});
+    }
+    float upperLength() const { return glm::distance(upper.transform().position(), lower.transform().position()); }
+    float lowerLength() const { return glm::distance(lower.transform().position(), end.transform().position()); }
+
+    Engine engine;
+    SceneObject& upper = engine.createObject("UpperArm");
+    SceneObject& lower = engine.createObject("Forearm", &upper.transform());
+    SceneObject& end = engine.createObject("Hand", &lower.transform());
+};
+
+TEST_F(Arm, AReachableGoalIsReachedWithinACentimetre) {
+    const glm::vec3 goals[] = {{0, -0.4f, 0.2f}, {0.3f, 0.1f, 0.2f}, {0, 0, 0.5f}, {-0.1f, -0.1f, 0.05f}, {0, -0.549f, 0}};
+    for (const glm::vec3& goal : goals) {
+        SCOPED_TRACE(::testing::Message() << "goal " << goal.x << ", " << goal.y << ", " << goal.z);
+        solve(goal);
+        EXPECT_LT(glm::distance(end.transform().position(), goal), 0.01f);
+        EXPECT_NEAR(upperLength(), 0.3f, 1e-4f) << "bones keep their lengths";
+        EXPECT_NEAR(lowerLength(), 0.25f, 1e-4f);
+        // Solving again from the bent pose lands in the same place.
+        solve(goal);
+        EXPECT_LT(glm::distance(end.transform().position(), goal), 0.01f);
+    }
+}
+
+TEST_F(Arm, AGoalOutOfReachStraightensTheArmTowardIt) {
+    const glm::vec3 goal(0.6f, 0.8f, 0.0f);  // 1 m away
+    solve(goal);
+    const glm::vec3 hand = end.transform().position();
+    EXPECT_NEAR(glm::length(hand), 0.55f, 1e-3f) << "at full reach";
+    EXPECT_NEAR(glm::distance(hand, glm::normalize(goal) * 0.55f), 0.0f, 1e-3f) << "on the line to the goal";
+}
+
+TEST_F(Arm, TheBendFollowsTheHintAndWeightsBlend) {
+    solve({0, -0.4f, 0});
+    EXPECT_GT(lower.transform().position().z, 0.05f) << "a straight arm bends toward the hint";
+
+    const glm::vec3 before = end.transform().position();
+    solve({0.2f, -0.2f, 0.3f}, 0.0f);
+    EXPECT_NEAR(glm::distance(end.transform().position(), before), 0.0f, 1e-5f) << "weight 0 leaves the pose";
+
+    const glm::vec3 goal(0.0f, -0.3f, 0.3f);
+    solve(goal, 0.5f);
+    EXPECT_LT(glm::distance(end.transform().position(), glm::mix(before, goal, 0.5f)), 0.01f);
+}
+
+TEST(RiderSkeleton, TheRidersFileHasEveryBoneChainAndBody) {
+    const RiderSkeleton& s = RiderSkeleton::standard();
+    for (const char* bone : {"Hips", "Spine", "Chest", "Neck", "Head", "LeftUpperArm", "LeftForearm", "LeftHand",
+                             "RightUpperArm", "RightForearm", "RightHand", "LeftThigh", "LeftShin", "LeftFoot",
+                             "RightThigh", "RightShin", "RightFoot"})
+        EXPECT_NE(s.findBone(bone), nullptr) << bone;
+    for (Limb limb : {Limb::LeftHand, Limb::RightHand, Limb::LeftFoot, Limb::RightFoot}) EXPECT_NE(s.chain(limb), nullptr);
+    EXPECT_GE(s.bodies.size(), 10u);
+    EXPECT_EQ(s.joints.size(), s.bodies.size() - 1) << "the bodies form one tree";
+    EXPECT_EQ(s.sensor.tag, "PlayerBody");
+}
+
+TEST(RiderSkeleton, ABadFileIsRefusedWithItsPlace) {
+    struct Case {
+        const char* text;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {R"({"bones": [{"name": "Hips", "offset": [0,0,0]}, {"name": "Arm", "parent": "Chest", "offset": [0,0,0]}],
+             "chains": [], "bodies": [], "joints": []})",
+         "bones[1].parent"},
+        {R"({"bones": [{"name": "Hips", "offset": [0,0]}], "chains": [], "bodies": [], "joints": []})", "bones[0].offset"},
+        {R"({"bones": [{"name": "Hips", "offset": [0,0,0]}], "chains": [],
+             "bodies": [{"bone": "Hips", "radius": 0.2, "length": 0.1, "mass": 1}], "joints": []})",
+         "bodies[0]"},
+        {R"({"bones": [{"name": "Hips", "offset": [0,0,0]}], "chains": [{"limb": "Tail", "upper": "Hips", "lower": "Hips", "end": "Hips"}],
+             "bodies": [], "joints": []})",
+         "chains[0].limb"},
+        {"{ not json", "not JSON"},
+    };
+    const std::string path = ::testing::TempDir() + "rider-skeleton-test.json";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.errorPart);
+        std::ofstream(path) << c.text;
+        std::string error;
+        EXPECT_FALSE(RiderSkeleton::load(path, error).has_value());
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+    }
+    std::remove(path.c_str());
+}
+
+// Pins the rider's right hand to a grip, as the motorcycle's rider animation does.
+class GripHolder : public Component {
+public:
+    Ref<Transform> grip;
+    int calls = 0;
+    void onRigIk(Rig& rig) override {
+        ++calls;
+        rig.setGoalPositionWeight(Limb::RightHand, 1.0f);
+        rig.setGoalRotationWeight(Limb::RightHand, 1.0f);
+        rig.setGoalPosition(Limb::RightHand, grip->position());
+        rig.setGoalRotation(Limb::RightHand, grip->rotation());
+    }
+};
+
+class RiderRig : public ::testing::Test {
+protected:
+    RiderRig() {
+        rider = &RiderBuilder::build(engine, &bike.transform(), RiderSkeleton::standard(), {.player = true});
+        rig = rider->get<Rig>();
+        grip.transform().setPosition({0.3f, 0.55f, 0.45f});
+        grip.transform().setRotation(glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 0, 1)));
+        holder.grip.reset(&grip.transform());
+    }
+    Engine engine;
+    PresentationSystems presentation{engine};
+    SceneObject& bike = engine.createObject("Bike");
+    GripHolder& holder = bike.add<GripHolder>();
+    SceneObject& grip = engine.createObject("Grip", &bike.transform());
+    SceneObject* rider = nullptr;
+    Rig* rig = nullptr;
+};
+
+TEST_F(RiderRig, TheBuilderMakesTheSkeletonWithARigAndTagsThePlayersBody) {
+    ASSERT_NE(rig, nullptr);
+    EXPECT_EQ(rider->transform().parent(), &bike.transform());
+    Transform* hand = rig->bone("RightHand");
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(hand->parent()->object().name(), "RightForearm");
+    EXPECT_EQ(rig->bone("Spine")->object().tag(), "PlayerBody");
+    EXPECT_EQ(rig->bone("RightHand")->object().tag(), "Untagged") << "the hand has no body of its own";
+}
+
+TEST_F(RiderRig, GoalsSetInTheIkPassPinTheHand) {
+    rig->setFloat("speed", 60.0f);
+    engine.frame(kFrame);
+    EXPECT_EQ(holder.calls, 1) << "a component on an ancestor of the rig is asked";
+    Transform* hand = rig->bone("RightHand");
+    EXPECT_LT(glm::distance(hand->position(), grip.transform().position()), 0.01f);
+    EXPECT_GT(std::abs(glm::dot(hand->rotation(), grip.transform().rotation())), 0.9999f) << "and turn it as the grip";
+
+    rig->setEnabled(false);
+    engine.frame(kFrame);
+    EXPECT_EQ(holder.calls, 1) << "a disabled rig runs no IK pass";
+}
+
+TEST_F(RiderRig, TheParametersMoveTheProceduralPose) {
+    holder.setEnabled(false);
+    auto headAfter = [&](float speed, float right, bool grounded) {
+        rig->setFloat("speed", speed);
+        rig->setFloat("right", right);
+        rig->setBool("grounded", grounded);
+        engine.frame(kFrame);
+        return rig->bone("Head")->position();
+    };
+    const glm::vec3 still = headAfter(0, 0, true);
+    const glm::vec3 fast = headAfter(120, 0, true);
+    const glm::vec3 turning = headAfter(120, 1, true);
+    const glm::vec3 flying = headAfter(120, 0, false);
+    EXPECT_GT(fast.z, still.z + 0.05f) << "crouches forward with speed";
+    EXPECT_GT(turning.x, fast.x + 0.05f) << "leans into a right turn";
+    EXPECT_LT(flying.z, fast.z) << "straightens up in the air";
+}
+
+class FadePanel : public ::testing::Test {
+protected:
+    FadePanel() {
+        Log::setQuiet(true);
+        canvas.add<Canvas>();
+        panelWidget.alpha = 0.0f;
+        RigClip in;
+        in.name = "FadeIn";
+        in.keys = {key(0.0f, 0.0f), key(0.5f, 1.0f)};
+        RigEvent done;
+        done.time = 0.5f;
+        done.call.target.reset(&probeObject);
+        done.call.operation = "UiProbe.Hit";
+        in.events = {done};
+        RigClip out;
+        out.name = "FadeOut";
+        out.startOn = "respawnEnabled";
+        out.keys = {key(0.0f, 1.0f), key(0.25f, 0.0f)};
+        panelRig.clips = {in, out};
+        panel.setActive(false);
+    }
+    static RigKey key(float t, float a) {
+        RigKey k;
+        k.time = t;
+        k.alpha = a;
+        return k;
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine.frame(kFrame);
+    }
+    Engine engine;
+    PresentationSystems presentation{engine};
+    SceneObject& probeObject = engine.createObject("GameManager");
+    UiProbe& probe = probeObject.add<UiProbe>();
+    SceneObject& canvas = engine.createObject("Canvas");
+    SceneObject& panel = engine.createObject("FadePanel", &canvas.transform());
+    Widget& panelWidget = panel.add<Widget>();
+    Rig& panelRig = panel.add<Rig>();
+};
+
+TEST_F(FadePanel, ShowingThePanelFadesItInAndCallsTheEndEventOnce) {
+    panel.setActive(true);
+    frames(15);  // 0.25 s
+    EXPECT_NEAR(panelWidget.alpha, 0.5f, 0.02f);
+    EXPECT_TRUE(probe.calls.empty());
+    frames(16);
+    EXPECT_FLOAT_EQ(panelWidget.alpha, 1.0f);
+    EXPECT_EQ(probe.calls, std::vector<std::string>{"Hit"});
+    frames(60);
+    EXPECT_EQ(probe.calls.size(), 1u);
+    EXPECT_EQ(panelRig.playingClip(), "");
+}
+
+TEST_F(FadePanel, TheTriggerPlaysTheFadeOutAndIsUsedUp) {
+    panel.setActive(true);
+    frames(40);
+    panelRig.setTrigger("respawnEnabled");
+    frames(1);
+    EXPECT_EQ(panelRig.playingClip(), "FadeOut");
+    EXPECT_FALSE(panelRig.isTriggerSet("respawnEnabled"));
+    frames(20);
+    EXPECT_FLOAT_EQ(panelWidget.alpha, 0.0f);
+
+    engine.time().setTimeScale(0.0f);
+    panelRig.setTrigger("respawnEnabled");
+    frames(30);
+    EXPECT_FLOAT_EQ(panelWidget.alpha, 1.0f) << "a clip started while the game is frozen holds its first key";
+}
+
+}  // namespace
+}  // namespace rideout::testing

@@ -1,0 +1,139 @@
+// Renderer visibility after lateUpdate from the cameras' frusta, headless, and material instances
+// made on first write.
+#include <gtest/gtest.h>
+
+#include "platform/core/Engine.hpp"
+#include "platform/render/Camera.hpp"
+#include "platform/render/MeshRenderer.hpp"
+#include "platform/render/PresentationSystems.hpp"
+
+namespace rideout::testing {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+std::shared_ptr<Mesh> unitCube() {
+    auto mesh = std::make_shared<Mesh>("cube");
+    mesh->setVertices({{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}});
+    return mesh;
+}
+
+class Visibility : public ::testing::Test {
+protected:
+    Visibility() {
+        camera.transform().setPosition({0, 1, 0});  // looking along +Z
+        cam.farClip = 200.0f;
+    }
+    MeshRenderer& place(const glm::vec3& at) {
+        SceneObject& o = engine.createObject("Box");
+        o.transform().setPosition(at);
+        MeshRenderer& r = o.add<MeshRenderer>();
+        r.mesh = unitCube();
+        return r;
+    }
+    Engine engine;
+    PresentationSystems presentation{engine};
+    SceneObject& camera = engine.createObject("Camera");
+    Camera& cam = camera.add<Camera>();
+};
+
+TEST_F(Visibility, EachRendererIsSeenOnlyInsideACamerasView) {
+    struct Case {
+        const char* name;
+        glm::vec3 at;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"ahead", {0, 1, 20}, true},
+        {"ahead, off to the side", {8, 1, 20}, true},
+        {"far to the right", {60, 1, 20}, false},
+        {"behind", {0, 1, -20}, false},
+        {"beyond the far plane", {0, 1, 250}, false},
+        {"straddling the edge of the view", {20.3f, 1, 20}, true},
+    };
+    std::vector<MeshRenderer*> renderers;
+    for (const Case& c : cases) renderers.push_back(&place(c.at));
+    engine.frame(kFrame);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(renderers[i]->visible(), cases[i].visible);
+    }
+}
+
+TEST_F(Visibility, ItFollowsTheFrameAndTheSecondCamera) {
+    MeshRenderer& r = place({0, 1, -20});
+    engine.frame(kFrame);
+    EXPECT_FALSE(r.visible());
+    camera.transform().setRotation(glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0)));
+    engine.frame(kFrame);
+    EXPECT_TRUE(r.visible()) << "turned around";
+
+    camera.transform().setRotation(glm::quat(1, 0, 0, 0));
+    SceneObject& rear = engine.createObject("Mirror");
+    rear.transform().setRotation(glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0)));
+    rear.add<Camera>();
+    engine.frame(kFrame);
+    EXPECT_TRUE(r.visible()) << "any camera counts";
+
+    rear.setActive(false);
+    engine.frame(kFrame);
+    EXPECT_FALSE(r.visible());
+
+    MeshRenderer& ahead = place({0, 1, 10});
+    engine.frame(kFrame);
+    ASSERT_TRUE(ahead.visible());
+    ahead.setEnabled(false);
+    engine.frame(kFrame);
+    EXPECT_FALSE(ahead.visible()) << "a disabled renderer is not seen";
+}
+
+TEST_F(Visibility, TheBoundsFollowTheTransformsScale) {
+    MeshRenderer& r = place({30, 1, 20});
+    engine.frame(kFrame);
+    EXPECT_FALSE(r.visible());
+    r.transform().setLocalScale({40, 1, 1});  // now reaches back into view
+    engine.frame(kFrame);
+    EXPECT_TRUE(r.visible());
+}
+
+TEST(MainCamera, IsTheLiveOneTaggedSo) {
+    Engine engine;
+    engine.createObject("Other").add<Camera>();
+    EXPECT_EQ(Camera::main(engine), nullptr);
+    SceneObject& main = engine.createObject("Main");
+    main.setTag("MainCamera");
+    Camera& c = main.add<Camera>();
+    EXPECT_EQ(Camera::main(engine), &c);
+    c.setEnabled(false);
+    EXPECT_EQ(Camera::main(engine), nullptr);
+}
+
+TEST(MaterialInstance, TheFirstWriteLeavesTheSharedMaterialUntouched) {
+    Engine engine;
+    auto shared = std::make_shared<Material>("paint", glm::vec4(0, 0, 1, 1));
+    auto texture = std::make_shared<Texture>("lamp", 2, 2);
+    MeshRenderer& a = engine.createObject("A").add<MeshRenderer>();
+    MeshRenderer& b = engine.createObject("B").add<MeshRenderer>();
+    a.materials = {shared};
+    b.materials = {shared};
+
+    EXPECT_EQ(a.material(), shared.get()) << "reading makes no instance";
+    EXPECT_FALSE(a.hasInstance());
+
+    a.setColour({1, 0, 0, 1});
+    a.setMainTexture(texture);
+    EXPECT_TRUE(a.hasInstance());
+    EXPECT_NE(a.material(), shared.get());
+    EXPECT_EQ(a.colour(), glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(a.mainTexture(), texture);
+    EXPECT_EQ(shared->colour, glm::vec4(0, 0, 1, 1));
+    EXPECT_EQ(shared->mainTexture, nullptr);
+    EXPECT_EQ(b.colour(), glm::vec4(0, 0, 1, 1)) << "the other renderer keeps the shared look";
+
+    Material* instance = &a.editMaterial();
+    a.setColour({0, 1, 0, 1});
+    EXPECT_EQ(&a.editMaterial(), instance) << "one instance, made once";
+}
+
+}  // namespace
+}  // namespace rideout::testing
