@@ -76,6 +76,12 @@ bool WheelCollider::groundHit(WheelHit& hit) const {
     return hit.collider != nullptr;
 }
 
+void WheelCollider::setGroundHitForTesting(const WheelHit* hit) {
+    grounded_ = hit && hit->collider;
+    hit_ = hit ? *hit : WheelHit{};
+    ground_.reset(hit ? hit->collider : nullptr);
+}
+
 void WheelCollider::worldPose(glm::vec3& position, glm::quat& rotation) const {
     // From the transforms, so the visual wheel follows an interpolated body smoothly.
     const Transform& t = transform();

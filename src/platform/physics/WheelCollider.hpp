@@ -67,12 +67,10 @@ public:
     /// Sets the spin as the wheel model would report it, for driving a controller in tests without
     /// a world; the next physics step of a world overwrites it.
     void setRpmForTesting(float rpm) { rpm_ = rpm; spin_ = rpm * 0.104719755f; }
-    /// Sets the ground contact as the wheel model would report it (null: in the air), for tests
-    /// without a world; the next physics step of a world overwrites it.
-    void setGroundHitForTesting(const WheelHit* hit) {
-        grounded_ = hit != nullptr;
-        if (hit) hit_ = *hit;
-    }
+    /// Sets the ground contact as the wheel model would report it (null, or a hit without a
+    /// collider: in the air), for tests without a world; the next physics step of a world
+    /// overwrites it.
+    void setGroundHitForTesting(const WheelHit* hit);
 
     /// Radius from a mesh's extent in the wheel object's frame: half of it across the wheel's
     /// plane (the object's Y–Z plane; the axle is X).

@@ -1,0 +1,715 @@
+#include "bike/BikeControl.hpp"
+
+// Sections: registration · creation · physics step · drivetrain · chassis · frame · events
+
+#include <algorithm>
+#include <cmath>
+
+#include "bike/CanvasController.hpp"
+#include "effects/WheelSkidmarks.hpp"
+#include "platform/audio/AudioSource.hpp"
+#include "platform/core/Engine.hpp"
+#include "platform/fx/ParticleSystem.hpp"
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/math/Euler.hpp"
+#include "platform/math/Smoothing.hpp"
+#include "platform/physics/Collider.hpp"
+#include "platform/physics/RigidBody.hpp"
+#include "platform/physics/WheelCollider.hpp"
+#include "platform/debug/DebugDraw.hpp"
+#include "platform/render/Light.hpp"
+
+namespace rideout {
+
+// ---- registration -------------------------------------------------------------------------------
+
+RIDEOUT_ENUM(ControlMode, {{"simple", 1}, {"touch", 2}})
+
+RIDEOUT_RECORD(BikeControl::ConnectWheel, "BikeControl.ConnectWheel", {
+    t.field("wheelFront", &BikeControl::ConnectWheel::wheelFront);
+    t.field("wheelBack", &BikeControl::ConnectWheel::wheelBack);
+    t.field("AxleFront", &BikeControl::ConnectWheel::AxleFront);
+    t.field("AxleBack", &BikeControl::ConnectWheel::AxleBack);
+})
+RIDEOUT_RECORD(BikeControl::WheelSetting, "BikeControl.WheelSetting", {
+    t.field("Radius", &BikeControl::WheelSetting::Radius);
+    t.field("Weight", &BikeControl::WheelSetting::Weight);
+    t.field("Distance", &BikeControl::WheelSetting::Distance);
+})
+RIDEOUT_RECORD(BikeControl::BikeWheels, "BikeControl.BikeWheels", {
+    t.field("wheels", &BikeControl::BikeWheels::wheels);
+    t.field("setting", &BikeControl::BikeWheels::setting);
+})
+RIDEOUT_RECORD(BikeControl::BikeLights, "BikeControl.BikeLights", {
+    t.field("brakeLights", &BikeControl::BikeLights::brakeLights);
+})
+RIDEOUT_RECORD(BikeControl::BikeSounds, "BikeControl.BikeSounds", {
+    t.field("IdleEngine", &BikeControl::BikeSounds::IdleEngine);
+    t.field("LowEngine", &BikeControl::BikeSounds::LowEngine);
+    t.field("HighEngine", &BikeControl::BikeSounds::HighEngine);
+    t.field("lowCrash", &BikeControl::BikeSounds::lowCrash);
+    t.field("nitro", &BikeControl::BikeSounds::nitro);
+    t.field("switchGear", &BikeControl::BikeSounds::switchGear);
+})
+RIDEOUT_RECORD(BikeControl::BikeParticles, "BikeControl.BikeParticles", {
+    t.field("brakeParticleTemplate", &BikeControl::BikeParticles::brakeParticleTemplate);
+    t.field("shiftParticle1", &BikeControl::BikeParticles::shiftParticle1);
+    t.field("shiftParticle2", &BikeControl::BikeParticles::shiftParticle2);
+})
+RIDEOUT_RECORD(BikeControl::HitGround, "BikeControl.HitGround", {
+    t.field("tag", &BikeControl::HitGround::tag);
+    t.field("grounded", &BikeControl::HitGround::grounded);
+    t.field("brakeSound", &BikeControl::HitGround::brakeSound);
+    t.field("groundSound", &BikeControl::HitGround::groundSound);
+    t.field("brakeColor", &BikeControl::HitGround::brakeColor);
+})
+RIDEOUT_RECORD(BikeControl::BikeSetting, "BikeControl.BikeSetting", {
+    t.field("showDebugShapes", &BikeControl::BikeSetting::showDebugShapes);
+    t.field("hitGround", &BikeControl::BikeSetting::hitGround);
+    t.field("bikerMan", &BikeControl::BikeSetting::bikerMan);
+    t.field("cameraSwitchView", &BikeControl::BikeSetting::cameraSwitchView);
+    t.field("MainBody", &BikeControl::BikeSetting::MainBody);
+    t.field("bikeSteer", &BikeControl::BikeSetting::bikeSteer);
+    t.field("maxWheelie", &BikeControl::BikeSetting::maxWheelie);
+    t.field("speedWheelie", &BikeControl::BikeSetting::speedWheelie);
+    t.field("slipBrake", &BikeControl::BikeSetting::slipBrake);
+    t.field("springs", &BikeControl::BikeSetting::springs);
+    t.field("dampers", &BikeControl::BikeSetting::dampers);
+    t.field("bikePower", &BikeControl::BikeSetting::bikePower);
+    t.field("shiftPower", &BikeControl::BikeSetting::shiftPower);
+    t.field("brakePower", &BikeControl::BikeSetting::brakePower);
+    t.field("shiftCentre", &BikeControl::BikeSetting::shiftCentre);
+    t.field("maxSteerAngle", &BikeControl::BikeSetting::maxSteerAngle);
+    t.field("maxTurn", &BikeControl::BikeSetting::maxTurn);
+    t.field("shiftDownRPM", &BikeControl::BikeSetting::shiftDownRPM);
+    t.field("shiftUpRPM", &BikeControl::BikeSetting::shiftUpRPM);
+    t.field("idleRPM", &BikeControl::BikeSetting::idleRPM);
+    t.field("stiffness", &BikeControl::BikeSetting::stiffness);
+    t.field("automaticGear", &BikeControl::BikeSetting::automaticGear);
+    t.field("gears", &BikeControl::BikeSetting::gears);
+    t.field("LimitBackwardSpeed", &BikeControl::BikeSetting::LimitBackwardSpeed);
+    t.field("LimitForwardSpeed", &BikeControl::BikeSetting::LimitForwardSpeed);
+})
+RIDEOUT_RECORD(BikeControl::WheelComponent, "BikeControl.WheelComponent", {
+    t.field("wheel", &BikeControl::WheelComponent::wheel);
+    t.field("axle", &BikeControl::WheelComponent::axle);
+    t.field("collider", &BikeControl::WheelComponent::collider);
+    t.field("startPos", &BikeControl::WheelComponent::startPos);
+    t.field("rotation", &BikeControl::WheelComponent::rotation);
+    t.field("maxSteer", &BikeControl::WheelComponent::maxSteer);
+    t.field("drive", &BikeControl::WheelComponent::drive);
+    t.field("pos_y", &BikeControl::WheelComponent::pos_y);
+})
+
+RIDEOUT_COMPONENT(BikeControl, {
+    t.field("controlMode", &BikeControl::controlMode);
+    t.field("activeControl", &BikeControl::activeControl);
+    t.field("bikeWheels", &BikeControl::bikeWheels);
+    t.field("bikeLights", &BikeControl::bikeLights);
+    t.field("bikeSounds", &BikeControl::bikeSounds);
+    t.field("bikeParticles", &BikeControl::bikeParticles);
+    t.field("Particle", &BikeControl::Particle);
+    t.field("bikeSetting", &BikeControl::bikeSetting);
+    t.field("SteerRotation", &BikeControl::SteerRotation);
+    t.field("grounded", &BikeControl::grounded);
+    t.field("MotorRotation", &BikeControl::MotorRotation);
+    t.field("crash", &BikeControl::crash);
+    t.field("canCrash", &BikeControl::canCrash);
+    t.field("steer", &BikeControl::steer);
+    t.field("brake", &BikeControl::brake);
+    t.field("slip", &BikeControl::slip);
+    t.field("Backward", &BikeControl::Backward);
+    t.field("steer2", &BikeControl::steer2);
+    t.field("accel", &BikeControl::accel);
+    t.field("shifmotor", &BikeControl::shifmotor);
+    t.field("curTorque", &BikeControl::curTorque);
+    t.field("powerShift", &BikeControl::powerShift);
+    t.field("shift", &BikeControl::shift);
+    t.field("flipRotate", &BikeControl::flipRotate);
+    t.field("speed", &BikeControl::speed);
+    t.field("efficiencyTable", &BikeControl::efficiencyTable);
+    t.field("efficiencyTableStep", &BikeControl::efficiencyTableStep);
+    t.field("shiftDelay", &BikeControl::shiftDelay);
+    t.field("Pitch", &BikeControl::Pitch);
+    t.field("PitchDelay", &BikeControl::PitchDelay);
+    t.field("shiftTime", &BikeControl::shiftTime);
+    t.field("currentGear", &BikeControl::currentGear);
+    t.field("NeutralGear", &BikeControl::NeutralGear);
+    t.field("motorRPM", &BikeControl::motorRPM);
+    t.field("wantedRPM", &BikeControl::wantedRPM);
+    t.field("w_rotate", &BikeControl::w_rotate);
+    t.field("myRigidbody", &BikeControl::myRigidbody);
+    t.field("shifting", &BikeControl::shifting);
+    t.field("Wheelie", &BikeControl::Wheelie);
+    t.field("deltaRotation1", &BikeControl::deltaRotation1);
+    t.field("deltaRotation2", &BikeControl::deltaRotation2);
+    t.field("canvasController", &BikeControl::canvasController);
+    t.field("accelFwd", &BikeControl::accelFwd);
+    t.field("accelBack", &BikeControl::accelBack);
+    t.field("steerAmount", &BikeControl::steerAmount);
+    t.field("wheels", &BikeControl::wheels);
+    t.op("ShiftUp", &BikeControl::ShiftUp);
+    t.op("ShiftDown", &BikeControl::ShiftDown);
+})
+
+namespace {
+
+constexpr float kCoastBrakeTorque = 3000.0f;   // N·m on a wheel rolling without throttle
+constexpr float kLimiterBrakeTorque = 2000.0f; // N·m on the driven wheel at the speed limit
+constexpr float kRevLimit = 5500.0f;           // engine speed that trips the limiter
+constexpr float kRevLimitDrop = 5200.0f;       // engine speed the limiter drops back to
+constexpr float kAirPush = 10000.0f;           // N pulled down per airborne wheel when both are off
+constexpr float kBrakeLightOn = 8.0f;          // brake light intensity while braking or stopped
+
+void blendVolume(AudioSource* s, float target, float t) {
+    if (s) s->setVolume(math::blend(s->volume, target, t));
+}
+
+}  // namespace
+
+// ---- creation -----------------------------------------------------------------------------------
+
+void BikeControl::awake() {
+    if (SceneObject* canvas = engine().find("CanvasCotroller"))
+        canvasController.reset(canvas->get<CanvasController>());
+    if (bikeSetting.automaticGear) NeutralGear = false;
+    myRigidbody.reset(object().get<RigidBody>());
+    if (Transform* bar = bikeSetting.bikeSteer.get()) SteerRotation = bar->localRotation();
+
+    const ConnectWheel& connect = bikeWheels.wheels;
+    wheels.clear();
+    wheels.reserve(2);
+    wheels.push_back(SetWheelComponent(connect.wheelFront.get(), connect.AxleFront.get(), false,
+                                       bikeSetting.maxSteerAngle, 0.0f));
+    wheels.push_back(SetWheelComponent(connect.wheelBack.get(), connect.AxleBack.get(), true, 0.0f, 0.0f));
+
+    const WheelSetting& ws = bikeWheels.setting;
+    for (WheelComponent& w : wheels) {
+        WheelCollider* col = w.collider.get();
+        if (!col) continue;
+        Transform& t = col->transform();
+        // Both colliders sit on the bike's centre plane, whatever the visual wheels' offsets.
+        const glm::vec3 p = t.localPosition();
+        t.setLocalPosition({0.0f, p.y, p.z});
+
+        col->suspensionDistance = ws.Distance;
+        col->suspensionSpring.spring = bikeSetting.springs;
+        col->suspensionSpring.damper = bikeSetting.dampers;
+        col->radius = ws.Radius;
+        col->mass = ws.Weight;
+        col->forwardFriction.asymptoteValue = 0.5f;
+        col->forwardFriction.extremumSlip = 0.4f;
+        col->forwardFriction.asymptoteSlip = 0.8f;
+        col->forwardFriction.stiffness = bikeSetting.stiffness;
+        col->sidewaysFriction.asymptoteValue = 0.75f;
+        col->sidewaysFriction.extremumSlip = 0.2f;
+        col->sidewaysFriction.asymptoteSlip = 0.5f;
+        col->sidewaysFriction.stiffness = bikeSetting.stiffness;
+    }
+}
+
+BikeControl::WheelComponent BikeControl::SetWheelComponent(Transform* wheel, Transform* axle, bool drive,
+                                                           float maxSteer, float /*pos_y*/) {
+    WheelComponent result;
+    const std::string name = (wheel ? wheel->object().name() : std::string("Wheel")) + "WheelCollider";
+    SceneObject& holder = engine().createObject(name, &transform());
+    holder.transform().setPositionAndRotation(wheel ? wheel->position() : transform().position(),
+                                              transform().rotation());
+    result.pos_y = holder.transform().localPosition().y;
+    result.collider.reset(&holder.add<WheelCollider>());
+    result.wheel.reset(wheel);
+    result.axle.reset(axle);
+    result.drive = drive;
+    result.maxSteer = maxSteer;
+    if (axle) result.startPos = axle->localPosition();
+    return result;
+}
+
+// ---- physics step -------------------------------------------------------------------------------
+
+void BikeControl::fixedUpdate() {
+    const float dt = engine().time().fixedDelta();
+    RigidBody* body = myRigidbody.get();
+    if (!body) return;
+
+    // 1
+    speed = glm::length(body->velocity()) * 2.7f;
+    // 2: the lean is only visual; the body itself is held upright while the rider is on.
+    if (crash) {
+        body->freeze = RigidBody::FreezeNone;
+        body->setCenterOfMass(glm::vec3(0.0f));
+    } else {
+        body->freeze = RigidBody::FreezeRotationZ;
+        body->setCenterOfMass(bikeSetting.shiftCentre);
+    }
+    // 3
+    readInput();
+    // 4
+    updateBrakeLights();
+    // 5
+    if (bikeSetting.automaticGear) automaticGearChange();
+    // 6
+    reverseHandling();
+    // 7: braking later in this step sets it to 0
+    wantedRPM = accel * 5500.0f * 0.1f + wantedRPM * 0.9f;
+
+    // 8
+    float rpmSum = 0.0f;
+    int rpmCount = 0;
+    for (std::size_t i = 0; i < wheels.size(); ++i) {
+        WheelComponent& w = wheels[i];
+        const bool rear = i == 1;
+        if (w.drive) {
+            rpmSum += engineSpeedSample(w);
+            ++rpmCount;
+        }
+        applyCrashColliders(w);
+        brakeAndGrip(w, rear);
+        if (rear) rearGrip(w);
+        powerShiftStep(dt);
+        spinWheel(w, dt);
+        groundContact(w, i, dt);
+    }
+    // 9
+    engineSpeed(rpmSum, rpmCount);
+    // 10
+    for (WheelComponent& w : wheels) {
+        if (w.drive) driveTorque(w);
+        steeringAngle(w);
+    }
+    // 11
+    engineSound();
+}
+
+void BikeControl::readInput() {
+    if (!activeControl) {
+        accel = 0.0f;
+        steer = 0.0f;
+        shift = false;
+        brake = false;
+        return;
+    }
+    if (controlMode == ControlMode::touch) {
+        const CanvasController* c = canvasController.get();
+        if (!c) return;
+        const float target = c->moveLeft ? -1.0f : (c->moveRight ? 1.0f : 0.0f);
+        steer = math::moveToward(steer, target, 0.1f);
+        accel = c->moveForward ? 1.0f : (c->moveBack ? -1.0f : 0.0f);
+        brake = c->handBrake;
+        shift = c->nitro;
+    } else if (controlMode == ControlMode::simple) {
+        const Input& in = engine().input();
+        accel = 0.0f;
+        shift = false;
+        brake = false;
+        if (crash) {
+            steer = 0.0f;
+        } else {
+            steer = math::moveToward(steer, in.axis("Horizontal"), 0.1f);
+            accel = in.axis("Vertical");
+            brake = in.button("Jump");
+            shift = in.key("left shift") || in.key("right shift");
+        }
+    }
+}
+
+void BikeControl::updateBrakeLights() {
+    const float target = (accel < 0.0f || speed < 1.0f) ? kBrakeLightOn : 0.0f;
+    for (const Ref<Light>& ref : bikeLights.brakeLights)
+        if (Light* light = ref.get()) light->intensity = math::blend(light->intensity, target, 0.1f);
+}
+
+// ---- drivetrain ---------------------------------------------------------------------------------
+
+float BikeControl::ratio() const {
+    const auto& g = bikeSetting.gears;
+    if (g.empty()) return 0.0f;
+    const int i = std::clamp(currentGear, 0, static_cast<int>(g.size()) - 1);
+    return g[static_cast<std::size_t>(i)];
+}
+
+void BikeControl::ShiftUp() {
+    const float now = static_cast<float>(engine().time().sinceLoad());
+    if (now < shiftDelay) return;
+    if (currentGear >= static_cast<int>(bikeSetting.gears.size()) - 1) return;
+    if (AudioSource* s = bikeSounds.switchGear.get()) s->play();
+    if (!bikeSetting.automaticGear && currentGear == 0) {
+        if (!NeutralGear) {
+            NeutralGear = true;
+        } else {
+            currentGear = 1;
+            NeutralGear = false;
+        }
+    } else {
+        currentGear += 1;
+    }
+    shiftDelay = now + 1.0f;
+    shiftTime = 1.0f;
+}
+
+void BikeControl::ShiftDown() {
+    const float now = static_cast<float>(engine().time().sinceLoad());
+    if (now < shiftDelay) return;
+    if (currentGear < 1 && !NeutralGear) return;
+    if (AudioSource* s = bikeSounds.switchGear.get()) s->play();
+    if (!bikeSetting.automaticGear && currentGear == 0) {
+        NeutralGear = false;
+    } else if (!bikeSetting.automaticGear && currentGear == 1) {
+        if (!NeutralGear) {
+            currentGear = 0;
+            NeutralGear = true;
+        }
+    } else {
+        currentGear -= 1;
+    }
+    shiftTime = 2.0f;
+    shiftDelay = now + 0.1f;
+}
+
+void BikeControl::automaticGearChange() {
+    if (currentGear == 0 && accel > 0.0f) {
+        if (speed < 5.0f) ShiftUp();
+        return;
+    }
+    if (currentGear == 1 && accel < 0.0f) {
+        if (speed < 1.0f) ShiftDown();
+        return;
+    }
+    if (motorRPM > bikeSetting.shiftUpRPM && accel > 0.0f && speed > 10.0f && !brake)
+        ShiftUp();
+    else if (motorRPM < bikeSetting.shiftDownRPM && currentGear >= 2)
+        ShiftDown();
+}
+
+void BikeControl::reverseHandling() {
+    if (speed < 1.0f) Backward = true;
+    if (currentGear != 0) Backward = false;
+    const float reverseRatio = bikeSetting.gears.empty() ? 0.0f : bikeSetting.gears[0];
+    // In gear 0 the back input drives backwards and the forward input brakes.
+    if (currentGear == 0 && Backward && speed < reverseRatio * -10.0f) accel = -accel;
+}
+
+float BikeControl::engineSpeedSample(const WheelComponent& w) const {
+    if (NeutralGear) return 2.0f * bikeSetting.idleRPM * accel;
+    if (brake && currentGear < 2) return accel * bikeSetting.idleRPM;
+    const WheelCollider* col = w.collider.get();
+    return col ? col->rpm() : 0.0f;
+}
+
+void BikeControl::engineSpeed(float sum, int count) {
+    const float avg = count > 1 ? sum / static_cast<float>(count) : sum;
+    motorRPM = motorRPM * 0.95f + std::fabs(avg * ratio()) * 0.05f;
+    // A limiter that drops the engine back, not a clamp.
+    if (motorRPM > kRevLimit) motorRPM = kRevLimitDrop;
+    const int last = static_cast<int>(efficiencyTable.size()) - 1;
+    const float step = efficiencyTableStep != 0.0f ? efficiencyTableStep : 1.0f;
+    const float raw = std::trunc(motorRPM / step);
+    efficiencyIndex_ = raw >= static_cast<float>(last) ? last : (raw < 0.0f ? 0 : static_cast<int>(raw));
+    if (efficiencyIndex_ < 0) efficiencyIndex_ = 0;
+}
+
+void BikeControl::driveTorque(WheelComponent& w) {
+    WheelCollider* col = w.collider.get();
+    if (!col) return;
+    if (std::fabs(col->rpm()) > std::fabs(wantedRPM)) {
+        col->motorTorque = 0.0f;
+    } else if (brake || accel == 0.0f || NeutralGear) {
+        col->motorTorque = 0.0f;
+    } else if ((speed < bikeSetting.LimitForwardSpeed && currentGear > 0) ||
+               (speed < bikeSetting.LimitBackwardSpeed && currentGear == 0)) {
+        const float eff = efficiencyTable.empty() ? 0.0f
+                                                  : efficiencyTable[static_cast<std::size_t>(efficiencyIndex_)];
+        col->motorTorque = curTorque * ratio() * eff + 0.9f * col->motorTorque;
+    } else {
+        col->motorTorque = 0.0f;
+        col->brakeTorque = kLimiterBrakeTorque;
+    }
+}
+
+void BikeControl::powerShiftStep(float dt) {
+    AudioSource* sound = bikeSounds.nitro.get();
+    ParticleSystem* p1 = bikeParticles.shiftParticle1.get();
+    ParticleSystem* p2 = bikeParticles.shiftParticle2.get();
+    auto blendRate = [dt](ParticleSystem* p, float target) {
+        if (p) p->setRate(math::blend(p->rate, target, dt * 10.0f));
+    };
+    if (shift && currentGear >= 2 && speed > 50.0f && shifmotor) {
+        shifting = true;
+        if (powerShift == 0.0f) shifmotor = false;
+        powerShift = math::moveToward(powerShift, 0.0f, dt * 10.0f);
+        if (sound) {
+            sound->setVolume(math::blend(sound->volume, 1.0f, dt * 10.0f));
+            if (!sound->isPlaying()) sound->play();
+        }
+        curTorque = powerShift > 0.0f ? bikeSetting.shiftPower : bikeSetting.bikePower;
+        const float target = powerShift == 0.0f ? 0.0f : 50.0f;
+        blendRate(p1, target);
+        blendRate(p2, target);
+    } else {
+        shifting = false;
+        if (powerShift > 20.0f) shifmotor = true;
+        if (sound) {
+            sound->setVolume(math::moveToward(sound->volume, 0.0f, dt * 2.0f));
+            if (sound->volume == 0.0f) sound->stop();
+        }
+        powerShift = math::moveToward(powerShift, 100.0f, dt * 5.0f);
+        curTorque = bikeSetting.bikePower;
+        blendRate(p1, 0.0f);
+        blendRate(p2, 0.0f);
+    }
+}
+
+void BikeControl::engineSound() {
+    const float span = bikeSetting.shiftUpRPM - bikeSetting.idleRPM;
+    Pitch = std::clamp((motorRPM - bikeSetting.idleRPM) / (span != 0.0f ? span : 1.0f) + 1.2f, 1.0f, 10.0f);
+    shiftTime = math::moveToward(shiftTime, 0.0f, 0.1f);
+    AudioSource* idle = bikeSounds.IdleEngine.get();
+    AudioSource* low = bikeSounds.LowEngine.get();
+    AudioSource* high = bikeSounds.HighEngine.get();
+    if (Pitch == 1.0f || currentGear == 0) {
+        blendVolume(idle, 1.0f, 0.1f);
+        blendVolume(low, 0.5f, 0.1f);
+        blendVolume(high, 0.0f, 0.1f);
+        return;
+    }
+    blendVolume(idle, 1.8f - Pitch, 0.1f);
+    if ((Pitch > PitchDelay || accel > 0.0f) && shiftTime == 0.0f) {
+        blendVolume(low, 0.0f, 0.2f);
+        blendVolume(high, 1.0f, 0.2f);
+    } else {
+        blendVolume(low, 1.0f, 0.2f);
+        blendVolume(high, 0.0f, 0.2f);
+    }
+    if (high) high->setPitch(Pitch);
+    if (low) low->setPitch(Pitch);
+    PitchDelay = Pitch;
+}
+
+// ---- chassis ------------------------------------------------------------------------------------
+
+void BikeControl::applyCrashColliders(WheelComponent& w) {
+    if (WheelCollider* col = w.collider.get()) col->setEnabled(!crash);
+    if (Transform* t = w.wheel.get())
+        if (Collider* c = t->object().get<Collider>()) c->setEnabled(crash);
+}
+
+void BikeControl::brakeAndGrip(WheelComponent& w, bool rear) {
+    WheelCollider* col = w.collider.get();
+    auto setBrake = [col](float torque) {
+        if (col) col->brakeTorque = torque;
+    };
+    const float brakePower = bikeSetting.brakePower;
+    if (!brake && accel > 0.0f) {
+        setBrake(0.0f);
+        slip = math::blend(slip, 1.0f, 0.02f);
+        w_rotate = w.rotation;
+    } else if (!brake && accel == 0.0f) {
+        setBrake(kCoastBrakeTorque);
+        slip = math::blend(slip, 1.0f, 0.02f);
+        w_rotate = w.rotation;
+    } else if (accel < 0.0f || (brake && accel == 0.0f && rear)) {
+        setBrake(brakePower);
+        slip = math::blend(slip, 1.0f, speed > 1.0f ? 0.002f : 0.02f);
+        wantedRPM = 0.0f;
+        w.rotation = w_rotate;
+    } else if (brake && accel > 0.0f && rear) {
+        setBrake(brakePower);
+        slip = math::blend(slip, bikeSetting.slipBrake, accel * 0.01f);
+        wantedRPM = 0.0f;
+        w.rotation = w_rotate;
+    }
+    // Hand brake without back input leaves the front wheel as it was.
+}
+
+void BikeControl::rearGrip(WheelComponent& w) {
+    WheelCollider* col = w.collider.get();
+    if (!col) return;
+    const float k = bikeSetting.stiffness / slip;
+    col->forwardFriction.stiffness = k;
+    col->sidewaysFriction.stiffness = k;
+}
+
+void BikeControl::spinWheel(WheelComponent& w, float dt) {
+    const WheelCollider* col = w.collider.get();
+    const float rpm = col ? col->rpm() : 0.0f;
+    w.rotation = math::wrapAngle360(w.rotation + dt * rpm * 360.0f / 60.0f);
+    if (Transform* t = w.wheel.get()) t->setLocalRotation(math::angleAxis(w.rotation, glm::vec3(1, 0, 0)));
+}
+
+void BikeControl::groundContact(WheelComponent& w, std::size_t index, float dt) {
+    WheelCollider* col = w.collider.get();
+    Transform* axle = w.axle.get();
+    RigidBody* body = myRigidbody.get();
+    const bool rear = index == 1;
+    const glm::vec3 lp = axle ? axle->localPosition() : glm::vec3(0.0f);
+    const float travel = bikeWheels.setting.Distance;
+    WheelHit hit;
+    const bool touching = col && col->groundHit(hit);
+    // A front wheel in a wheelie counts as airborne even where it touches.
+    const bool onGround = touching && (rear || Wheelie == 0.0f);
+    auto* marks = col ? col->object().get<WheelSkidmarks>() : nullptr;
+    float y = lp.y;
+    if (!onGround) {
+        grounded = false;
+        if (marks) marks->setEnabled(false);
+        if (SceneObject* fx = Particle[index].get())
+            if (auto* ps = fx->get<ParticleSystem>()) ps->setEmitting(false);
+        y = w.startPos.y - travel;
+        bool anyContact = false;
+        for (const WheelComponent& other : wheels)
+            if (const WheelCollider* oc = other.collider.get(); oc && oc->isGrounded()) anyContact = true;
+        if (!anyContact && body) {
+            body->setCenterOfMass({0.0f, 0.2f, 0.0f});
+            body->angularDrag = 1.0f;
+            body->addForce({0.0f, -kAirPush, 0.0f});
+        }
+    } else {
+        if (!bikeParticles.brakeParticleTemplate.empty()) {
+            std::string surface;
+            if (hit.collider) surface = hit.collider->object().tag();
+            wheelEffects(w, index, hit.sidewaysSlip, surface, dt);
+        }
+        if (Transform* wheel = w.wheel.get()) {
+            const float d = glm::dot(wheel->position() - hit.point, transform().up());
+            y = std::clamp(lp.y - (d - col->radius), w.startPos.y - travel, w.startPos.y + travel);
+        }
+        if (body) body->angularDrag = crash ? 0.0f : 10.0f;
+        grounded = true;
+        if (marks) marks->setEnabled(true);
+    }
+    if (axle) axle->setLocalPosition({lp.x, y, lp.z});
+}
+
+void BikeControl::wheelEffects(WheelComponent& w, std::size_t index, float sidewaysSlip,
+                               const std::string& surfaceTag, float dt) {
+    SceneObject* fx = Particle[index].get();
+    if (!fx) {
+        const glm::vec3 at = w.wheel ? w.wheel->position() : transform().position();
+        fx = engine().instantiate(bikeParticles.brakeParticleTemplate.name, at, glm::quat(1, 0, 0, 0), &transform());
+        if (!fx) return;
+        fx->setName("WheelParticle");
+        fx->add<AudioSource>();
+        Particle[index].reset(fx);
+    }
+    ParticleSystem* ps = fx->getInChildren<ParticleSystem>();
+    AudioSource* audio = fx->get<AudioSource>();
+
+    const float absSlip = std::fabs(sidewaysSlip);
+    bool dusty = false;
+    for (const HitGround& g : bikeSetting.hitGround) {
+        if (g.tag != surfaceTag) continue;
+        dusty = g.grounded;
+        if (audio) {
+            if ((brake || absSlip > 0.5f) && speed > 1.0f)
+                audio->clip = g.brakeSound;
+            else if (audio->clip != g.groundSound && !audio->isPlaying())
+                audio->clip = g.groundSound;
+        }
+        if (ps) ps->setStartColour(g.brakeColor);
+    }
+
+    enum class Effect { Dust, Skid, Stop, Keep };
+    Effect effect;
+    if (dusty && speed > 5.0f && !brake) {
+        effect = Effect::Dust;
+    } else if (!brake && !(absSlip > 0.6f)) {
+        effect = Effect::Stop;
+    } else if (speed <= 1.0f) {
+        effect = Effect::Stop;
+    } else if (accel < 0.0f) {
+        effect = Effect::Skid;
+    } else if (!brake && absSlip <= 0.6f) {
+        effect = Effect::Keep;
+    } else if (index != 1) {
+        effect = Effect::Keep;
+    } else {
+        effect = Effect::Skid;
+    }
+
+    switch (effect) {
+    case Effect::Dust:
+        if (ps) ps->setEmitting(true);
+        if (audio) {
+            audio->setVolume(0.5f);
+            if (!audio->isPlaying()) audio->play();
+        }
+        break;
+    case Effect::Skid:
+        if (audio && !audio->isPlaying()) audio->play();
+        if (ps) ps->setEmitting(true);
+        if (audio) audio->setVolume(std::clamp(speed / 60.0f, 0.0f, 1.0f));
+        break;
+    case Effect::Stop:
+        if (ps) ps->setEmitting(false);
+        if (audio) audio->setVolume(math::blend(audio->volume, 0.0f, dt * 10.0f));
+        break;
+    case Effect::Keep:
+        break;
+    }
+}
+
+void BikeControl::steeringAngle(WheelComponent& w) {
+    WheelCollider* col = w.collider.get();
+    if (!col) return;
+    const float lock = bikeSetting.maxSteerAngle;
+    const float f = std::clamp(speed / lock, 1.0f, std::max(lock, 1.0f));
+    col->steerAngle = steer * (w.maxSteer / f);
+}
+
+// ---- frame --------------------------------------------------------------------------------------
+
+void BikeControl::update() {
+    const float dt = engine().time().delta();
+    const Input& in = engine().input();
+    if (activeControl && !bikeSetting.automaticGear) {
+        if (in.keyDown("page up")) ShiftUp();
+        if (in.keyDown("page down")) ShiftDown();
+    }
+    steer2 = math::blendAngle(steer2, steer * -bikeSetting.maxSteerAngle, dt * 10.0f);
+    MotorRotation = math::blendAngle(MotorRotation,
+                                     steer2 * bikeSetting.maxTurn * std::clamp(speed / 100.0f, 0.0f, 1.0f), dt * 5.0f);
+    if (Transform* bar = bikeSetting.bikeSteer.get()) {
+        const float angle = (!wheels.empty() && wheels[0].collider) ? wheels[0].collider->steerAngle : 0.0f;
+        bar->setLocalRotation(SteerRotation * math::angleAxis(angle, glm::vec3(0, 1, 0)));
+    }
+    Transform* body = bikeSetting.MainBody.get();
+    if (crash) {
+        if (body) body->setLocalRotation(glm::quat(1, 0, 0, 0));
+        Wheelie = 0.0f;
+        return;
+    }
+    const float z = transform().eulerAngles().z;
+    flipRotate = (z > 90.0f && z < 270.0f) ? 180.0f : 0.0f;
+
+    Wheelie = std::clamp(Wheelie, 0.0f, bikeSetting.maxWheelie);
+    if (shifting)
+        Wheelie += bikeSetting.speedWheelie * dt / (speed / 50.0f);
+    else
+        Wheelie = math::moveToward(Wheelie, 0.0f, bikeSetting.speedWheelie * 2.0f * dt * 1.3f);
+
+    const float zl = transform().localEulerAngles().z;
+    deltaRotation1 = math::fromEuler({-Wheelie, 0.0f, MotorRotation + flipRotate - zl});
+    deltaRotation2 = math::fromEuler({0.0f, 0.0f, flipRotate - zl});
+    if (RigidBody* rb = myRigidbody.get()) rb->moveRotation(rb->rotation() * deltaRotation2);
+    if (body) body->setLocalRotation(deltaRotation1);
+}
+
+// ---- events -------------------------------------------------------------------------------------
+
+void BikeControl::onCollisionBegin(const Collision&) {
+    if (AudioSource* s = bikeSounds.lowCrash.get()) s->play();
+}
+
+void BikeControl::onDebugDraw(DebugDraw& draw) {
+    if (!bikeSetting.showDebugShapes) return;
+    // In the bike's frame at scale 1: its origin and turn, not the transform's scale.
+    const glm::mat4 frame = glm::translate(glm::mat4(1.0f), transform().position()) *
+                            glm::mat4_cast(transform().rotation());
+    draw.setFrame(frame);
+    draw.setColour({1.0f, 0.0f, 0.0f, 0.5f});
+    draw.cube(glm::vec3(0.0f, 1.0f, 0.0f) / 1.6f, glm::vec3(0.5f, 1.0f, 2.5f));
+    draw.sphere(bikeSetting.shiftCentre, 0.2f);
+}
+
+}  // namespace rideout

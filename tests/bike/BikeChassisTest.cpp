@@ -1,0 +1,240 @@
+// The motorcycle's chassis in the physics step: braking and grip by input, the rear wheel's
+// stiffness, brake lights, ground contact with the visual suspension and the skidmark switch, the
+// airborne pull-down, the crash colliders and the speed-dependent steering lock.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "BikeRig.hpp"
+#include "effects/WheelSkidmarks.hpp"
+#include "platform/physics/BoxCollider.hpp"
+
+namespace rideout::testing {
+namespace {
+
+TEST(BikeChassis, BrakingAndGripByInputAndTheRearStiffness) {
+    struct Case {
+        const char* name;
+        Pedal pedal;
+        bool handBrake;
+        float speed;
+        int steps;
+        float slip = 1.0f;        // at the start
+        float frontBrake = 0.0f;  // at the start, left by the previous step
+        float stiffness = 1.0f;   // bikeSetting.stiffness
+        // expected
+        float frontBrake_;
+        float rearBrake;
+        float slip_;
+        bool frozenSpin = false;  // wantedRPM dropped to 0 and the spin held
+        float light = 0.0f;       // brake light intensity after the steps
+    };
+    const float k = 0.02f, slow = 0.002f;
+    const Case cases[] = {
+        {"throttle: no brakes, slip back toward 1 by 2 % a wheel", Pedal::Forward, false, 30.0f, 1, 2.0f, 500.0f,
+         1.0f, 0.0f, 0.0f, 2.0f - k - (1.0f - k) * k * 1.0f, false, 0.0f},
+        {"the very first step grips hard: slip rises from 0", Pedal::Forward, false, 30.0f, 1, 0.0f, 0.0f, 1.0f,
+         0.0f, 0.0f, k + (1.0f - k) * k, false, 0.0f},
+        {"coasting: both wheels brake 3000", Pedal::None, false, 30.0f, 1, 1.0f, 0.0f, 1.0f, 3000.0f, 3000.0f,
+         1.0f, false, 0.0f},
+        {"back input brakes both wheels with brakePower and slip recovers slowly", Pedal::Back, false, 30.0f, 1,
+         2.0f, 0.0f, 1.0f, 8000.0f, 8000.0f, (2.0f - slow) - (1.0f - slow) * slow, true, 0.8f},
+        {"back input when nearly stopped recovers slip at the normal rate", Pedal::Back, false, 0.5f, 1, 2.0f,
+         0.0f, 1.0f, 8000.0f, 8000.0f, (2.0f - k) - (1.0f - k) * k, true, 0.8f},
+        {"hand brake alone: rear brakePower, front keeps the coasting brake", Pedal::None, true, 30.0f, 1, 1.0f,
+         3000.0f, 1.0f, 3000.0f, 8000.0f, 1.0f, true, 0.0f},
+        {"hand brake alone after throttle: front stays free", Pedal::None, true, 30.0f, 1, 1.0f, 0.0f, 1.0f, 0.0f,
+         8000.0f, 1.0f, true, 0.0f},
+        {"hand brake with throttle: slip climbs 1 % toward 3", Pedal::Forward, true, 30.0f, 1, 1.0f, 0.0f, 1.0f,
+         0.0f, 8000.0f, 1.02f, true, 0.0f},
+        {"held for 6 s the rear is near a third as stiff", Pedal::Forward, true, 30.0f, 300, 1.0f, 0.0f, 1.0f,
+         0.0f, 8000.0f, 3.0f - 2.0f * std::pow(0.99f, 300.0f), true, 0.0f},
+        {"the rear stiffness is the setting over slip", Pedal::Forward, true, 30.0f, 1, 1.0f, 0.0f, 2.0f, 0.0f,
+         8000.0f, 1.02f, true, 0.0f},
+        {"standing still lights the brake light without braking", Pedal::None, false, 0.0f, 1, 1.0f, 0.0f, 1.0f,
+         3000.0f, 3000.0f, 1.0f, false, 0.8f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BikeRig rig([&](BikeControl& b) { b.bikeSetting.stiffness = c.stiffness; });
+        BikeControl& b = *rig.bike;
+        b.currentGear = 2;
+        b.slip = c.slip;
+        rig.front().brakeTorque = c.frontBrake;
+        b.wheels[1].rotation = 50.0f;
+        b.w_rotate = 10.0f;
+        b.wantedRPM = 300.0f;
+        rig.pedal(c.pedal);
+        rig.canvas->handBrake = c.handBrake;
+        for (int i = 0; i < c.steps; ++i) rig.step(c.speed, 0.0f);
+
+        EXPECT_FLOAT_EQ(rig.front().brakeTorque, c.frontBrake_);
+        EXPECT_FLOAT_EQ(rig.rear().brakeTorque, c.rearBrake);
+        EXPECT_NEAR(b.slip, c.slip_, 1e-4f);
+        EXPECT_NEAR(rig.rear().forwardFriction.stiffness, c.stiffness / b.slip, 1e-4f);
+        EXPECT_NEAR(rig.rear().sidewaysFriction.stiffness, c.stiffness / b.slip, 1e-4f);
+        EXPECT_FLOAT_EQ(rig.front().forwardFriction.stiffness, c.stiffness) << "the front keeps its grip";
+        if (c.frozenSpin) {
+            EXPECT_EQ(b.wantedRPM, 0.0f);
+            EXPECT_FLOAT_EQ(b.wheels[1].rotation, 10.0f) << "the rear spin is held where the brake caught it";
+        } else {
+            EXPECT_GT(b.wantedRPM, 0.0f);
+        }
+        EXPECT_NEAR(rig.brakeLight->intensity, c.light, 1e-5f);
+    }
+}
+
+TEST(BikeChassis, WheelCollidersAreBuiltOnTheCentrePlaneAndTunedFromTheSettings) {
+    BikeRig rig([](BikeControl& b) {
+        b.bikeWheels.setting.Radius = 0.32f;
+        b.bikeWheels.setting.Distance = 0.15f;
+        b.bikeSetting.springs = 30000.0f;
+        b.bikeSetting.stiffness = 1.2f;
+    });
+    struct Case {
+        const char* name;
+        WheelCollider* wheel;
+        Transform* visual;
+    } cases[] = {{"front", &rig.front(), rig.wheelFront}, {"rear", &rig.rear(), rig.wheelBack}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Transform& t = c.wheel->transform();
+        EXPECT_EQ(t.object().name(), c.visual->object().name() + "WheelCollider");
+        EXPECT_EQ(t.parent(), &rig.root->transform());
+        EXPECT_EQ(t.localPosition().x, 0.0f);
+        EXPECT_NEAR(t.position().z, c.visual->position().z, 1e-5f);
+        EXPECT_NEAR(t.position().y, c.visual->position().y, 1e-5f);
+        EXPECT_FLOAT_EQ(c.wheel->radius, 0.32f);
+        EXPECT_FLOAT_EQ(c.wheel->mass, 1000.0f);
+        EXPECT_FLOAT_EQ(c.wheel->suspensionDistance, 0.15f);
+        EXPECT_FLOAT_EQ(c.wheel->suspensionSpring.spring, 30000.0f);
+        EXPECT_FLOAT_EQ(c.wheel->suspensionSpring.damper, 4000.0f);
+        EXPECT_FLOAT_EQ(c.wheel->suspensionSpring.targetPosition, 0.5f);
+        EXPECT_FLOAT_EQ(c.wheel->forwardFriction.extremumSlip, 0.4f);
+        EXPECT_FLOAT_EQ(c.wheel->forwardFriction.asymptoteSlip, 0.8f);
+        EXPECT_FLOAT_EQ(c.wheel->forwardFriction.asymptoteValue, 0.5f);
+        EXPECT_FLOAT_EQ(c.wheel->forwardFriction.stiffness, 1.2f);
+        EXPECT_FLOAT_EQ(c.wheel->sidewaysFriction.extremumSlip, 0.2f);
+        EXPECT_FLOAT_EQ(c.wheel->sidewaysFriction.asymptoteSlip, 0.5f);
+        EXPECT_FLOAT_EQ(c.wheel->sidewaysFriction.asymptoteValue, 0.75f);
+    }
+    EXPECT_TRUE(rig.bike->wheels[1].drive);
+    EXPECT_FALSE(rig.bike->wheels[0].drive);
+    EXPECT_FLOAT_EQ(rig.bike->wheels[0].maxSteer, 30.0f);
+    EXPECT_FLOAT_EQ(rig.bike->wheels[1].maxSteer, 0.0f);
+    EXPECT_FALSE(rig.bike->NeutralGear) << "the automatic gearbox starts out of neutral";
+    EXPECT_EQ(rig.bike->canvasController.get(), rig.canvas);
+}
+
+TEST(BikeChassis, ManualGearboxStartsInNeutral) {
+    BikeRig rig([](BikeControl& b) { b.bikeSetting.automaticGear = false; });
+    EXPECT_EQ(rig.bike->currentGear, 0);
+    EXPECT_TRUE(rig.bike->NeutralGear);
+}
+
+TEST(BikeChassis, GroundContactMovesTheAxlesAndSwitchesTheMarks) {
+    struct Case {
+        const char* name;
+        bool frontDown, rearDown;
+        float wheelie;
+        float groundBelowWheel;  // m from the visual wheel's centre down to the contact point
+        // expected
+        float frontDrop, rearDrop;  // axle height below its rest position
+        bool frontMarks, rearMarks;
+        bool grounded;
+        float angularDrag;
+        glm::vec3 centre;
+    };
+    const glm::vec3 normal(0.0f, -0.6f, 0.0f), lifted(0.0f, 0.2f, 0.0f);
+    const Case cases[] = {
+        {"both wheels down: each axle sits its wheel on the ground", true, true, 0.0f, 0.36f, 0.06f, 0.06f, true,
+         true, true, 10.0f, normal},
+        {"deep compression stops at the travel", true, true, 0.0f, 0.0f, -0.2f, -0.2f, true, true, true, 10.0f,
+         normal},
+        {"a wheelie counts the front as airborne even on the ground", true, true, 10.0f, 0.36f, 0.2f, 0.06f, false,
+         true, true, 10.0f, normal},
+        {"front down, rear up: the step ends not grounded", true, false, 0.0f, 0.36f, 0.06f, 0.2f, true, false,
+         false, 10.0f, normal},
+        {"both up: hanging forks, marks off, the body tips more freely", false, false, 0.0f, 0.36f, 0.2f, 0.2f,
+         false, false, false, 1.0f, lifted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BikeRig rig;
+        for (auto& w : rig.bike->wheels) w.collider->object().add<WheelSkidmarks>();
+        Collider& ground = rig.engine.createObject("Ground").add<BoxCollider>();
+        rig.bike->Wheelie = c.wheelie;
+        auto contact = [&](WheelCollider& wheel, Transform& visual, bool down) {
+            if (!down) return wheel.setGroundHitForTesting(nullptr);
+            WheelHit hit;
+            hit.point = visual.position() - glm::vec3(0.0f, c.groundBelowWheel, 0.0f);
+            hit.normal = {0.0f, 1.0f, 0.0f};
+            hit.collider = &ground;
+            wheel.setGroundHitForTesting(&hit);
+        };
+        contact(rig.front(), *rig.wheelFront, c.frontDown);
+        contact(rig.rear(), *rig.wheelBack, c.rearDown);
+        const glm::vec3 frontRest = rig.bike->wheels[0].startPos, rearRest = rig.bike->wheels[1].startPos;
+        // Read straight from the step, before any world could move the wheels.
+        rig.bike->fixedUpdate();
+        EXPECT_NEAR(frontRest.y - rig.axleFront->localPosition().y, c.frontDrop, 1e-5f);
+        EXPECT_NEAR(rearRest.y - rig.axleBack->localPosition().y, c.rearDrop, 1e-5f);
+        EXPECT_EQ(rig.axleFront->localPosition().z, frontRest.z);
+        EXPECT_EQ(rig.front().object().get<WheelSkidmarks>()->enabled(), c.frontMarks);
+        EXPECT_EQ(rig.rear().object().get<WheelSkidmarks>()->enabled(), c.rearMarks);
+        EXPECT_EQ(rig.bike->grounded, c.grounded);
+        EXPECT_FLOAT_EQ(rig.body->angularDrag, c.angularDrag);
+        EXPECT_EQ(rig.body->centerOfMass, c.centre);
+    }
+}
+
+TEST(BikeChassis, ACrashSwapsToTheWheelsOwnCollidersAndFreesTheBody) {
+    BikeRig rig;
+    Collider& ground = rig.engine.createObject("Ground").add<BoxCollider>();
+    auto touchDown = [&] {
+        for (auto& w : rig.bike->wheels) {
+            WheelHit hit;
+            hit.point = w.wheel->position() - glm::vec3(0.0f, 0.3f, 0.0f);
+            hit.normal = {0.0f, 1.0f, 0.0f};
+            hit.collider = &ground;
+            w.collider->setGroundHitForTesting(&hit);
+        }
+    };
+    touchDown();
+    rig.bike->fixedUpdate();
+    EXPECT_TRUE(rig.front().enabled());
+    EXPECT_FALSE(rig.wheelFront->object().get<Collider>()->enabled());
+    EXPECT_EQ(rig.body->freeze, RigidBody::FreezeRotationZ) << "roll is held while the rider is on";
+    EXPECT_EQ(rig.body->centerOfMass, glm::vec3(0.0f, -0.6f, 0.0f));
+    EXPECT_FLOAT_EQ(rig.body->angularDrag, 10.0f);
+
+    rig.bike->crash = true;
+    touchDown();
+    rig.bike->fixedUpdate();
+    for (auto* t : {rig.wheelFront, rig.wheelBack}) EXPECT_TRUE(t->object().get<Collider>()->enabled());
+    EXPECT_FALSE(rig.front().enabled());
+    EXPECT_FALSE(rig.rear().enabled());
+    EXPECT_EQ(rig.body->freeze, RigidBody::FreezeNone);
+    // The centre goes to the origin, then the disabled wheels read airborne and lift it.
+    EXPECT_EQ(rig.body->centerOfMass, glm::vec3(0.0f, 0.2f, 0.0f));
+    EXPECT_FLOAT_EQ(rig.body->angularDrag, 1.0f);
+}
+
+TEST(BikeChassis, SteeringLockNarrowsAboveThirty) {
+    struct Case {
+        float speed;
+        float lock;
+    } cases[] = {{0.0f, 30.0f}, {30.0f, 30.0f}, {60.0f, 15.0f}, {90.0f, 10.0f}, {2000.0f, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        BikeRig rig;
+        rig.canvas->moveRight = true;
+        for (int i = 0; i < 11; ++i) rig.step(c.speed, 0.0f);
+        EXPECT_FLOAT_EQ(rig.bike->steer, 1.0f);
+        EXPECT_NEAR(rig.front().steerAngle, c.lock, 1e-4f);
+        EXPECT_EQ(rig.rear().steerAngle, 0.0f);
+    }
+}
+
+}  // namespace
+}  // namespace rideout::testing
