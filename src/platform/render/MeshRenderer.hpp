@@ -35,11 +35,15 @@ public:
 
     /// Seen by at least one enabled camera in the last visibility pass.
     bool visible() const { return visible_; }
-    /// Mesh bounds carried through the object's transform.
+    /// Mesh bounds carried through the object's transform (kept until the mesh or a transform
+    /// above changes, since most of a city never moves).
     Bounds worldBounds() const;
 
 private:
     friend class RenderSystem;
+    std::uint64_t poseKey() const;
+    mutable std::uint64_t boundsKey_ = 0;  ///< poseKey() when boundsCache_ was made; 0 = none
+    mutable Bounds boundsCache_;
     std::vector<std::shared_ptr<Material>> instances_;  ///< parallel to materials; null = not made
     bool visible_ = false;
 };
