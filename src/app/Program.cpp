@@ -5,6 +5,9 @@
 #include <random>
 
 #include "app/BackendFactory.hpp"
+#include "content/ProceduralMaterials.hpp"
+#include "content/ProceduralMeshes.hpp"
+#include "content/ProceduralTextures.hpp"
 #include "platform/core/Log.hpp"
 #include "ride/PreferenceKeys.hpp"
 
@@ -18,6 +21,10 @@ Program::~Program() { shutdown(); }
 bool Program::boot(std::string& error) {
     const std::string content = settings_.contentDir.empty() ? BuildSettings::contentDir() : settings_.contentDir;
     loader_ = std::make_unique<SceneLoader>(content);
+    // Data files name meshes, textures and materials made in code ("mesh:box 2x1x4").
+    ProceduralMeshes::install();
+    ProceduralTextures::install();
+    ProceduralMaterials::install();
 
     // Everything read from the content folder is checked before anything is written.
     std::string why;

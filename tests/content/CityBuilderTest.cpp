@@ -1,0 +1,263 @@
+// A generated map: where riders start, what stands where, the harbour's water and the props a
+// rider can knock over.
+#include "content/CityBuilder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "content/MapGenerator.hpp"
+#include "platform/physics/LayerTable.hpp"
+
+namespace rideout {
+namespace {
+
+using Rect = StreetGrid::Rect;
+
+struct Placed {
+    const DraftObject* object;
+    glm::vec3 position;  // local to the map root; the builders turn only leaves and lamps
+    std::string path;
+};
+
+std::vector<Placed> flatten(const DraftObject& root) {
+    std::vector<Placed> out;
+    std::function<void(const DraftObject&, glm::vec3, const std::string&)> walk =
+        [&](const DraftObject& o, glm::vec3 at, const std::string& path) {
+            out.push_back({&o, at, path});
+            for (const auto& c : o.children) walk(c, at + c.position, path + "/" + c.name);
+        };
+    walk(root, glm::vec3(0.0f), "/" + root.name);
+    return out;
+}
+
+glm::vec3 boxSize(const DraftObject& o) {
+    const auto* c = o.component("BoxCollider");
+    if (!c) return glm::vec3(0.0f);
+    const auto& s = c->fields["size"];
+    return {s[0].get<float>(), s[1].get<float>(), s[2].get<float>()};
+}
+
+// The collider's box on the ground; roads running east-west are turned a quarter.
+Rect footprint(const Placed& p) {
+    glm::vec3 s = boxSize(*p.object);
+    if (std::abs(std::sin(glm::radians(p.object->rotation.y))) > 0.5f) std::swap(s.x, s.z);
+    return {p.position.x - s.x / 2, p.position.x + s.x / 2, p.position.z - s.z / 2, p.position.z + s.z / 2};
+}
+
+bool overlaps(const Rect& a, const Rect& b) {
+    const float e = 1e-2f;
+    return a.minX < b.maxX - e && b.minX < a.maxX - e && a.minZ < b.maxZ - e && b.minZ < a.maxZ - e;
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+std::vector<Rect> carriageways(const std::vector<Placed>& all) {
+    std::vector<Rect> out;
+    for (const auto& p : all)
+        if (startsWith(p.object->name, "Avenue") || startsWith(p.object->name, "Street")) {
+            if (p.object->name != "Streets") out.push_back(footprint(p));
+        }
+    return out;
+}
+
+std::vector<CityBuilder::Settings> bothMaps() {
+    return {MapGenerator::firstMapSettings(), MapGenerator::secondMapSettings()};
+}
+
+TEST(CityBuilder, TheSameSeedBuildsTheSameMapAndAnotherSeedAnother) {
+    for (const auto& settings : bothMaps()) {
+        const auto a = CityBuilder(settings, 11).build().toJson();
+        EXPECT_EQ(a, CityBuilder(settings, 11).build().toJson()) << settings.rootName;
+        EXPECT_NE(a, CityBuilder(settings, 12).build().toJson()) << settings.rootName;
+    }
+}
+
+TEST(CityBuilder, SpawnPointsStandOnTheRightLaneFacingAlongTheStreet) {
+    for (std::uint32_t seed : {1u, 7u, 99u}) {
+        for (const auto& settings : bothMaps()) {
+            const CityBuilder city(settings, seed);
+            const DraftObject root = city.build();
+            const auto all = flatten(root);
+            const auto roads = carriageways(all);
+            const auto spawns = city.spawns();
+            const auto paths = city.spawnPointPaths();
+            ASSERT_EQ(spawns.size(), 4u);
+            ASSERT_EQ(paths.size(), 4u);
+            const float half = settings.grid.roadWidth / 2;
+            for (std::size_t i = 0; i < spawns.size(); ++i) {
+                SCOPED_TRACE(settings.rootName + " seed " + std::to_string(seed) + " spawn " + std::to_string(i));
+                const auto it = std::find_if(all.begin(), all.end(), [&](const Placed& p) { return p.path == paths[i]; });
+                ASSERT_NE(it, all.end()) << paths[i];
+                const glm::vec3 local = spawns[i].position - settings.origin;
+                EXPECT_NEAR(glm::length(it->position - local), 0.0f, 0.01f);
+                EXPECT_NEAR(it->object->rotation.y, spawns[i].yaw, 0.01f);
+                EXPECT_FLOAT_EQ(local.y, 0.0f);
+
+                // Along an axis, right of the centreline of the street it stands on.
+                const float yaw = spawns[i].yaw;
+                const glm::vec3 forward{std::sin(glm::radians(yaw)), 0, std::cos(glm::radians(yaw))};
+                EXPECT_NEAR(std::fmod(std::abs(yaw) + 0.01f, 90.0f), 0.01f, 0.02f);
+                const bool northSouth = std::abs(forward.z) > 0.5f;
+                const StreetGrid& g = city.grid();
+                float offset = 1e9f;
+                if (northSouth) {
+                    for (int a = 0; a < settings.grid.avenues; ++a)
+                        if (std::abs(local.x - g.avenueX(a)) < std::abs(offset)) offset = local.x - g.avenueX(a);
+                    offset *= forward.z;  // right of a northbound rider is +X
+                } else {
+                    for (int s = 0; s < settings.grid.streets; ++s)
+                        if (std::abs(local.z - g.streetZ(s)) < std::abs(offset)) offset = local.z - g.streetZ(s);
+                    offset *= -forward.x;  // right of an eastbound rider is −Z
+                }
+                EXPECT_GT(offset, 1.0f);
+                EXPECT_LT(offset, half - 1.0f);
+                EXPECT_TRUE(std::any_of(roads.begin(), roads.end(),
+                                        [&](const Rect& r) { return r.contains({local.x, local.z}); }));
+
+                // Nothing to hit in the first stretch ahead.
+                for (const auto& p : all) {
+                    if (!p.object->component("BoxCollider") || p.object->component("MeshRenderer") == nullptr) continue;
+                    if (p.object->tag == "street") continue;
+                    for (float d = 0; d <= 25.0f; d += 1.0f) {
+                        const glm::vec3 q = local + forward * d;
+                        EXPECT_FALSE(footprint(p).contains({q.x, q.z})) << p.path << " " << d << " m ahead";
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(CityBuilder, BuildingsStandOnTheirLotsClearOfTheRoads) {
+    for (const auto& settings : bothMaps()) {
+        const CityBuilder city(settings, 5);
+        const DraftObject root = city.build();
+        const auto all = flatten(root);
+        const auto roads = carriageways(all);
+        const auto blocks = city.grid().blocks();
+        int buildings = 0;
+        for (const auto& p : all) {
+            if (!startsWith(p.object->name, "Building")) continue;
+            ++buildings;
+            SCOPED_TRACE(p.path);
+            const Rect f = footprint(p);
+            for (const auto& r : roads) EXPECT_FALSE(overlaps(f, r));
+            const bool onALot = std::any_of(blocks.begin(), blocks.end(), [&](const StreetGrid::Block& b) {
+                return f.minX >= b.lot.minX - 0.01f && f.maxX <= b.lot.maxX + 0.01f && f.minZ >= b.lot.minZ - 0.01f &&
+                       f.maxZ <= b.lot.maxZ + 0.01f;
+            });
+            EXPECT_TRUE(onALot);
+            const glm::vec3 size = boxSize(*p.object);
+            EXPECT_NEAR(p.position.y - size.y / 2, settings.grid.kerbHeight, 0.01f) << "stands on the pavement";
+            EXPECT_GE(size.y, 6.0f);
+            EXPECT_LE(size.y, settings.maxHeight * 1.2f);
+            ASSERT_NE(p.object->component("MeshRenderer"), nullptr);
+            EXPECT_TRUE(startsWith(p.object->component("MeshRenderer")->fields["mesh"].get<std::string>(), "mesh:building "));
+        }
+        EXPECT_GT(buildings, 20) << settings.rootName;
+    }
+}
+
+TEST(CityBuilder, RidingSurfacesAreTaggedStreetAndSolid) {
+    const CityBuilder city(MapGenerator::firstMapSettings(), 3);
+    const DraftObject root = city.build();
+    const auto all = flatten(root);
+    int surfaces = 0;
+    for (const auto& p : all) {
+        const std::string& n = p.object->name;
+        const bool road = (startsWith(n, "Avenue") || startsWith(n, "Street")) && n != "Streets";
+        if (!(road || n == "Pavement" || n == "Quay" || n == "Jetty")) continue;
+        ++surfaces;
+        SCOPED_TRACE(p.path);
+        EXPECT_EQ(p.object->tag, "street");
+        const auto* c = p.object->component("BoxCollider");
+        ASSERT_NE(c, nullptr);
+        EXPECT_FALSE(c->fields.value("trigger", false));
+        // Top of the collider: the road at 0, pavements, quay and jetty at the kerb's height.
+        float centre = p.position.y;
+        if (c->fields.contains("center")) centre += c->fields["center"][1].get<float>();
+        const float top = centre + boxSize(*p.object).y / 2;
+        EXPECT_NEAR(top, road ? 0.0f : city.settings().grid.kerbHeight, 0.01f);
+    }
+    EXPECT_GT(surfaces, 40);
+}
+
+TEST(CityBuilder, TheHarbourWaterIsATriggerOnTheWaterLayerBeyondTheQuay) {
+    const CityBuilder city(MapGenerator::firstMapSettings(), 3);
+    const DraftObject root = city.build();
+    const auto all = flatten(root);
+    auto find = [&](const std::string& path) -> const Placed* {
+        for (const auto& p : all)
+            if (p.path == path) return &p;
+        return nullptr;
+    };
+    const Placed* volume = find("/FirstMap/Harbour/WaterVolume");
+    const Placed* quay = find("/FirstMap/Harbour/Quay");
+    ASSERT_TRUE(volume && quay);
+    EXPECT_EQ(volume->object->layer, LayerTable::kWater);
+    ASSERT_NE(volume->object->component("WaterTrigger"), nullptr);
+    const auto* trigger = volume->object->component("BoxCollider");
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_TRUE(trigger->fields.value("trigger", false));
+    EXPECT_EQ(volume->object->component("MeshRenderer"), nullptr);
+
+    const Rect water = footprint(*volume), deck = footprint(*quay);
+    EXPECT_NEAR(water.maxZ, deck.minZ, 0.01f) << "the water starts at the quay's edge";
+    EXPECT_NEAR(water.width(), deck.width(), 0.01f);
+    EXPECT_GE(water.depth(), 100.0f);
+    const glm::vec3 size = boxSize(*volume->object);
+    EXPECT_NEAR(volume->position.y + size.y / 2, -city.settings().waterDrop, 0.01f) << "surface below the quay";
+    EXPECT_GE(size.y, 5.0f) << "deep enough to hold a sunk rider";
+
+    // Nothing solid but the jetty and its piles stands in the water, and a floor stops the fall.
+    bool floor = false;
+    for (const auto& p : all) {
+        if (p.object == volume->object || !p.object->component("BoxCollider")) continue;
+        if (p.object->name == "Seabed") floor = true;
+        if (p.object->name == "Seabed" || p.object->name == "Water" || p.object->name == "Jetty" ||
+            startsWith(p.object->name, "Pile") || startsWith(p.path, "/FirstMap/Bounds") || p.object->name == "Ground")
+            continue;
+        EXPECT_FALSE(overlaps(footprint(p), water)) << p.path;
+    }
+    EXPECT_TRUE(floor);
+
+    const DraftObject townRoot = CityBuilder(MapGenerator::secondMapSettings(), 3).build();
+    const auto town = flatten(townRoot);
+    EXPECT_TRUE(std::none_of(town.begin(), town.end(), [](const Placed& p) { return p.object->component("WaterTrigger"); }));
+}
+
+TEST(CityBuilder, KnockablePropsAreLightBodiesThatCanBeHit) {
+    const DraftObject root = CityBuilder(MapGenerator::firstMapSettings(), 3).build();
+    const auto all = flatten(root);
+    int cones = 0, barrels = 0;
+    for (const auto& p : all) {
+        if (!p.object->component("KnockableProp")) continue;
+        SCOPED_TRACE(p.path);
+        const auto* body = p.object->component("RigidBody");
+        ASSERT_NE(body, nullptr);
+        EXPECT_GT(body->fields["mass"].get<float>(), 0.0f);
+        EXPECT_LE(body->fields["mass"].get<float>(), 20.0f);
+        const auto* c = p.object->component("BoxCollider");
+        ASSERT_NE(c, nullptr);
+        EXPECT_FALSE(c->fields.value("trigger", false));
+        EXPECT_NE(p.object->component("MeshRenderer"), nullptr);
+        EXPECT_TRUE(p.object->children.empty());
+        cones += startsWith(p.object->name, "Cone");
+        barrels += startsWith(p.object->name, "Barrel");
+    }
+    EXPECT_GE(cones, 10);
+    EXPECT_GE(barrels, 5);
+}
+
+TEST(CityBuilder, StaysModestInObjects) {
+    for (const auto& settings : bothMaps()) {
+        const std::size_t n = CityBuilder(settings, 3).build().count();
+        EXPECT_GT(n, 50u) << settings.rootName;
+        EXPECT_LT(n, 700u) << settings.rootName;
+    }
+}
+
+}  // namespace
+}  // namespace rideout

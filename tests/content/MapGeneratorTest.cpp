@@ -1,0 +1,216 @@
+// The whole scene "Game" as the level tool writes it: it loads with the game's own loader, its
+// ride manager points at real objects, the hand-written UI part merges in, and bad input is
+// refused with its place and leaves the old file alone.
+#include "content/MapGenerator.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "content/ObjectTreeBuilder.hpp"
+#include "content/ObjectTreeReader.hpp"
+#include "content/SceneLoader.hpp"
+#include "platform/core/Engine.hpp"
+#include "platform/physics/LayerTable.hpp"
+#include "support/TempDir.hpp"
+
+namespace rideout {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = MapGenerator::Json;
+
+void writeText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class MapGeneratorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(content / "scenes");
+        fs::create_directories(content / "templates");
+    }
+    void writePart(const std::string& text) { writeText(content / MapGenerator::kUiPart, text); }
+
+    testing::TempDir content;
+};
+
+const DraftObject* findDraft(const std::vector<DraftObject>& roots, const std::string& path) {
+    std::stringstream parts(path.substr(1));
+    std::string name;
+    const std::vector<DraftObject>* level = &roots;
+    const DraftObject* found = nullptr;
+    while (std::getline(parts, name, '/')) {
+        found = nullptr;
+        for (const auto& o : *level)
+            if (o.name == name) found = &o;
+        if (!found) return nullptr;
+        level = &found->children;
+    }
+    return found;
+}
+
+TEST_F(MapGeneratorTest, TheGeneratedSceneBuildsWithTheGamesLoader) {
+    MapGenerator generator(7, content.str());
+    std::string error;
+    const auto text = generator.generate(error);
+    ASSERT_TRUE(text) << error;
+    const fs::path file = content / "scenes" / "Game.json";
+    writeText(file, *text);
+
+    SceneLoader loader(content.str());
+    Engine engine;
+    engine.setObjectBuilder(&loader);
+    ASSERT_TRUE(loader.checkScene(engine, "Game", error)) << error;
+
+    // Built but never woken, so no ride starts: the objects as the file leaves them.
+    auto roots = ObjectTreeReader::read(file.string(), error);
+    ASSERT_TRUE(roots) << error;
+    engine.beginBatch();
+    ObjectTreeBuilder builder(engine, file.string(), ObjectTreeBuilder::Scope::Scene);
+    ASSERT_TRUE(builder.build(*roots, nullptr, error)) << error;
+
+    for (const char* path : {"/GameManager", "/CanvasCotroller", "/MainCamera", "/Sun", "/Skidmarks", "/AIContoller",
+                             "/FirstMap", "/SecondMap"})
+        EXPECT_NE(engine.findPath(path), nullptr) << path;
+    ASSERT_NE(engine.findPath("/CanvasCotroller"), nullptr);
+    EXPECT_NE(engine.findPath("/CanvasCotroller")->getByTypeName("CanvasController"), nullptr);
+    EXPECT_EQ(engine.findPath("/MainCamera")->tag(), "MainCamera");
+    EXPECT_TRUE(engine.findPath("/FirstMap")->activeSelf());
+    EXPECT_FALSE(engine.findPath("/SecondMap")->activeSelf());
+    EXPECT_EQ(engine.findPath("/FirstMap/Harbour/WaterVolume")->layer(), LayerTable::kWater);
+    for (const char* map : {"/FirstMap", "/SecondMap"}) {
+        SceneObject* spawns = engine.findPath(std::string(map) + "/SpawnPoints");
+        ASSERT_NE(spawns, nullptr) << map;
+        EXPECT_EQ(spawns->transform().childCount(), 4u) << map;
+    }
+    // Two kilometres apart, so neither map shows in the other.
+    const glm::vec3 a = engine.findPath("/FirstMap/SpawnPoints/Spawn0")->transform().position();
+    const glm::vec3 b = engine.findPath("/SecondMap/SpawnPoints/Spawn0")->transform().position();
+    EXPECT_GT(glm::length(a - b), 1500.0f);
+}
+
+TEST_F(MapGeneratorTest, TheRideManagerPointsAtObjectsOfTheScene) {
+    MapGenerator generator(7, content.str());
+    std::string error;
+    const auto roots = generator.roots(error);
+    ASSERT_TRUE(roots) << error;
+    const DraftObject* gm = findDraft(*roots, "/GameManager");
+    ASSERT_NE(gm, nullptr);
+    const auto* part = gm->component("GameManager");
+    ASSERT_NE(part, nullptr);
+    const Json& f = part->fields;
+
+    int references = 0;
+    std::function<void(const Json&, const std::string&)> visit = [&](const Json& j, const std::string& where) {
+        if (j.is_string() && !j.get<std::string>().empty() && j.get<std::string>()[0] == '/') {
+            ++references;
+            EXPECT_NE(findDraft(*roots, j.get<std::string>()), nullptr) << where << " = " << j;
+        } else if (j.is_object()) {
+            for (const auto& [k, v] : j.items()) visit(v, where + "." + k);
+        } else if (j.is_array()) {
+            for (std::size_t i = 0; i < j.size(); ++i) visit(j[i], where + "[" + std::to_string(i) + "]");
+        }
+    };
+    visit(f, "GameManager");
+    EXPECT_GE(references, 12);
+
+    EXPECT_EQ(f["firstMap"]["firstMapRoot"], "/FirstMap");
+    EXPECT_EQ(f["secondMap"]["secondMapRoot"], "/SecondMap");
+    ASSERT_EQ(f["firstMap"]["spawnPoints"].size(), 4u);
+    ASSERT_EQ(f["secondMap"]["spawnPoints"].size(), 4u);
+    for (const auto& p : f["secondMap"]["spawnPoints"]) EXPECT_EQ(p.get<std::string>().rfind("/SecondMap/", 0), 0u);
+    EXPECT_EQ(f["carTemplates"],
+              Json::array({"template:Motorbike0", "template:Motorbike1", "template:Motorbike2", "template:Motorbike3"}));
+    EXPECT_EQ(f["canvasController"], "/CanvasCotroller");
+}
+
+TEST_F(MapGeneratorTest, TheSameSeedWritesTheSameFile) {
+    std::string error;
+    MapGenerator a(21, content.str()), b(21, content.str()), c(22, content.str());
+    const auto ta = a.generate(error), tb = b.generate(error), tc = c.generate(error);
+    ASSERT_TRUE(ta && tb && tc) << error;
+    EXPECT_EQ(*ta, *tb);
+    EXPECT_NE(*ta, *tc);
+}
+
+TEST_F(MapGeneratorTest, TheUiPartAddsItsObjectsAndFillsTheRideManagersFields) {
+    writePart(R"({
+      "objects": [ { "name": "Canvas", "children": [ { "name": "TapToStart" } ] } ],
+      "fields": { "/GameManager": { "GameManager": {
+          "tapToStartPanel": "/Canvas/TapToStart",
+          "firstMap": { "firstMapRoot": "/FirstMap" } } } }
+    })");
+    MapGenerator generator(7, content.str());
+    std::string error;
+    const auto roots = generator.roots(error);
+    ASSERT_TRUE(roots) << error;
+    EXPECT_EQ(roots->back().name, "Canvas");
+    EXPECT_NE(findDraft(*roots, "/Canvas/TapToStart"), nullptr);
+    const Json& f = findDraft(*roots, "/GameManager")->component("GameManager")->fields;
+    EXPECT_EQ(f["tapToStartPanel"], "/Canvas/TapToStart");
+    EXPECT_EQ(f["firstMap"]["spawnPoints"].size(), 4u) << "records merge key by key";
+    ASSERT_TRUE(generator.generate(error)) << error;
+}
+
+TEST_F(MapGeneratorTest, ABadUiPartIsRefusedWithItsPlace) {
+    struct Case {
+        const char* text;
+        const char* place;
+    };
+    const Case cases[] = {
+        {R"({ "objects": [], "extra": 1 })", "extra: unknown key"},
+        {R"({ "objects": [ { "tag": "x" } ] })", "objects[0]"},
+        {R"({ "objects": [ { "name": "FirstMap" } ] })", "\"FirstMap\" is already a root"},
+        {R"({ "fields": { "/Nowhere": { "GameManager": {} } } })", "fields./Nowhere"},
+        {R"({ "fields": { "/GameManager": { "Camera": {} } } })", "fields./GameManager.Camera"},
+        {R"({ "objects": [ )", "GameUi.json"},
+    };
+    for (const auto& c : cases) {
+        writePart(c.text);
+        MapGenerator generator(7, content.str());
+        std::string error;
+        EXPECT_FALSE(generator.generate(error)) << c.text;
+        EXPECT_NE(error.find("GameUi.json"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.place), std::string::npos) << error;
+    }
+}
+
+#ifdef RIDEOUT_BINARY
+// The tool itself: writes the file on success, and on failure says why and leaves it untouched.
+TEST_F(MapGeneratorTest, TheLevelToolWritesOnlyAFileThatLoads) {
+    const fs::path tool = fs::path(RIDEOUT_BINARY).parent_path() / "rideout-level";
+    ASSERT_TRUE(fs::exists(tool)) << tool;
+    const fs::path out = content / "scenes" / "Game.json";
+    const std::string run = tool.string() + " generate --seed 5 --out " + out.string() + " --content " + content.str() +
+                            " 2>" + (content / "stderr.txt").string();
+
+    ASSERT_EQ(std::system(run.c_str()), 0) << readText(content / "stderr.txt");
+    std::string error;
+    const auto expected = MapGenerator(5, content.str()).generate(error);
+    ASSERT_TRUE(expected) << error;
+    EXPECT_EQ(readText(out), *expected);
+
+    writeText(out, "old");
+    writePart(R"({ "fields": { "/Nowhere": {} } })");
+    EXPECT_NE(std::system(run.c_str()), 0);
+    EXPECT_EQ(readText(out), "old");
+    EXPECT_NE(readText(content / "stderr.txt").find("fields./Nowhere"), std::string::npos);
+    EXPECT_FALSE(fs::exists(out.string() + ".tmp"));
+}
+#endif
+
+}  // namespace
+}  // namespace rideout
