@@ -1,5 +1,7 @@
 #include "platform/physics/MeshCollider.hpp"
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/core/Log.hpp"
@@ -30,8 +32,12 @@ public:
         part.m_indexType = PHY_INTEGER;
         part.m_vertexType = PHY_FLOAT;
         arrays->addIndexedMesh(part, PHY_INTEGER);
-        return std::unique_ptr<OwnedMeshShape>(
+        auto shape = std::unique_ptr<OwnedMeshShape>(
             new OwnedMeshShape(std::move(arrays), std::move(vertices), std::move(indices)));
+        // Contacts on a shared edge take the faces' normal, so bodies slide over seams unbumped.
+        shape->edges_ = std::make_unique<btTriangleInfoMap>();
+        btGenerateInternalEdgeInfo(shape.get(), shape->edges_.get());
+        return shape;
     }
 
 private:
@@ -45,6 +51,7 @@ private:
     std::unique_ptr<btTriangleIndexVertexArray> arrays_;
     std::vector<btVector3> vertices_;
     std::vector<int> indices_;
+    std::unique_ptr<btTriangleInfoMap> edges_;
 };
 }  // namespace
 

@@ -8,6 +8,7 @@
 //   7. Queries: rays and sphere overlaps
 #include "platform/physics/PhysicsWorld.hpp"
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -70,6 +71,18 @@ struct ObjectInfo {
 };
 
 ObjectInfo infoOf(const btCollisionObject* o);
+
+bool adjustMeshEdge(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
+                    const btCollisionObjectWrapper* w1, int part1, int index1) {
+    // Whichever side is the mesh (the call returns at once for a side that is not a triangle).
+    btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
+    if (w0->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE) {
+        cp.m_normalWorldOnB = -cp.m_normalWorldOnB;
+        btAdjustInternalEdgeContacts(cp, w0, w1, part0, index0);
+        cp.m_normalWorldOnB = -cp.m_normalWorldOnB;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -150,6 +163,7 @@ struct PhysicsWorld::Impl {
     void buildJoints();
     void destroyConstraint(Joint& j);
     void refilterAll();
+    void shiftContacts(const btCollisionObject* body, const btVector3& localShift);
 
     void syncIn(float dt);
     void applyPending(RigidBody& b, float dt);
@@ -220,6 +234,7 @@ bool PhysicsWorld::Impl::pairAllowed(const btCollisionObject* a, const btCollisi
 
 PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o) {
     filter.impl = this;
+    gContactAddedCallback = adjustMeshEdge;
     world.getPairCache()->setOverlapFilterCallback(&filter);
     world.setGravity(btVector3(0, 0, 0));  // each body gets its own gravity (wheeled bodies none)
     world.setForceUpdateAllAabbs(false);   // static objects are updated when they move
@@ -536,6 +551,7 @@ void PhysicsWorld::Impl::placeCollider(Collider& c, Collider::Placement want) {
         obj->setActivationState(ISLAND_SLEEPING);
         obj->setWorldTransform(toBt(c.localPosition_, c.localRotation_));
     }
+    if (c.shape_->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     obj->setCollisionFlags(flags);
     obj->setFriction(0.6f);
     c.object_ = std::move(obj);
@@ -724,10 +740,13 @@ void PhysicsWorld::Impl::rebuildCompound(RigidBody& b) {
     b.layerMask_ = layers;
     rb.setCollisionShape(solid ? static_cast<btCollisionShape*>(&compound) : &placeholder);
 
-    // Keep the object's pose and the motion of the body as they were.
+    // Keep the object's pose and the motion of the body as they were; contacts and joint frames
+    // are held in the centre-of-mass frame and move with it.
     if (center != oldCenter) {
         const btVector3 shift = rb.getWorldTransform().getBasis() * toBt(center - oldCenter);
         rb.setLinearVelocity(rb.getLinearVelocity() + rb.getAngularVelocity().cross(shift));
+        shiftContacts(&rb, toBt(center - oldCenter));
+        detachJoints(b);
     }
     rb.setWorldTransform(comPose(b, b.stepPosition_, b.stepRotation_));
     rb.setInterpolationWorldTransform(rb.getWorldTransform());
@@ -833,6 +852,19 @@ void PhysicsWorld::Impl::buildJoints() {
     }
 }
 
+void PhysicsWorld::Impl::shiftContacts(const btCollisionObject* body, const btVector3& localShift) {
+    const int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* pm = dispatcher.getManifoldByIndexInternal(i);
+        const bool first = pm->getBody0() == body;
+        if (!first && pm->getBody1() != body) continue;
+        for (int k = 0; k < pm->getNumContacts(); ++k) {
+            btManifoldPoint& p = pm->getContactPoint(k);
+            (first ? p.m_localPointA : p.m_localPointB) -= localShift;
+        }
+    }
+}
+
 void PhysicsWorld::Impl::refilterAll() {
     auto* cache = broadphase.getOverlappingPairCache();
     for (int i = 0; i < world.getNumCollisionObjects(); ++i) {
@@ -910,6 +942,7 @@ void PhysicsWorld::Impl::syncIn(float dt) {
             b->previousRotation_ = b->stepRotation_;
             b->stepPosition_ = b->hasMovePosition_ ? b->movePosition_ : pose.position;
             b->stepRotation_ = b->hasMoveRotation_ ? b->moveRotation_ : pose.rotation;
+            b->movedKinematic_ = b->hasMovePosition_ || b->hasMoveRotation_;
             static_cast<KinematicMotion&>(*b->motion_).pose = comPose(*b, b->stepPosition_, b->stepRotation_);
         } else {
             if (t.revision() != b->writtenRevision_) {
@@ -972,9 +1005,15 @@ void PhysicsWorld::Impl::syncOut() {
         btRigidBody& rb = *b->body_;
         if (b->kinematic) {
             Transform& t = b->transform();
+            if (b->movedKinematic_) t.setPositionAndRotation(b->stepPosition_, b->stepRotation_);
+            b->movedKinematic_ = false;
+            // Where its transform now puts it (a parent body may just have moved). Bullet's own
+            // record of the last target stays, so the next step still sees the whole motion.
             const RelativePose pose = RelativePose::of(t, nullptr);
-            if (glm::any(glm::notEqual(pose.position, b->stepPosition_)) || pose.rotation != b->stepRotation_)
-                t.setPositionAndRotation(b->stepPosition_, b->stepRotation_);
+            b->stepPosition_ = pose.position;
+            b->stepRotation_ = pose.rotation;
+            rb.setWorldTransform(comPose(*b, pose.position, pose.rotation));
+            static_cast<KinematicMotion&>(*b->motion_).pose = rb.getWorldTransform();
             b->writtenRevision_ = t.revision();
             continue;
         }

@@ -139,6 +139,7 @@ private:
     glm::vec3 pendingTorque_{0.0f};          ///< N·m
     glm::vec3 pendingAngularImpulse_{0.0f};  ///< N·m·s
     glm::vec3 pendingDeltaW_{0.0f};          ///< rad/s
+    bool movedKinematic_ = false;  ///< a kinematic move to write back to the transform
     bool hasMovePosition_ = false;
     bool hasMoveRotation_ = false;
     glm::vec3 movePosition_{0.0f};

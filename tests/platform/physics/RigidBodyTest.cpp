@@ -1,18 +1,258 @@
+#include "platform/physics/RigidBody.hpp"
+
 #include <gtest/gtest.h>
 
-#include "platform/physics/RigidBody.hpp"
+#include <glm/gtx/quaternion.hpp>
+
 #include "PhysicsScene.hpp"
+#include "platform/physics/CapsuleCollider.hpp"
 
 namespace rideout {
 namespace {
 
-using Scene = testing::PhysicsScene;
+class PhysicsBodies : public testing::PhysicsScene {
+protected:
+    // A body floating free: no gravity, no drag.
+    RigidBody& floating(const glm::vec3& position = {0, 10, 0}, float mass = 1.0f) {
+        RigidBody& b = box(position, glm::vec3(1.0f), mass);
+        b.useGravity = false;
+        b.angularDrag = 0.0f;
+        return b;
+    }
+};
 
-TEST_F(Scene, PhysicsBoxDroppedOnTheGroundRestsOnIt) {
+TEST_F(PhysicsBodies, ShapesDroppedOnTheGroundRestAtTheirHeight) {
+    struct Case {
+        const char* name;
+        bool meshGround;
+        int shape;  // 0 box 1×1×1, 1 sphere r 0.5, 2 box 2×0.5×1
+        float restY;
+    };
+    const Case cases[] = {
+        {"box on box", false, 0, 0.5f},   {"box on mesh", true, 0, 0.5f},    {"ball on box", false, 1, 0.5f},
+        {"ball on mesh", true, 1, 0.5f},  {"flat box on mesh", true, 2, 0.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine e;
+        SceneObject& ground = e.createObject("Ground");
+        if (c.meshGround) {
+            const std::vector<glm::vec3> p{{-50, 0, -50}, {50, 0, -50}, {-50, 0, 50}, {50, 0, 50}};
+            const std::vector<std::uint32_t> i{0, 2, 1, 1, 2, 3};
+            ground.add<MeshCollider>().setTriangles(p, i);
+        } else {
+            ground.transform().setPosition({0, -0.5f, 0});
+            ground.add<BoxCollider>().size = {100, 1, 100};
+        }
+        SceneObject& o = e.createObject("Body");
+        o.transform().setPosition({5.3f, 2.0f, -20.2f});  // away from the mesh's seam
+        if (c.shape == 1) o.add<SphereCollider>().radius = 0.5f;
+        else o.add<BoxCollider>().size = c.shape == 0 ? glm::vec3(1.0f) : glm::vec3(2, 0.5f, 1);
+        RigidBody& b = o.add<RigidBody>();
+        for (int i = 0; i < 150; ++i) e.frame(Time::kPhysicsStep);
+        EXPECT_NEAR(o.transform().position().y, c.restY, 0.01f);
+        EXPECT_LT(glm::length(b.velocity()), 0.05f);
+    }
+}
+
+TEST_F(PhysicsBodies, ForceModesChangeTheVelocityAsDocumented) {
+    struct Case {
+        ForceMode mode;
+        float expected;  // m/s after one step from 10 units on 2 kg
+    };
+    const Case cases[] = {{ForceMode::Force, 10.0f / 2 * 0.02f},
+                          {ForceMode::Impulse, 5.0f},
+                          {ForceMode::Acceleration, 10.0f * 0.02f},
+                          {ForceMode::VelocityChange, 10.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        RigidBody& b = floating({0, 10, static_cast<float>(static_cast<int>(c.mode)) * 5.0f}, 2.0f);
+        steps(1);
+        b.addForce({10, 0, 0}, c.mode);
+        EXPECT_FLOAT_EQ(b.velocity().x, 0.0f) << "applied at the next step, not at once";
+        steps(1);
+        EXPECT_NEAR(b.velocity().x, c.expected, 1e-4f);
+        steps(1);
+        EXPECT_NEAR(b.velocity().x, c.expected, 1e-4f) << "applied once";
+    }
+}
+
+TEST_F(PhysicsBodies, FrozenRollStaysFrozenWhicheverWayTheBodyHeads) {
+    for (float yaw : {0.0f, 45.0f, 90.0f}) {
+        SCOPED_TRACE(yaw);
+        Engine e;
+        SceneObject& o = e.createObject("Bike");
+        o.transform().setRotation(glm::angleAxis(glm::radians(yaw), glm::vec3(0, 1, 0)));
+        o.add<BoxCollider>().size = {0.5f, 1.0f, 2.0f};
+        RigidBody& b = o.add<RigidBody>();
+        b.useGravity = false;
+        b.angularDrag = 0.0f;
+        b.mass = 200;
+        b.freeze = RigidBody::FreezeRotationZ;
+        for (int i = 0; i < 50; ++i) {
+            // A strong roll torque about the body's own forward axis and a weaker yaw.
+            b.addTorque(o.transform().forward() * 400.0f + glm::vec3(0, 40, 0));
+            e.frame(Time::kPhysicsStep);
+        }
+        const glm::vec3 up = b.rotation() * glm::vec3(0, 1, 0);
+        const glm::vec3 right = b.rotation() * glm::vec3(1, 0, 0);
+        EXPECT_NEAR(up.y, 1.0f, 1e-3f) << "no roll and no pitch";
+        EXPECT_NEAR(right.y, 0.0f, 1e-3f);
+        EXPECT_GT(std::fabs(b.angularVelocity().y), 0.1f) << "yaw still free";
+    }
+}
+
+TEST_F(PhysicsBodies, HighAngularDragStillLetsASteadyTorqueTurnTheBody) {
+    RigidBody& b = floating();
+    b.angularDrag = 10.0f;
+    steps(1);
+    const float torque = 2.0f;
+    for (int i = 0; i < 100; ++i) {
+        b.addTorque({0, torque, 0});
+        steps(1);
+    }
+    // Each step: ω ← (ω + τ/I·dt)(1 − 10·dt), which settles at 4·τ/I·dt.
+    const float expected = 4.0f * torque / b.inertia().y * 0.02f;
+    EXPECT_NEAR(b.angularVelocity().y, expected, expected * 0.02f);
+}
+
+TEST_F(PhysicsBodies, DragFollowsOurLawNotBullets) {
+    RigidBody& b = floating();
+    b.drag = 2.0f;
+    b.setVelocity({10, 0, 0});
+    steps(10);
+    EXPECT_NEAR(b.velocity().x, 10.0f * std::pow(1.0f - 2.0f * 0.02f, 10.0f), 1e-3f);
+}
+
+TEST_F(PhysicsBodies, MovesTakeEffectAtTheNextStepAndKeepTheVelocity) {
+    RigidBody& b = floating();
+    b.setVelocity({1, 0, 0});
+    steps(1);
+    const glm::quat turned = glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 1, 0));
+    b.movePosition({5, 6, 7});
+    b.moveRotation(turned);
+    EXPECT_NEAR(b.position().x, 0.02f, 1e-4f);
+    steps(1);
+    EXPECT_NEAR(glm::distance(b.position(), glm::vec3(5.02f, 6, 7)), 0.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(glm::dot(b.rotation(), turned)), 1.0f, 1e-5f);
+    EXPECT_NEAR(b.velocity().x, 1.0f, 1e-5f);
+}
+
+TEST_F(PhysicsBodies, WritingTheTransformOfADynamicBodyTeleportsIt) {
+    groundBox();
+    RigidBody& b = box({0, 5, 0});
+    b.interpolate = true;
+    steps(20);
+    b.transform().setPosition({10, 3, 0});
+    steps(1);
+    EXPECT_NEAR(b.position().x, 10.0f, 1e-4f);
+    EXPECT_LT(b.position().y, 3.0f);
+    EXPECT_GT(b.position().y, 2.9f);
+    // The next frames interpolate from the new place, not across the jump.
+    engine.frame(1.0f / 60);
+    EXPECT_NEAR(b.transform().position().x, 10.0f, 1e-4f);
+}
+
+TEST_F(PhysicsBodies, KinematicBodyFollowsAMovingParent) {
+    struct Case {
+        const char* name;
+        bool parentIsBody;
+    };
+    for (const Case& c : {Case{"plain parent turned each frame", false}, Case{"spinning interpolated body", true}}) {
+        SCOPED_TRACE(c.name);
+        Engine e;
+        SceneObject& parent = e.createObject("Seat");
+        parent.transform().setPosition({0, 5, 0});
+        RigidBody* parentBody = nullptr;
+        if (c.parentIsBody) {
+            parent.add<BoxCollider>();
+            parentBody = &parent.add<RigidBody>();
+            parentBody->useGravity = false;
+            parentBody->angularDrag = 0.0f;
+            parentBody->interpolate = true;
+            parentBody->setAngularVelocity({0, 0, 2});
+        }
+        SceneObject& rider = e.createObject("Rider", &parent.transform());
+        rider.transform().setLocalPosition({2, 0, 0});
+        rider.add<CapsuleCollider>();
+        RigidBody& bone = rider.add<RigidBody>();
+        bone.kinematic = true;
+        for (int i = 0; i < 40; ++i) {
+            if (!c.parentIsBody) parent.transform().setRotation(glm::angleAxis(0.05f * i, glm::vec3(0, 0, 1)));
+            const std::uint64_t before = e.physicsStepCount();
+            e.frame(1.0f / 60);
+            if (e.physicsStepCount() == before) continue;
+            const glm::vec3 parentPos = parentBody ? parentBody->position() : parent.transform().position();
+            const glm::quat parentRot = parentBody ? parentBody->rotation() : parent.transform().rotation();
+            const glm::vec3 expected = parentPos + parentRot * glm::vec3(2, 0, 0);
+            EXPECT_LT(glm::distance(bone.position(), expected), 1e-3f) << "frame " << i;
+        }
+    }
+}
+
+TEST_F(PhysicsBodies, KinematicBodyPushesDynamicBodiesInItsWay) {
+    groundBox();
+    RigidBody& target = box({0, 0.5f, 0});
+    SceneObject& pusher = engine.createObject("Pusher");
+    pusher.transform().setPosition({-2, 0.5f, 0});
+    pusher.add<BoxCollider>();
+    pusher.add<RigidBody>().kinematic = true;
+    for (int i = 0; i < 60; ++i) {
+        pusher.transform().translateWorld({0.05f, 0, 0});
+        steps(1);
+    }
+    EXPECT_GT(target.position().x, 0.8f);
+}
+
+TEST_F(PhysicsBodies, InterpolatedBodyShowsThePoseBetweenTheLastTwoSteps) {
+    RigidBody& b = floating();
+    b.interpolate = true;
+    b.setVelocity({6, 0, 0});
+    RigidBody& plain = floating({0, 20, 0});
+    plain.setVelocity({6, 0, 0});
+    float lastStep = b.position().x;
+    for (int i = 0; i < 30; ++i) {
+        const std::uint64_t before = engine.physicsStepCount();
+        engine.frame(1.0f / 60);
+        if (engine.physicsStepCount() != before) lastStep = b.position().x;
+        const float shown = b.transform().position().x;
+        EXPECT_LE(shown, lastStep + 1e-5f);
+        EXPECT_GE(shown, lastStep - 6.0f * 0.02f - 1e-5f);
+        EXPECT_FLOAT_EQ(plain.transform().position().x, plain.position().x);
+    }
+    // Somewhere in between at least once: this is interpolation, not a copy of the step pose.
+    engine.frame(1.0f / 60);
+    engine.frame(1.0f / 60);
+    EXPECT_GT(std::fabs(b.transform().position().x - b.position().x), 1e-3f);
+}
+
+TEST_F(PhysicsBodies, CentreOfMassMovesTheShapesNotThePose) {
+    groundBox();
+    RigidBody& b = box({0, 0.5f, 0});
+    steps(20);
+    const glm::vec3 before = b.position();
+    const glm::vec3 inertiaBefore = b.inertia();
+    b.setCenterOfMass({0, -0.4f, 0});
+    steps(1);
+    EXPECT_LT(glm::distance(b.position(), before), 1e-3f);
+    EXPECT_NEAR(b.worldCenterOfMass().y, b.position().y - 0.4f, 1e-4f);
+    steps(50);
+    EXPECT_NEAR(b.position().y, 0.5f, 0.01f) << "the box still stands on its face";
+    // Parallel-axis rule about the new centre: I + m·d².
+    EXPECT_NEAR(b.inertia().x, inertiaBefore.x + 0.16f, 1e-3f);
+    EXPECT_NEAR(b.inertia().y, inertiaBefore.y, 1e-3f);
+    EXPECT_NEAR(b.inertia().z, inertiaBefore.z + 0.16f, 1e-3f);
+}
+
+TEST_F(PhysicsBodies, FrozenPositionAxesHoldUnderGravity) {
     groundBox();
     RigidBody& b = box({0, 3, 0});
-    seconds(3);
-    EXPECT_NEAR(b.transform().position().y, 0.5f, 0.01f);
+    b.freeze = RigidBody::FreezeAll;
+    b.addForce({100, 0, 0}, ForceMode::Impulse);
+    steps(50);
+    EXPECT_LT(glm::distance(b.position(), glm::vec3(0, 3, 0)), 1e-4f);
+    b.freeze = RigidBody::FreezeNone;
+    steps(100);
     EXPECT_NEAR(b.position().y, 0.5f, 0.01f);
 }
 
