@@ -8,7 +8,15 @@
 #include <functional>
 
 #include "content/MapGenerator.hpp"
+#include "content/ObjectTreeBuilder.hpp"
+#include "content/ObjectTreeReader.hpp"
+#include "content/ProceduralMaterials.hpp"
+#include "content/ProceduralMeshes.hpp"
+#include "content/ProceduralTextures.hpp"
+#include "platform/core/Engine.hpp"
+#include "platform/physics/Collider.hpp"
 #include "platform/physics/LayerTable.hpp"
+#include "platform/physics/PhysicsWorld.hpp"
 
 namespace rideout {
 namespace {
@@ -249,6 +257,48 @@ TEST(CityBuilder, KnockablePropsAreLightBodiesThatCanBeHit) {
     }
     EXPECT_GE(cones, 10);
     EXPECT_GE(barrels, 5);
+}
+
+// The map alone, built and woken in a real engine with its physics: what a wheel or a falling
+// rider actually meets.
+TEST(CityBuilder, UnderEverySpawnPointIsTheRoadAndBeyondTheQuayTheWater) {
+    ProceduralMeshes::install();
+    ProceduralTextures::install();
+    ProceduralMaterials::install();
+    const CityBuilder city(MapGenerator::firstMapSettings(), 7);
+    const DraftObject::Json doc{{"objects", DraftObject::Json::array({city.build().toJson()})}};
+    std::string error;
+    const auto roots = ObjectTreeReader::parse(doc.dump(), "FirstMap", error);
+    ASSERT_TRUE(roots) << error;
+    Engine engine;
+    engine.beginBatch();
+    ObjectTreeBuilder builder(engine, "FirstMap", ObjectTreeBuilder::Scope::Scene);
+    ASSERT_TRUE(builder.build(*roots, nullptr, error)) << error;
+    engine.endBatch();
+    engine.frame(Time::kPhysicsStep);
+    const PhysicsWorld& world = PhysicsWorld::of(engine);
+
+    for (const auto& spawn : city.spawns()) {
+        RayHit hit;
+        ASSERT_TRUE(world.raycast(spawn.position + glm::vec3(0, 5, 0), {0, -1, 0}, hit, 20.0f));
+        EXPECT_NEAR(hit.point.y, 0.0f, 0.01f);
+        ASSERT_NE(hit.object(), nullptr);
+        EXPECT_EQ(hit.object()->tag(), "street") << hit.object()->name();
+    }
+
+    const Rect water = city.water();
+    const glm::vec3 out{(water.minX + water.maxX) * 0.3f, 0.0f, water.maxZ - 30.0f};
+    RayHit floor;
+    ASSERT_TRUE(world.raycast(out + glm::vec3(0, 5, 0), {0, -1, 0}, floor, 30.0f));
+    EXPECT_EQ(floor.object()->name(), "Seabed") << "rays pass through the water trigger";
+    bool wet = false;
+    for (Collider* c : world.overlapSphere(out + glm::vec3(0, -3, 0), 0.3f, LayerTable::bit(LayerTable::kWater)))
+        wet = wet || (c->trigger && c->object().getByTypeName("WaterTrigger"));
+    EXPECT_TRUE(wet) << "a rider 3 m under the surface is in the water";
+
+    RayHit quay;
+    ASSERT_TRUE(world.raycast({out.x, 5.0f, water.maxZ + 5.0f}, {0, -1, 0}, quay, 20.0f));
+    EXPECT_NEAR(quay.point.y, city.settings().grid.kerbHeight, 0.01f);
 }
 
 TEST(CityBuilder, StaysModestInObjects) {
