@@ -1,0 +1,294 @@
+#include "platform/physics/PhysicsWorld.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "PhysicsScene.hpp"
+#include "platform/physics/CapsuleCollider.hpp"
+#include "platform/physics/Collision.hpp"
+
+namespace rideout {
+namespace {
+
+// Counts what an object hears.
+class Listener : public Component {
+public:
+    int collisions = 0;
+    int triggers = 0;
+    std::vector<std::string> touched;
+    std::function<void(const Collision&)> onCollision;
+    void onCollisionBegin(const Collision& c) override {
+        ++collisions;
+        touched.push_back(c.object->name());
+        if (onCollision) onCollision(c);
+    }
+    void onTriggerEnter(Collider& other) override {
+        ++triggers;
+        touched.push_back(other.object().name());
+    }
+};
+
+class PhysicsQueries : public testing::PhysicsScene {
+protected:
+    Collider& placeBox(const std::string& name, const glm::vec3& at, int layer = LayerTable::kDefault,
+                       bool trigger = false) {
+        SceneObject& o = engine.createObject(name);
+        o.transform().setPosition(at);
+        o.setLayer(layer);
+        auto& c = o.add<BoxCollider>();
+        c.trigger = trigger;
+        return c;
+    }
+};
+
+TEST_F(PhysicsQueries, RaysHitTheNearestColliderTheyMaySee) {
+    placeBox("Wall", {0, 0, 10});
+    placeBox("Sensor", {0, 0, 5}, LayerTable::kDefault, true);
+    placeBox("Ghost", {0, 0, 7}, LayerTable::kIgnoreRays);
+    placeBox("Node", {0, 0, 3}, LayerTable::kWaypoints);
+    placeBox("Car", {0, 0, 20}, LayerTable::kVehicles);
+    struct Case {
+        const char* name;
+        std::uint32_t mask;
+        float length;
+        const char* expected;  // nullptr: no hit
+        float distance;
+    };
+    const std::uint32_t vehiclesOnly = LayerTable::bit(LayerTable::kVehicles);
+    const Case cases[] = {
+        {"default mask skips triggers, IgnoreRays and Waypoints", LayerTable::kDefaultRayMask, 100, "Wall", 9.5f},
+        {"all layers still skip triggers", LayerTable::kAllLayers, 100, "Node", 2.5f},
+        {"a mask of one layer", vehiclesOnly, 100, "Car", 19.5f},
+        {"too short", LayerTable::kDefaultRayMask, 9.0f, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RayHit hit;
+        const bool any = world.raycast({0, 0, 0}, {0, 0, 2}, hit, c.length, c.mask);
+        if (!c.expected) {
+            EXPECT_FALSE(any);
+            continue;
+        }
+        ASSERT_TRUE(any);
+        EXPECT_EQ(hit.object()->name(), c.expected);
+        EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
+        EXPECT_NEAR(hit.point.z, c.distance, 1e-4f);
+        EXPECT_NEAR(hit.normal.z, -1.0f, 1e-4f);
+    }
+}
+
+TEST_F(PhysicsQueries, RaysAreExactOnLargeBoxesMeshesAndParts) {
+    groundBox({400, 2, 400}, {0, -1, 0});
+    SceneObject& road = groundMesh(50, 10);
+    road.transform().setPosition({0, 0.25f, 200});
+    RigidBody& b = box({30, 1.5f, 0}, {1, 1, 1});
+    b.useGravity = false;
+    b.kinematic = true;
+    struct Case {
+        const char* name;
+        glm::vec3 from;
+        float distance;
+    };
+    const Case cases[] = {
+        {"far corner of a 400 m box", {-190.3f, 5, 170.7f}, 5.0f},
+        {"triangle mesh", {7.1f, 3, 203.3f}, 2.75f},
+        {"part of a body", {30.2f, 4, 0.1f}, 2.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RayHit hit;
+        ASSERT_TRUE(world.raycast(c.from, {0, -1, 0}, hit));
+        EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
+        EXPECT_NEAR(hit.normal.y, 1.0f, 1e-5f);
+    }
+}
+
+TEST_F(PhysicsQueries, OverlapsReturnExactlyWhatTouchesTheSphereTriggersIncluded) {
+    placeBox("Near", {2.4f, 0, 0});                                   // face at 1.9
+    placeBox("Corner", {2.2f, 2.2f, 0});                              // corner at √(1.7² + 1.7²) ≈ 2.40
+    placeBox("Trigger", {0, 0, 2.3f}, LayerTable::kWater, true);      // face at 1.8
+    placeBox("Waypoint", {-2.0f, 0, 0}, LayerTable::kWaypoints, true);
+    placeBox("Far", {0, 0, -2.6f});                                   // face at 2.1
+    SceneObject& ball = engine.createObject("Ball");
+    ball.transform().setPosition({0, -2.9f, 0});
+    ball.add<SphereCollider>().radius = 1.0f;  // surface at 1.9
+    ball.add<RigidBody>().useGravity = false;
+    struct Case {
+        float radius;
+        std::uint32_t mask;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {1.0f, LayerTable::kAllLayers, {}},
+        {1.95f, LayerTable::kAllLayers, {"Near", "Trigger", "Waypoint", "Ball"}},
+        {2.2f, LayerTable::kAllLayers, {"Near", "Trigger", "Waypoint", "Far", "Ball"}},
+        {2.2f, LayerTable::bit(LayerTable::kWaypoints), {"Waypoint"}},
+        {2.5f, LayerTable::kAllLayers & ~LayerTable::bit(LayerTable::kWater), {"Near", "Corner", "Waypoint", "Far", "Ball"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.radius);
+        std::vector<std::string> names;
+        for (Collider* col : world.overlapSphere({0, 0, 0}, c.radius, c.mask)) names.push_back(col->object().name());
+        std::vector<std::string> expected = c.expected;
+        std::sort(names.begin(), names.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+    }
+}
+
+TEST_F(PhysicsQueries, DisabledCollidersAndLayerChangesShowAtOnce) {
+    Collider& wall = placeBox("Wall", {0, 0, 5});
+    RayHit hit;
+    EXPECT_TRUE(world.raycast({0, 0, 0}, {0, 0, 1}, hit));
+    wall.setEnabled(false);
+    EXPECT_FALSE(world.raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_TRUE(world.overlapSphere({0, 0, 5}, 1.0f).empty());
+    wall.setEnabled(true);
+    steps(1);
+    EXPECT_TRUE(world.raycast({0, 0, 0}, {0, 0, 1}, hit));
+    wall.object().setLayer(LayerTable::kIgnoreRays);
+    steps(1);
+    EXPECT_FALSE(world.raycast({0, 0, 0}, {0, 0, 1}, hit));
+}
+
+class PhysicsEvents : public testing::PhysicsScene {};
+
+TEST_F(PhysicsEvents, TriggerEnterFiresOncePerEntryWhereTheMatrixAllows) {
+    struct Case {
+        const char* name;
+        int bodyLayer;
+        bool bodyIsTrigger;
+        int expected;
+    };
+    const Case cases[] = {
+        {"solid body through water, twice", LayerTable::kRider, false, 2},
+        {"trigger sensor through water, twice", LayerTable::kRider, true, 2},
+        {"a layer the matrix keeps apart", LayerTable::kVehicles, false, 0},
+        {"waypoints trigger nothing", LayerTable::kWaypoints, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine e;
+        PhysicsWorld& w = PhysicsWorld::of(e);
+        w.layers().setTriggers(LayerTable::kVehicles, LayerTable::kWater, false);
+        SceneObject& water = e.createObject("Water");
+        water.setLayer(LayerTable::kWater);
+        water.add<BoxCollider>().trigger = true;
+        auto& waterHears = water.add<Listener>();
+        SceneObject& rider = e.createObject("Rider");
+        rider.setLayer(c.bodyLayer);
+        rider.transform().setPosition({-3, 0, 0});
+        rider.add<SphereCollider>().trigger = c.bodyIsTrigger;
+        RigidBody& body = rider.add<RigidBody>();
+        body.useGravity = false;
+        auto& riderHears = rider.add<Listener>();
+        for (int pass = 0; pass < 2; ++pass) {
+            body.setVelocity({pass == 0 ? 3.0f : -3.0f, 0, 0});
+            for (int i = 0; i < 100; ++i) e.frame(Time::kPhysicsStep);  // 6 m: through and out
+        }
+        EXPECT_EQ(waterHears.triggers, c.expected);
+        EXPECT_EQ(riderHears.triggers, c.expected);
+        EXPECT_EQ(waterHears.collisions + riderHears.collisions, 0);
+    }
+}
+
+TEST_F(PhysicsEvents, CollisionBeginFiresOncePerNewContactOnBothSides) {
+    groundBox();
+    auto& groundHears = engine.find("Ground")->add<Listener>();
+    RigidBody& b = box({0, 2, 0});
+    auto& boxHears = b.object().add<Listener>();
+    seconds(2);
+    EXPECT_EQ(boxHears.collisions, 1);
+    EXPECT_EQ(groundHears.collisions, 1);
+    ASSERT_EQ(boxHears.touched.size(), 1u);
+    EXPECT_EQ(boxHears.touched[0], "Ground");
+    // Setting what is already set, every step, is no new contact.
+    for (int i = 0; i < 50; ++i) {
+        b.kinematic = false;
+        b.mass = 1.0f;
+        b.freeze = RigidBody::FreezeNone;
+        b.object().get<BoxCollider>()->setEnabled(true);
+        steps(1);
+    }
+    EXPECT_EQ(boxHears.collisions, 1);
+    // Lifted clear and dropped again: a second contact.
+    b.transform().setPosition({0, 2, 0});
+    seconds(2);
+    EXPECT_EQ(boxHears.collisions, 2);
+}
+
+TEST_F(PhysicsEvents, ChildCollidersReportToTheirBodysObject) {
+    groundBox();
+    SceneObject& bike = engine.createObject("Bike");
+    bike.transform().setPosition({0, 2, 0});
+    bike.add<RigidBody>();
+    auto& bikeHears = bike.add<Listener>();
+    SceneObject& frame = engine.createObject("Frame", &bike.transform());
+    frame.add<BoxCollider>().size = {0.5f, 0.5f, 2};
+    auto& frameHears = frame.add<Listener>();
+    seconds(2);
+    EXPECT_EQ(bikeHears.collisions, 1);
+    EXPECT_EQ(frameHears.collisions, 1);
+}
+
+TEST_F(PhysicsEvents, DestroyingABodyInsideItsOwnCollisionEventIsSafe) {
+    for (bool now : {false, true}) {
+        SCOPED_TRACE(now ? "destroyNow" : "destroy");
+        Engine e;
+        PhysicsWorld& w = PhysicsWorld::of(e);
+        SceneObject& ground = e.createObject("Ground");
+        ground.transform().setPosition({0, -0.5f, 0});
+        ground.add<BoxCollider>().size = {50, 1, 50};
+        auto& groundHears = ground.add<Listener>();
+        e.frame(Time::kPhysicsStep);
+        const std::size_t baseline = w.objectCount();
+        for (int k = 0; k < 3; ++k) {
+            SceneObject& o = e.createObject("Crate");
+            o.transform().setPosition({static_cast<float>(k) * 2.0f, 1.0f + k * 0.2f, 0});
+            o.add<BoxCollider>();
+            o.add<RigidBody>();
+            auto& l = o.add<Listener>();
+            l.onCollision = [&e, &o, now](const Collision&) {
+                if (now) e.destroyNow(o);
+                else e.destroy(o);
+            };
+        }
+        for (int i = 0; i < 120; ++i) e.frame(Time::kPhysicsStep);
+        EXPECT_EQ(e.find("Crate"), nullptr);
+        EXPECT_EQ(w.objectCount(), baseline);
+        EXPECT_EQ(w.bodyCount(), 0u);
+        EXPECT_GE(groundHears.collisions, 1);
+    }
+}
+
+TEST_F(PhysicsEvents, ObjectsComeAndGoAtAnyMomentWithoutLeavingBulletObjects) {
+    groundMesh();
+    steps(1);
+    const std::size_t baseline = world.objectCount();
+    std::vector<SceneObject*> made;
+    for (int round = 0; round < 20; ++round) {
+        SceneObject& o = engine.createObject("Thing");
+        o.transform().setPosition({static_cast<float>(round % 5), 2, static_cast<float>(round / 5)});
+        SceneObject& child = engine.createObject("Part", &o.transform());
+        child.add<CapsuleCollider>();
+        child.add<BoxCollider>().trigger = true;
+        if (round % 2) o.add<RigidBody>();
+        made.push_back(&o);
+        steps(3);
+        if (round % 3 == 0) child.get<CapsuleCollider>()->setEnabled(false);
+        if (round % 4 == 0) o.setActive(false);
+        if (round % 5 == 0) engine.destroy(*made[round / 2]);
+        if (round % 7 == 0 && o.get<RigidBody>()) engine.destroy(*o.get<RigidBody>());
+    }
+    for (SceneObject* o : made)
+        if (o->alive()) engine.destroy(*o);
+    steps(2);
+    EXPECT_EQ(world.objectCount(), baseline);
+    EXPECT_EQ(world.bodyCount(), 0u);
+}
+
+}  // namespace
+}  // namespace rideout
