@@ -16,6 +16,7 @@ namespace rideout {
 RIDEOUT_COMPONENT(Rig, {
     t.field("riderPose", &Rig::riderPose);
     t.field("leanPerSteer", &Rig::leanPerSteer);
+    t.field("baseCrouch", &Rig::baseCrouch);
     t.field("crouchAtSpeed", &Rig::crouchAtSpeed);
     t.field("crouchSpeed", &Rig::crouchSpeed);
     t.field("airborneRise", &Rig::airborneRise);
@@ -146,7 +147,7 @@ void Rig::poseRider() {
     const float steer = std::clamp(getFloat("right"), -1.0f, 1.0f);
     const bool grounded = bools_.count("grounded") ? getBool("grounded") : true;
     const float speedShare = crouchSpeed > 0.0f ? std::clamp(std::abs(speed) / crouchSpeed, 0.0f, 1.0f) : 0.0f;
-    const float crouch = 10.0f + crouchAtSpeed * speedShare - (grounded ? 0.0f : airborneRise);
+    const float crouch = baseCrouch + crouchAtSpeed * speedShare - (grounded ? 0.0f : airborneRise);
     // The left foot goes down to the road as the motorcycle slows to a stop.
     const float footDown = std::clamp((10.0f - std::abs(speed)) / 5.0f, 0.0f, 1.0f);
 

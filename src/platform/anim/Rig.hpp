@@ -35,6 +35,7 @@ public:
 
     bool riderPose = true;           ///< pose the rider's bones from the parameters (when it has them)
     float leanPerSteer = 18.0f;      ///< degrees the upper body leans into a full-lock turn
+    float baseCrouch = 20.0f;        ///< degrees the spine bends forward at a standstill (reaching the bars)
     float crouchAtSpeed = 25.0f;     ///< degrees the spine bends forward at `crouchSpeed`
     float crouchSpeed = 120.0f;      ///< km/h of full crouch
     float airborneRise = 12.0f;      ///< degrees the spine straightens up while airborne

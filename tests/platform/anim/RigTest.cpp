@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
 #include <glm/gtc/quaternion.hpp>
 
@@ -159,6 +160,20 @@ TEST_F(RiderRig, TheBuilderMakesTheSkeletonWithARigAndTagsThePlayersBody) {
     EXPECT_EQ(hand->parent()->object().name(), "RightForearm");
     EXPECT_EQ(rig->bone("Spine")->object().tag(), "PlayerBody");
     EXPECT_EQ(rig->bone("RightHand")->object().tag(), "Untagged") << "the hand has no body of its own";
+
+    // The physics comes from the caller, once a body and once a joint.
+    std::vector<std::string> bodies, joints;
+    RiderBuilder::Options options;
+    options.rootName = "AIRider";
+    options.onBody = [&](SceneObject& bone, const RiderSkeleton::Body&) { bodies.push_back(bone.name()); };
+    options.onJoint = [&](SceneObject& bone, SceneObject& connected, const RiderSkeleton::Joint&) {
+        joints.push_back(bone.name() + "-" + connected.name());
+    };
+    SceneObject& plain = RiderBuilder::build(engine, nullptr, RiderSkeleton::standard(), options);
+    EXPECT_EQ(bodies.size(), RiderSkeleton::standard().bodies.size());
+    ASSERT_EQ(joints.size(), RiderSkeleton::standard().joints.size());
+    EXPECT_NE(std::find(joints.begin(), joints.end(), "LeftShin-LeftThigh"), joints.end());
+    EXPECT_EQ(plain.transform().findChild("Hips/Spine")->object().tag(), "Untagged") << "not the player's";
 }
 
 TEST_F(RiderRig, GoalsSetInTheIkPassPinTheHand) {
