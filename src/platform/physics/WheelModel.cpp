@@ -270,6 +270,17 @@ void WheelModel::step(RigidBody& body, float dt, int subSteps, const glm::vec3& 
                     };
                     float lo = 0.0f, hi = 1.0f;
                     if (jfFull != 0.0f || jsFull != 0.0f) {
+                        // fits() holds on a sliding stretch and on a gripping one nearer 1: take the
+                        // largest coarse sample that fits, then refine toward the next one up.
+                        constexpr int kSamples = 16;
+                        for (int i = kSamples - 1; i >= 0; --i) {
+                            const float at = static_cast<float>(i) / kSamples;
+                            if (fits(at)) {
+                                lo = at;
+                                hi = static_cast<float>(i + 1) / kSamples;
+                                break;
+                            }
+                        }
                         for (int it = 0; it < kBisections; ++it) {
                             const float mid = 0.5f * (lo + hi);
                             if (fits(mid)) lo = mid;
