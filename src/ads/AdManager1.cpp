@@ -5,6 +5,7 @@
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Reflection.hpp"
+#include "platform/gui/Gui.hpp"
 #include "platform/net/Reachability.hpp"
 #include "platform/os/OutsideWorld.hpp"
 
@@ -80,6 +81,17 @@ void AdManager1::start() {
     object().setName("AdManager1");
     loadInterstitial();
     showBannerAd();
+}
+
+void AdManager1::onGui(Gui& gui) {
+    if (!isDebug) return;
+    constexpr float w = 100.0f, h = 60.0f;  // pixels per button
+    gui.button({20.0f, 0.0f, w, h}, "Load Full");
+    gui.button({20.0f, 80.0f, w, h}, "Load Video");
+    if (gui.button({20.0f, 160.0f, w, h}, "Show Banner")) showBannerAd();
+    if (gui.button({200.0f, 0.0f, w, h}, "Show Full")) showInterstitial();
+    if (gui.button({200.0f, 80.0f, w, h}, "Show Video")) showRewardVideo();
+    if (gui.button({200.0f, 160.0f, w, h}, "Hide Banner")) hideBannerAd();
 }
 
 void AdManager1::onDestroy() {

@@ -60,6 +60,8 @@ public:
     void awake() override;
     void onEnable() override;
     void start() override;
+    /// The debug panel of ad buttons, only with isDebug.
+    void onGui(Gui& gui) override;
     void onDestroy() override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "bike/BikeControl.hpp"
 #include "platform/core/Engine.hpp"
@@ -42,12 +43,25 @@ RIDEOUT_COMPONENT(BikeCamera, {
     t.field("bikeScript", &BikeCamera::bikeScript);
     t.field("PLValue", &BikeCamera::PLValue);
     t.op("CameraSwitch", &BikeCamera::CameraSwitch);
+    t.op("ShowBikeUI", &BikeCamera::ShowBikeUI);
+    t.op("RestBike", &BikeCamera::RestBike);
+    t.op("PoliceLightSwitch", &BikeCamera::PoliceLightSwitch);
+    t.op("BikeAccelForward", &BikeCamera::BikeAccelForward);
+    t.op("BikeAccelBack", &BikeCamera::BikeAccelBack);
+    t.op("BikeSteer", &BikeCamera::BikeSteer);
+    t.op("BikeHandBrake", &BikeCamera::BikeHandBrake);
+    t.op("BikeShift", &BikeCamera::BikeShift);
 })
 
 namespace {
 constexpr float kMountTurnRate = 5.0f;  // 1/s: share of the way to a mount point's rotation per second
 constexpr float kMinFov = 60.0f;        // degrees at standstill
 constexpr float kMaxFov = 90.0f;        // degrees from 300 km/h up
+constexpr float kRestForce = 500000.0f;  // N upward push of the righting command
+constexpr float kRestCoolDown = 2.0f;    // s between two rightings
+const glm::vec4 kGreen{0.0f, 1.0f, 0.0f, 1.0f};
+const glm::vec4 kRed{1.0f, 0.0f, 0.0f, 1.0f};
+const glm::vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 }  // namespace
 
 void BikeCamera::CameraSwitch() {
@@ -81,7 +95,9 @@ void BikeCamera::update() {
     if (!target) return;
     resolveBike();
     Engine& e = engine();
+    if (e.input().keyDown("g")) RestBike();
     if (e.input().keyDown("r")) e.loadScene(e.activeSceneIndex());
+    if (e.input().keyDown("e")) PoliceLightSwitch();
     const float dt = e.time().delta();
     if (restTime != 0.0f) restTime = math::moveToward(restTime, 0.0f, dt);
 
@@ -128,6 +144,81 @@ void BikeCamera::mountView(const Transform& mount, float dt) {
     if (glm::dot(from, to) < 0.0f) to = -to;
     self.setRotation(glm::normalize(glm::quat(from.w + (to.w - from.w) * t, from.x + (to.x - from.x) * t,
                                               from.y + (to.y - from.y) * t, from.z + (to.z - from.z) * t)));
+}
+
+// ---- dashboard and rider commands -------------------------------------------------------------------
+
+void BikeCamera::ShowBikeUI() {
+    BikeControl* bike = bikeScript.get();
+    if (!bike) return;
+    gearst = bike->currentGear;
+    const float speed = bike->speed;
+    if (Text* t = BikeUI.speedText.get())
+        t->text = std::to_string(static_cast<long long>(std::clamp(std::trunc(speed), -1e15f, 1e15f)));
+    glm::vec4 colour = kGreen;
+    std::string gear = std::to_string(gearst);
+    if (bike->bikeSetting.automaticGear) {
+        if (gearst >= 1 && speed > 1.0f) {
+            colour = kGreen;
+        } else if (speed > 1.0f) {
+            colour = kRed;
+            gear = "R";
+        } else {
+            colour = kWhite;
+            gear = "N";
+        }
+    } else if (bike->NeutralGear) {
+        colour = kWhite;
+        gear = "N";
+    } else if (bike->currentGear == 0) {
+        colour = kRed;
+        gear = "R";
+    }
+    if (Text* t = BikeUI.GearText.get()) {
+        t->text = gear;
+        t->colour = colour;
+    }
+    thisAngle = std::clamp(bike->motorRPM / 20.0f - 175.0f, -180.0f, 90.0f);
+    if (Image* needle = BikeUI.tachometerNeedle.get())
+        needle->transform().setRotation(math::angleAxis(-thisAngle, glm::vec3(0.0f, 0.0f, 1.0f)));
+    if (Image* bar = BikeUI.barShiftGUI.get()) bar->transform().setLocalScale({bike->powerShift / 100.0f, 1.0f, 1.0f});
+}
+
+void BikeCamera::RestBike() {
+    if (restTime != 0.0f) return;
+    RigidBody* body = myRigidbody.get();
+    if (!body) return;
+    body->addForce(glm::vec3(0.0f, kRestForce, 0.0f));
+    body->moveRotation(math::fromEuler(glm::vec3(0.0f, transform().eulerAngles().y, 0.0f)));
+    restTime = kRestCoolDown;
+}
+
+void BikeCamera::PoliceLightSwitch() {
+    if (!target) return;
+    // Found by name: the light bar belongs to the world's props, which the camera does not build on.
+    Component* lights = target->object().getByTypeName("PoliceLights");
+    if (!lights || !lights->typeInfo()) return;
+    PLValue = PLValue + 1 > 1 ? 0 : PLValue + 1;
+    std::string error;
+    FieldHandle field = findField(*lights->typeInfo(), lights, "activeLight", error);
+    LoadContext context(engine());
+    if (field.field) field.field->set(field.instance, Value::fromBool(PLValue == 1), context, "activeLight", error);
+}
+
+void BikeCamera::BikeAccelForward(float amount) {
+    if (BikeControl* bike = bikeScript.get()) bike->accelFwd = amount;
+}
+void BikeCamera::BikeAccelBack(float amount) {
+    if (BikeControl* bike = bikeScript.get()) bike->accelBack = amount;
+}
+void BikeCamera::BikeSteer(float amount) {
+    if (BikeControl* bike = bikeScript.get()) bike->steerAmount = amount;
+}
+void BikeCamera::BikeHandBrake(bool HBrakeing) {
+    if (BikeControl* bike = bikeScript.get()) bike->brake = HBrakeing;
+}
+void BikeCamera::BikeShift(bool Shifting) {
+    if (BikeControl* bike = bikeScript.get()) bike->shift = Shifting;
 }
 
 }  // namespace rideout

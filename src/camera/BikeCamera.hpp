@@ -51,6 +51,18 @@ public:
     /// `distance`; `distance` when nothing is in the way.
     float AdjustLineOfSight(const glm::vec3& target, const glm::vec3& direction);
 
+    /// Refreshes the dashboard widgets from the motorcycle.
+    void ShowBikeUI();
+    /// Rights the motorcycle (an upward push, level to the camera's heading), at most once in 2 s.
+    void RestBike();
+    /// Toggles the followed motorcycle's police lights, when it has any.
+    void PoliceLightSwitch();
+    void BikeAccelForward(float amount);
+    void BikeAccelBack(float amount);
+    void BikeSteer(float amount);
+    void BikeHandBrake(bool HBrakeing);
+    void BikeShift(bool Shifting);
+
     void start() override;
     void update() override;
 

@@ -251,8 +251,9 @@ void GameManager::start() {
 
 void GameManager::update() {
     if (SceneObject* p = player.get()) {
-        if (engine().physicsStepCount() > relocatedUntilStep_) CalculateDistance(p->transform().position());
-        else lastVector = p->transform().position();
+        if (relocating_ && engine().physicsStepCount() > relocatedUntilStep_) relocating_ = false;
+        if (relocating_) lastVector = p->transform().position();
+        else CalculateDistance(p->transform().position());
     }
     setText(controlPanel.distanceText, formatNumber(distance, 0) + " M");
     ShowSpeedGear();
@@ -391,6 +392,7 @@ void GameManager::Respawn() {
     body->setAngularVelocity(glm::vec3(0.0f));
     const auto& spawns = currentSpawnPoints();
     if (spawns.empty()) return;
+    relocating_ = true;
     relocatedUntilStep_ = engine().physicsStepCount() + 2;
     if (const Transform* point = spawns[static_cast<std::size_t>(spawnIndex) % spawns.size()].get()) {
         body->movePosition(point->position());

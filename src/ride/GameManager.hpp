@@ -134,8 +134,9 @@ private:
     void storeDistance();
 
     RideState state_ = RideState::WaitingForTap;
-    /// A respawn's jump is not ridden: the distance stands still until the physics step count has
-    /// passed this (the move lands one step later, the interpolated pose one more).
+    /// A respawn's jump is not ridden: while relocating, the distance stands still until the physics
+    /// step count has passed relocatedUntilStep_ (the move lands one step later, the shown pose one more).
+    bool relocating_ = false;
     std::uint64_t relocatedUntilStep_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/ads/HouseAds.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
+#include "platform/gui/Gui.hpp"
 #include "platform/os/OutsideWorld.hpp"
 #include "ride/CodeScenes.hpp"
 #include "support/TempDir.hpp"
@@ -198,6 +199,30 @@ TEST_F(AdManager1Test, OpenMenuSceneMarksTheMenuOnceAfterItsWait) {
     EXPECT_TRUE(log.contains("-------- CallToOpenMenuScene IsFromXml=True"));
     EXPECT_FALSE(log.contains("IsFromXml=False"));
     EXPECT_EQ(engine.sceneLoadPending(), false);
+}
+
+TEST_F(AdManager1Test, TheDebugPanelAppearsOnlyWhenAskedAndItsButtonsWork) {
+    boot();
+    AdManager1& manager = *AdManager1::shared();
+    Gui quiet(1920, 1080);
+    manager.onGui(quiet);
+    EXPECT_TRUE(quiet.commands().empty());
+
+    manager.isDebug = true;
+    Gui panel(1920, 1080);
+    manager.onGui(panel);
+    std::vector<std::string> captions;
+    for (const auto& c : panel.commands()) captions.push_back(c.text);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Load Full", "Load Video", "Show Banner", "Show Full",
+                                                  "Show Video", "Hide Banner"}));
+
+    for (int i = 0; i < 2; ++i) {
+        Gui press(1920, 1080, glm::vec2(70.0f, 190.0f));  // inside "Show Banner"
+        manager.onGui(press);
+        EXPECT_TRUE(press.clickUsed());
+    }
+    frames(40);
+    EXPECT_EQ(ads.visibleBanners().size(), 3u) << "the start's banner and two more";
 }
 
 }  // namespace

@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "bike/BikeControl.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/math/Euler.hpp"
+#include "platform/math/Smoothing.hpp"
 #include "platform/physics/BoxCollider.hpp"
 #include "platform/physics/PhysicsWorld.hpp"
 #include "platform/physics/RigidBody.hpp"
 #include "platform/render/Camera.hpp"
+#include "platform/ui/Image.hpp"
+#include "platform/ui/Text.hpp"
 #include "ride/CodeScenes.hpp"
 #include "support/TempDir.hpp"
 
@@ -244,6 +249,130 @@ TEST_F(BikeCameraTest, TheRKeyReloadsTheActiveScene) {
     EXPECT_EQ(engine.activeSceneIndex(), 1);
     EXPECT_EQ(engine.find("Player"), nullptr) << "the scene was built afresh";
     EXPECT_NE(engine.find("Ground"), nullptr);
+}
+
+// ---- dashboard and rider commands -------------------------------------------------------------------
+
+class DashboardTest : public BikeCameraTest {
+protected:
+    DashboardTest() {
+        SceneObject& dash = engine.createObject("Dashboard");
+        needle = &engine.createObject("Needle", &dash.transform()).add<Image>();
+        bar = &engine.createObject("Bar", &dash.transform()).add<Image>();
+        speed = &engine.createObject("Speed", &dash.transform()).add<Text>();
+        gear = &engine.createObject("Gear", &dash.transform()).add<Text>();
+        chase->BikeUI.tachometerNeedle = needle;
+        chase->BikeUI.barShiftGUI = bar;
+        chase->BikeUI.speedText = speed;
+        chase->BikeUI.GearText = gear;
+        frames(1);
+    }
+    Image* needle;
+    Image* bar;
+    Text* speed;
+    Text* gear;
+};
+
+TEST_F(DashboardTest, TheGearReadOut) {
+    const glm::vec4 green{0, 1, 0, 1}, red{1, 0, 0, 1}, white{1, 1, 1, 1};
+    struct Case {
+        bool automatic, neutral;
+        int gear;
+        float speed;
+        const char* text;
+        glm::vec4 colour;
+    };
+    const Case cases[] = {
+        {true, false, 2, 0.5f, "N", white},  {true, false, 0, 20.0f, "R", red},
+        {true, false, 3, 40.0f, "3", green}, {true, true, 1, 1.5f, "1", green},
+        {false, true, 4, 90.0f, "N", white}, {false, false, 0, 0.0f, "R", red},
+        {false, false, 5, 0.0f, "5", green},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.automatic ? "automatic" : "manual") << " gear " << c.gear
+                                          << " at " << c.speed);
+        bike->bikeSetting.automaticGear = c.automatic;
+        bike->NeutralGear = c.neutral;
+        bike->currentGear = c.gear;
+        bike->speed = c.speed;
+        chase->ShowBikeUI();
+        EXPECT_EQ(gear->text, c.text);
+        EXPECT_EQ(gear->colour, c.colour);
+        EXPECT_EQ(chase->gearst, c.gear);
+    }
+}
+
+TEST_F(DashboardTest, SpeedNeedleAndBoostBar) {
+    struct Case {
+        float rpm, angle, speed;
+        const char* speedText;
+        float boost;
+    };
+    for (const Case& c : {Case{0.0f, -175.0f, 12.9f, "12", 50.0f}, Case{7000.0f, 90.0f, 0.4f, "0", 100.0f},
+                          Case{3500.0f, 0.0f, 250.7f, "250", 0.0f}}) {
+        SCOPED_TRACE(c.rpm);
+        bike->motorRPM = c.rpm;
+        bike->speed = c.speed;
+        bike->powerShift = c.boost;
+        chase->ShowBikeUI();
+        EXPECT_FLOAT_EQ(chase->thisAngle, c.angle);
+        EXPECT_EQ(speed->text, c.speedText);
+        EXPECT_NEAR(math::angleBetween(needle->transform().rotation(), math::angleAxis(-c.angle, {0, 0, 1})), 0.0f, 0.05f);
+        EXPECT_FLOAT_EQ(bar->transform().localScale().x, c.boost / 100.0f);
+    }
+}
+
+TEST_F(DashboardTest, RightingWorksAtMostOnceInTwoSeconds) {
+    RigidBody& body = *bikeObject->get<RigidBody>();
+    body.kinematic = false;
+    body.useGravity = false;
+    body.mass = 200.0f;
+    frames(1);
+    struct Step {
+        float waitBefore;
+        bool rights;
+    };
+    for (const Step& s : {Step{0.0f, true}, Step{1.0f, false}, Step{1.05f, true}}) {
+        SCOPED_TRACE(s.waitBefore);
+        frames(static_cast<int>(std::lround(s.waitBefore / kFrame)));
+        body.setVelocity(glm::vec3(0.0f));
+        chase->RestBike();
+        frames(2);
+        EXPECT_EQ(body.velocity().y > 1.0f, s.rights);
+    }
+    EXPECT_GT(chase->restTime, 1.9f);
+}
+
+TEST_F(DashboardTest, RightingLevelsTheMotorcycleToTheCamerasHeading) {
+    RigidBody& body = *bikeObject->get<RigidBody>();
+    body.kinematic = false;
+    body.useGravity = false;
+    camera().setRotation(math::fromEuler({20.0f, 135.0f, 0.0f}));
+    chase->target.reset();  // keep the camera where it is pointed
+    chase->myRigidbody.reset(&body);
+    bikeObject->transform().setRotation(math::fromEuler({10.0f, 30.0f, 80.0f}));
+    frames(1);
+    chase->RestBike();
+    frames(1);
+    const glm::vec3 angles = math::toEuler(body.rotation());
+    EXPECT_NEAR(angles.y, 135.0f, 0.05f);
+    EXPECT_NEAR(math::wrapAngle180(angles.x), 0.0f, 0.05f);
+    EXPECT_NEAR(math::wrapAngle180(angles.z), 0.0f, 0.05f);
+}
+
+TEST_F(DashboardTest, TheSettersWriteTheMotorcyclesFieldsAndTheLightsNeedALightBar) {
+    chase->BikeAccelForward(0.7f);
+    chase->BikeAccelBack(0.2f);
+    chase->BikeSteer(-0.5f);
+    chase->BikeHandBrake(true);
+    chase->BikeShift(true);
+    EXPECT_FLOAT_EQ(bike->accelFwd, 0.7f);
+    EXPECT_FLOAT_EQ(bike->accelBack, 0.2f);
+    EXPECT_FLOAT_EQ(bike->steerAmount, -0.5f);
+    EXPECT_TRUE(bike->brake);
+    EXPECT_TRUE(bike->shift);
+    chase->PoliceLightSwitch();
+    EXPECT_EQ(chase->PLValue, 0) << "no light bar on this motorcycle";
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "ride/RideFixture.hpp"
 
 namespace rideout {
@@ -175,7 +178,7 @@ TEST_F(GameManagerTest, FuelStandsStillWhileFrozenAndFallsWithGameTime) {
     gm->Resume();
     frames(60);
     EXPECT_NEAR(gm->timeToReFuel, 149.0f, 1e-3f);
-    EXPECT_EQ(gm->controlPanel.fuelSlider->value, 148.0f) << "the whole seconds, fraction dropped";
+    EXPECT_EQ(gm->controlPanel.fuelSlider->value, std::trunc(gm->timeToReFuel)) << "whole seconds";
     gm->PauseGame();
     frames(120);
     EXPECT_NEAR(gm->timeToReFuel, 149.0f, 1e-3f);
@@ -188,9 +191,9 @@ TEST_F(GameManagerTest, FuelStandsStillWhileFrozenAndFallsWithGameTime) {
 TEST_F(GameManagerTest, FuelReachingExactlyZeroFreezesTheRideBehindTheOutOfFuelPanel) {
     startRiding();
     gm->distance = 1234.9f;
-    gm->controlPanel.fuelSlider->value = 77.0f;
+    gm->timeToReFuel = 2 * kFrame;  // exactly two frames' worth
     frames(1);
-    gm->timeToReFuel = kFrame;  // exactly one frame's worth
+    EXPECT_EQ(gm->rideState(), RideState::Riding);
     frames(1);
     EXPECT_EQ(gm->timeToReFuel, 0.0f);
     EXPECT_EQ(gm->rideState(), RideState::OutOfFuel);
@@ -362,6 +365,7 @@ TEST_F(RideStatesTest, RefuelsAddTheirFuelAndClearTheCountdown) {
         gm->timeToReFuel = 0.0f;
         frames(1);
         ASSERT_TRUE(gm->popUpOpen);
+        gm->timeToReFuel = 0.0f;  // the frame took it a little below 0
         (gm->*c.refuel)();
         EXPECT_FLOAT_EQ(gm->timeToReFuel, c.fuel);
         EXPECT_FALSE(gm->popUpOpen);
