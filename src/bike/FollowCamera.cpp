@@ -14,6 +14,7 @@ RIDEOUT_COMPONENT(FollowCamera, {
     t.field("height", &FollowCamera::height);
     t.field("lookHeight", &FollowCamera::lookHeight);
     t.field("yawSmooth", &FollowCamera::yawSmooth);
+    t.field("orbit", &FollowCamera::orbit);
     t.field("target", &FollowCamera::target);
 })
 
@@ -30,7 +31,7 @@ void FollowCamera::lateUpdate() {
     } else {
         yaw_ = math::smoothDampAngle(yaw_, heading, yawVelocity_, yawSmooth, engine().time().delta());
     }
-    const float r = glm::radians(yaw_);
+    const float r = glm::radians(yaw_ - orbit);
     const glm::vec3 back(-std::sin(r) * distance, height, -std::cos(r) * distance);
     const glm::vec3 focus = t->position() + glm::vec3(0.0f, lookHeight, 0.0f);
     transform().setPosition(t->position() + back);

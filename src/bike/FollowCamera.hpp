@@ -13,6 +13,7 @@ public:
     float height = 2.0f;       ///< metres above the target's origin
     float lookHeight = 0.8f;   ///< metres above the origin the camera looks at
     float yawSmooth = 0.25f;   ///< seconds the heading takes to catch up
+    float orbit = 0.0f;        ///< degrees the view is turned around the target; 0 behind, 90 from its right
     Ref<Transform> target;     ///< followed transform; found by the tag "Player" while empty
 
     void lateUpdate() override;

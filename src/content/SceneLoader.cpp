@@ -18,6 +18,8 @@ SceneLoader::SceneLoader(std::string contentDir)
 
 std::vector<std::string> SceneLoader::buildList() const {
     std::vector<std::string> list{"Menu", "Game"};
+    // The motorcycles' proving ground keeps index 2 whatever other test scenes are added.
+    if (fs::exists(fs::path(contentDir_) / "scenes" / "TestTrack.json")) list.push_back("TestTrack");
     std::vector<std::string> others;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(fs::path(contentDir_) / "scenes", ec)) {
