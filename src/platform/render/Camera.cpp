@@ -29,7 +29,9 @@ float Camera::aspect() const {
 glm::mat4 Camera::view() const {
     const Transform& t = transform();
     const glm::vec3 eye = t.position();
-    return glm::lookAt(eye, eye + t.forward(), t.up());
+    // The game's world is left-handed (+X lies to the right of a viewer facing +Z, and positive yaw
+    // turns right); a GL view is right-handed, so x is mirrored to show the world the right way round.
+    return glm::scale(glm::mat4(1.0f), glm::vec3(-1.0f, 1.0f, 1.0f)) * glm::lookAt(eye, eye + t.forward(), t.up());
 }
 
 glm::mat4 Camera::projection() const {

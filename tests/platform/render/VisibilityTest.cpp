@@ -96,6 +96,27 @@ TEST_F(Visibility, TheBoundsFollowTheTransformsScale) {
     EXPECT_TRUE(r.visible());
 }
 
+TEST_F(Visibility, ThePlayersRightIsTheScreensRight) {
+    struct Case {
+        const char* name;
+        glm::vec3 at;
+        bool rightHalf, upperHalf;
+    };
+    const Case cases[] = {
+        {"right (+X)", {5, 0.5f, 20}, true, false},
+        {"left", {-5, 0.5f, 20}, false, false},
+        {"above", {0.1f, 6, 20}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const glm::vec3 p = cam.worldToScreen(c.at);
+        EXPECT_EQ(p.x > 960.0f, c.rightHalf);
+        EXPECT_EQ(p.y < 540.0f, c.upperHalf) << "screen y runs down";
+        EXPECT_NEAR(p.z, 20.0f, 1e-3f);
+    }
+    EXPECT_LT(cam.worldToScreen({0, 1, -20}).z, 0.0f) << "behind";
+}
+
 TEST(MainCamera, IsTheLiveOneTaggedSo) {
     Engine engine;
     engine.createObject("Other").add<Camera>();
