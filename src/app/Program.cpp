@@ -5,9 +5,11 @@
 #include <random>
 
 #include "app/BackendFactory.hpp"
+#include "app/UiWidgetEvents.hpp"
 #include "content/ProceduralMaterials.hpp"
 #include "content/ProceduralMeshes.hpp"
 #include "content/ProceduralTextures.hpp"
+#include "content/SoundClips.hpp"
 #include "platform/core/Log.hpp"
 #include "ride/PreferenceKeys.hpp"
 
@@ -25,6 +27,7 @@ bool Program::boot(std::string& error) {
     ProceduralMeshes::install();
     ProceduralTextures::install();
     ProceduralMaterials::install();
+    SoundClips::install();
 
     // Everything read from the content folder is checked before anything is written.
     std::string why;
@@ -61,6 +64,10 @@ bool Program::boot(std::string& error) {
     engine_.random().reseed(seed);
     Log::info(str("random seed ", seed, " (--seed ", seed, " repeats this run)"));
 
+    presentation_ = std::make_unique<PresentationSystems>(engine_);
+    if (!widgetEvents_) widgetEvents_ = std::make_unique<UiWidgetEvents>(presentation_->widgets);
+    if (!outside_.open(engine_, content, !settings_.headless, error)) return false;
+
     backend_ = BackendFactory::make(settings_.headless);
     if (!backend_->open(engine_, why)) {
         error = "cannot open the backend: " + why;
@@ -91,6 +98,7 @@ void Program::shutdown() {
     engine_.prefs().flush();
     if (backendOpen_) backend_->close(engine_);
     backendOpen_ = false;
+    outside_.close(engine_);
     if (logFileOpen_) Log::setFile("");
     logFileOpen_ = false;
 }

@@ -10,10 +10,12 @@
 #include <optional>
 #include <string>
 
+#include "app/OutsideServices.hpp"
 #include "app/WidgetEvents.hpp"
 #include "content/SceneLoader.hpp"
 #include "platform/backend/Backend.hpp"
 #include "platform/core/Engine.hpp"
+#include "platform/render/PresentationSystems.hpp"
 
 namespace rideout {
 
@@ -51,6 +53,7 @@ public:
     SceneLoader& loader() { return *loader_; }
     Backend& backend() { return *backend_; }
     const std::string& dataDir() const { return dataDir_; }
+    PresentationSystems& presentation() { return *presentation_; }
     WidgetEvents* widgetEvents() const { return widgetEvents_.get(); }
     void setWidgetEvents(std::unique_ptr<WidgetEvents> events) { widgetEvents_ = std::move(events); }
 
@@ -60,7 +63,10 @@ private:
     std::unique_ptr<SceneLoader> loader_;
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<WidgetEvents> widgetEvents_;
+    OutsideServices outside_;
     Engine engine_;
+    // After the engine, so it goes first: its systems leave the engine before the engine ends.
+    std::unique_ptr<PresentationSystems> presentation_;
     std::string dataDir_;
     bool logFileOpen_ = false;
     bool backendOpen_ = false;

@@ -1,5 +1,7 @@
 #include "content/SoundClips.hpp"
 
+#include "platform/core/Reflection.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -446,5 +448,14 @@ void SoundClips::clearCache() {
     const std::lock_guard lock(cacheMutex);
     cache().clear();
 }
+
+void SoundClips::install() {
+    AssetLibrary::setProvider(AudioClip::kAssetKind, [](const std::string& name) -> std::shared_ptr<void> {
+        return std::const_pointer_cast<AudioClip>(make(name));
+    });
+}
+
+// Installed before main() so every engine, the tools' and the tests' too, can read clip assets.
+[[maybe_unused]] static const bool kInstalled = (SoundClips::install(), true);
 
 }  // namespace rideout

@@ -18,6 +18,8 @@ public:
     static std::shared_ptr<const AudioClip> make(const std::string& name);
     /// Forgets the made clips (tests); clips already handed out stay valid.
     static void clearCache();
+    /// Makes `clip:<name>` in data files answer with these clips (done at start-up; idempotent).
+    static void install();
 };
 
 }  // namespace rideout

@@ -147,6 +147,7 @@ TEST_F(RideoutProgram, ConsoleDrivesTheTouchControlsThroughAPipe) {
     const std::vector<Step> steps = {
         {"prefs set-int Control 2", "ok"},
         {"load Game", "ok"},
+        {"call /GameManager GameManager.Resume", "ok"},  // past the tap-to-start freeze
         {"get " + c + " CanvasController.tilt", "true"},
         {"call " + c + " CanvasController.MoveLeftOn", "ok"},
         {"get " + c + " CanvasController.moveLeft", "true"},
@@ -166,9 +167,9 @@ TEST_F(RideoutProgram, ConsoleDrivesTheTouchControlsThroughAPipe) {
         SCOPED_TRACE(s.command);
         EXPECT_EQ(p.ask(s.command), s.answer) << errors();
     }
-    // 11 frames of 1/60 s since the start, all of them in "Game".
+    // 11 frames of 1/60 s since the start; the ride ran 10 of them after the tap-to-start freeze.
     const std::string time = p.ask("time");
-    EXPECT_EQ(time.substr(0, 20), "scale=1 level=0.1833") << time;
+    EXPECT_EQ(time.substr(0, 20), "scale=1 level=0.1666") << time;
     EXPECT_EQ(time.substr(time.size() - 9), " frame=11") << time;
     // No answer to these: the next line read is the answer to `exists`.
     p.send("# a comment");
