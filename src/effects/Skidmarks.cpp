@@ -23,9 +23,18 @@ RIDEOUT_COMPONENT(Skidmarks, {
 
 void Skidmarks::awake() {
     skidmarks.assign(static_cast<std::size_t>(std::max(maxMarks, 1)), markSection{});
-    if (auto* renderer = object().get<MeshRenderer>(); renderer && !renderer->mesh) {
-        renderer->mesh = std::make_shared<Mesh>("skidmarks");
-        renderer->mesh->setDynamic(true);
+    if (auto* renderer = object().get<MeshRenderer>()) {
+        if (!renderer->mesh) {
+            renderer->mesh = std::make_shared<Mesh>("skidmarks");
+            renderer->mesh->setDynamic(true);
+        }
+        // A scene that names no material still gets dark marks that fade by their vertex alpha.
+        if (renderer->materials.empty()) {
+            auto marks = std::make_shared<Material>("skidmarks", glm::vec4(0.05f, 0.05f, 0.05f, 1.0f));
+            marks->vertexAlphaBlend = true;
+            renderer->materials.push_back(std::move(marks));
+        }
+        renderer->castShadows = false;
     }
 }
 

@@ -1,0 +1,288 @@
+// Scripted rides on the TestTrack scene, headless, through the touch controls' operations: full
+// throttle on every motorcycle, a full-lock turn, a hand-brake slide, the ramp, the slope, and the
+// same ride twice.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "app/Program.hpp"
+#include "bike/BikeControl.hpp"
+#include "bike/CanvasController.hpp"
+#include "effects/Skidmarks.hpp"
+#include "platform/render/Mesh.hpp"
+#include "platform/core/Log.hpp"
+#include "platform/math/Euler.hpp"
+#include "platform/math/Smoothing.hpp"
+#include "platform/physics/RigidBody.hpp"
+#include "platform/physics/WheelCollider.hpp"
+#include "support/TempDir.hpp"
+
+namespace rideout::testing {
+namespace {
+
+constexpr float kG = 9.81f;
+
+class TrackRide {
+public:
+    explicit TrackRide(int car, std::uint64_t seed = 7) {
+        Log::setQuiet(true);
+        Program::Settings s;
+        s.headless = true;
+        s.dataDir = data.str();
+        s.seed = seed;
+        program = std::make_unique<Program>(s);
+        std::string error;
+        if (!program->boot(error)) ADD_FAILURE() << "boot: " << error;
+        engine().prefs().setInt("Car", car);
+        if (!program->loadScene("TestTrack", error)) ADD_FAILURE() << "TestTrack: " << error;
+        program->runFrames(1);
+        SceneObject* player = engine().findWithTag("Player");
+        if (!player) {
+            ADD_FAILURE() << "no motorcycle was placed";
+            return;
+        }
+        bike = player->get<BikeControl>();
+        body = player->get<RigidBody>();
+        controls = engine().find("CanvasCotroller")->get<CanvasController>();
+        marks = engine().findComponent<Skidmarks>();
+    }
+    ~TrackRide() { Log::setQuiet(false); }
+
+    Engine& engine() { return program->engine(); }
+    double now() { return engine().time().sinceLoad(); }
+    void seconds(float s) { program->runFrames(std::lround(s * 60.0f)); }
+    /// Runs frames for `s` seconds, calling `each` after every frame.
+    template <typename Each>
+    void seconds(float s, Each each) {
+        for (long i = 0, n = std::lround(s * 60.0f); i < n; ++i) {
+            program->frame();
+            each();
+        }
+    }
+    bool grounded(int wheel) const { return bike->wheels[static_cast<std::size_t>(wheel)].collider->isGrounded(); }
+    bool bothGrounded() const { return grounded(0) && grounded(1); }
+    bool bothAirborne() const { return !grounded(0) && !grounded(1); }
+    /// Puts the motorcycle at rest at a pose (writing a dynamic body's transform moves it at once).
+    void place(glm::vec3 at, float pitch, float yaw) {
+        body->transform().setPositionAndRotation(at, math::fromEuler({pitch, yaw, 0.0f}));
+        body->setVelocity(glm::vec3(0.0f));
+        body->setAngularVelocity(glm::vec3(0.0f));
+    }
+    float pitch() const { return math::wrapAngle180(math::toEuler(body->rotation()).x); }
+    float roll() const { return math::wrapAngle180(math::toEuler(body->rotation()).z); }
+    /// Full throttle until the shown speed reaches `shown`.
+    void speedUpTo(float shown, float limitSeconds = 30.0f) {
+        controls->MoveForwardOn();
+        for (long i = 0; i < std::lround(limitSeconds * 60.0f) && bike->speed < shown; ++i) program->frame();
+    }
+
+    TempDir data;
+    std::unique_ptr<Program> program;
+    BikeControl* bike = nullptr;
+    RigidBody* body = nullptr;
+    CanvasController* controls = nullptr;
+    Skidmarks* marks = nullptr;
+};
+
+TEST(BikeRide, FullThrottleFromStandstillOnEveryMotorcycle) {
+    float atThirty[4] = {};
+    for (int car = 0; car < 4; ++car) {
+        SCOPED_TRACE("Motorbike" + std::to_string(car));
+        TrackRide ride(car);
+        ASSERT_NE(ride.bike, nullptr);
+        ride.controls->MoveForwardOn();
+        int frame = 0, firstGearFrame = -1;
+        int lastGear = ride.bike->currentGear;
+        double lastShift = -10.0, closest = 100.0;
+        float shown[3] = {};
+        ride.seconds(30.0f, [&] {
+            ++frame;
+            if (firstGearFrame < 0 && ride.bike->currentGear == 1) firstGearFrame = frame;
+            if (ride.bike->currentGear != lastGear) {
+                closest = std::min(closest, ride.now() - lastShift);
+                lastShift = ride.now();
+                lastGear = ride.bike->currentGear;
+            }
+            if (frame % 600 == 0) shown[frame / 600 - 1] = ride.bike->speed;
+        });
+        EXPECT_GE(firstGearFrame, 1);
+        EXPECT_LE(firstGearFrame, 3) << "first gear goes in at once";
+        EXPECT_GE(ride.bike->currentGear, 4);
+        EXPECT_GE(closest, 1.0 - 0.04) << "one shift a second at most";
+        EXPECT_TRUE(ride.bothGrounded());
+        EXPECT_LT(std::fabs(ride.roll()), 1.0f);
+        atThirty[car] = shown[2];
+        std::printf("Motorbike%d: %.1f / %.1f / %.1f shown km/h at 10 / 20 / 30 s, gear %d\n", car, shown[0],
+                    shown[1], shown[2], ride.bike->currentGear);
+        if (car == 3) {
+            // Stock tuning: the wheel model's yardstick ride.
+            const float yardstick[3] = {68.0f, 107.0f, 132.0f};
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(shown[i], yardstick[i], 0.15f * yardstick[i]) << (i + 1) * 10 << " s";
+        }
+    }
+    for (int car = 1; car < 4; ++car) EXPECT_GT(atThirty[car], atThirty[car - 1]) << "Motorbike" << car;
+}
+
+// Waits on the wheel model: under throttle in a full-lock turn its rear wheel spins up past the
+// tyre's peak and the bike spins out (drift 50-85 degrees in 3 s).
+TEST(BikeRide, DISABLED_FullLockAtSixtyTurnsHardWithoutSpinningOrLifting) {
+    TrackRide ride(3);
+    ride.speedUpTo(60.0f);
+    ASSERT_GE(ride.bike->speed, 60.0f);
+    ride.controls->MoveRightOn();
+    glm::vec3 lastV = ride.body->velocity();
+    double lateral = 0.0, worstDrift = 0.0;
+    int frames = 0;
+    bool leftGround = false;
+    ride.seconds(3.0f, [&] {
+        const glm::vec3 v = ride.body->velocity();
+        const glm::vec3 flatV(v.x, 0.0f, v.z), flatLast(lastV.x, 0.0f, lastV.z);
+        if (glm::length(flatV) > 1.0f && glm::length(flatLast) > 1.0f) {
+            const float turn = std::asin(std::clamp(glm::cross(glm::normalize(flatLast), glm::normalize(flatV)).y, -1.0f, 1.0f));
+            lateral += std::fabs(turn) * 60.0f * glm::length(flatV);
+            const glm::vec3 f = ride.body->transform().forward();
+            const float drift = glm::degrees(std::acos(std::clamp(glm::dot(glm::normalize(glm::vec3(f.x, 0, f.z)),
+                                                                          glm::normalize(flatV)), -1.0f, 1.0f)));
+            worstDrift = std::max(worstDrift, static_cast<double>(drift));
+        }
+        if (!ride.bothGrounded()) leftGround = true;
+        lastV = v;
+        ++frames;
+    });
+    const double g = lateral / frames / kG;
+    std::printf("full lock from 60: %.2f g lateral, worst drift %.1f degrees, ends at %.1f km/h\n", g, worstDrift,
+                ride.bike->speed);
+    EXPECT_GE(g, 0.5);
+    EXPECT_LE(g, 1.2);
+    EXPECT_LT(worstDrift, 25.0) << "the bike points along its path: no spin-out";
+    EXPECT_FALSE(leftGround);
+    EXPECT_LT(std::fabs(ride.roll()), 1.0f) << "the physical body stays upright; only the visual body leans";
+    EXPECT_LT(ride.bike->MotorRotation, -5.0f) << "the visual body leans into a right turn";
+}
+
+TEST(BikeRide, AHandBrakeSlideLeavesMarksThatStopWithTheSlide) {
+    TrackRide ride(3);
+    ASSERT_NE(ride.marks, nullptr);
+    ride.speedUpTo(70.0f);
+    const int before = ride.marks->numMarks;
+    ride.controls->HandBrakeOn();
+    ride.controls->MoveRightOn();
+    int markingFrames = 0, frames = 0;
+    int last = ride.marks->numMarks;
+    ride.seconds(3.0f, [&] {
+        ++frames;
+        if (ride.marks->numMarks > last) ++markingFrames;
+        last = ride.marks->numMarks;
+    });
+    const int slid = ride.marks->numMarks - before;
+    std::printf("hand-brake slide: %d sections, marking in %d of %d frames, %.1f km/h after\n", slid, markingFrames,
+                frames, ride.bike->speed);
+    EXPECT_GT(markingFrames, frames / 2) << "the road is marked for most of the slide";
+    EXPECT_GT(ride.bike->slip, 1.5f) << "the rear was loosened";
+    const Mesh* mesh = ride.marks->mesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_GT(mesh->triangles().size(), 0u);
+
+    // Everything let go: the bike slides to a stop, and once stopped it marks nothing more.
+    ride.controls->HandBrakeOff();
+    ride.controls->MoveRightOff();
+    ride.controls->MoveForwardOff();
+    for (int i = 0; i < 600 && ride.bike->speed >= 1.0f; ++i) ride.program->frame();
+    ASSERT_LT(ride.bike->speed, 1.0f);
+    const int stopped = ride.marks->numMarks;
+    ride.seconds(2.0f);
+    EXPECT_EQ(ride.marks->numMarks, stopped) << "no marks once the slide has stopped";
+}
+
+TEST(BikeRide, OverTheRampBothWheelsFlyAndItLandsLevel) {
+    TrackRide ride(3);
+    ride.place({30.0f, 0.0f, 150.0f}, 0.0f, 0.0f);
+    ride.seconds(0.3f);
+    ride.controls->MoveForwardOn();
+    bool flew = false, landed = false;
+    double takeOff = 0.0, touchDown = 0.0;
+    ride.seconds(14.0f, [&] {
+        if (!flew && ride.bothAirborne() && ride.body->position().z > 295.0f) {
+            flew = true;
+            takeOff = ride.now();
+        } else if (flew && !landed && ride.bothGrounded()) {
+            landed = true;
+            touchDown = ride.now();
+        }
+    });
+    ASSERT_TRUE(flew) << "both wheels leave the ground off the lip (speed there " << ride.bike->speed << ")";
+    ASSERT_TRUE(landed);
+    std::printf("ramp: %.2f s in the air, pitch %.1f degrees, %.1f km/h\n", touchDown - takeOff, ride.pitch(),
+                ride.bike->speed);
+    EXPECT_LT(touchDown - takeOff, 3.0);
+    EXPECT_LT(std::fabs(ride.pitch()), 10.0f) << "back level after landing";
+    EXPECT_TRUE(ride.bothGrounded());
+    EXPECT_LT(std::fabs(ride.roll()), 1.0f);
+}
+
+TEST(BikeRide, TheHandBrakeHoldsOnTheSlope) {
+    TrackRide ride(3);
+    const float tilt = glm::radians(10.0f);
+    const float along = 12.0f;  // metres up the slope from where it leaves the field
+    ride.place({110.0f, along * std::sin(tilt) + 0.02f, 100.0f + along * std::cos(tilt)}, -10.0f, 0.0f);
+    ride.seconds(0.5f);  // settles on its wheels, coasting
+    ride.controls->HandBrakeOn();
+    ride.seconds(0.5f);
+    const glm::vec3 start = ride.body->position();
+    ride.seconds(10.0f);
+    const float moved = glm::distance(ride.body->position(), start);
+    std::printf("slope: moved %.1f mm in 10 s with the hand brake\n", moved * 1000.0f);
+    EXPECT_LT(moved, 0.05f);
+    EXPECT_TRUE(ride.bothGrounded());
+}
+
+std::uint64_t stateHash(const TrackRide& ride) {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    const glm::vec3 p = ride.body->position(), v = ride.body->velocity(), w = ride.body->angularVelocity();
+    const glm::quat q = ride.body->rotation();
+    mix(&p, sizeof p);
+    mix(&q, sizeof q);
+    mix(&v, sizeof v);
+    mix(&w, sizeof w);
+    mix(&ride.bike->currentGear, sizeof(int));
+    mix(&ride.bike->motorRPM, sizeof(float));
+    return h;
+}
+
+std::uint64_t scriptedRide() {
+    TrackRide ride(2, 99);
+    CanvasController& c = *ride.controls;
+    c.MoveForwardOn();
+    ride.seconds(8.0f);
+    c.MoveLeftOn();
+    ride.seconds(2.0f);
+    c.MoveLeftOff();
+    c.NitroOn();
+    ride.seconds(3.0f);
+    c.NitroOff();
+    c.HandBrakeOn();
+    c.MoveRightOn();
+    ride.seconds(1.5f);
+    c.HandBrakeOff();
+    c.MoveRightOff();
+    c.MoveForwardOff();
+    ride.seconds(2.5f);
+    c.MoveBackOn();
+    ride.seconds(3.0f);
+    return stateHash(ride);
+}
+
+TEST(BikeRide, TheSameRideTwiceEndsInTheSameState) {
+    const std::uint64_t first = scriptedRide();
+    const std::uint64_t second = scriptedRide();
+    EXPECT_EQ(first, second);
+}
+
+}  // namespace
+}  // namespace rideout::testing
