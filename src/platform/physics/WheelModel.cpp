@@ -14,7 +14,8 @@ namespace rideout {
 
 namespace {
 
-constexpr int kBisections = 10;
+constexpr int kScan = 8;        // coarse samples of an implicit solve, from the top down
+constexpr int kBisections = 6;  // then halvings of the interval found
 constexpr float kRestSpeed = 1.0f;       // m/s: slower bodies without motor torque are held
 constexpr float kSlipDenomDriven = 0.1f; // m/s, forward slip denominator under motor or brake torque
 constexpr float kSlipDenomCoast = 4.0f;  // m/s, the same when coasting
@@ -25,6 +26,28 @@ struct Sym3 {
     btMatrix3x3 m;
     btVector3 operator*(const btVector3& v) const { return m * v; }
 };
+
+// The largest fraction in [0, high] for which `fits` holds. The grip read at the slip left behind
+// falls off on both sides of the curve's peak, so the fractions that fit can form two intervals;
+// the wheel grips at the upper one (the lower one is the wheel running away).
+template <typename Fits>
+float largestFit(float high, const Fits& fits) {
+    if (!(high > 0.0f)) return 0.0f;
+    if (fits(high)) return high;
+    const float step = high / kScan;
+    for (int k = 1; k <= kScan; ++k) {
+        float lo = high - step * static_cast<float>(k);
+        if (k < kScan && !fits(lo)) continue;
+        float hi = lo + step;
+        for (int it = 0; it < kBisections; ++it) {
+            const float mid = 0.5f * (lo + hi);
+            if (fits(mid)) lo = mid;
+            else hi = mid;
+        }
+        return lo;
+    }
+    return 0.0f;
+}
 
 float inverseMassAlong(float invMass, const btVector3& linearFactor, const Sym3& invInertia, const btVector3& r,
                        const btVector3& dir) {
@@ -142,6 +165,7 @@ void WheelModel::step(RigidBody& body, float dt, int subSteps, const glm::vec3& 
         const float sprungMass = w.share * mass;
         const float r = w.radius;
         w.inertia = std::max(1e-4f, std::min(0.5f * std::max(wc.mass, 0.0f) * r * r, 0.1f * sprungMass * r * r));
+        wc.spinInertia_ = w.inertia;
         const float length = w.travel + r;
         const btVector3 to = w.mount - up * length;
         w.grounded = cast(body, wc, w.mount, to, w.ground);
@@ -154,7 +178,8 @@ void WheelModel::step(RigidBody& body, float dt, int subSteps, const glm::vec3& 
             w.forward = f.normalized();
             w.side = n.cross(w.forward).normalized();
             w.r = w.ground.point - c;
-            w.kUp = inverseMassAlong(invMass, linearFactor, invI, w.r, up);
+            w.upDotNormal = std::max(0.1f, up.dot(n));
+            w.kUp = inverseMassAlong(invMass, linearFactor, invI, w.r, n);
             w.kForward = inverseMassAlong(invMass, linearFactor, invI, w.r, w.forward);
             w.kSide = inverseMassAlong(invMass, linearFactor, invI, w.r, w.side);
         } else {
@@ -185,7 +210,9 @@ void WheelModel::step(RigidBody& body, float dt, int subSteps, const glm::vec3& 
         // Every wheel's compression speed first, then the pushes.
         for (Wheel& w : wheels_) {
             if (!w.grounded) continue;
-            w.compressionSpeed = -contactVelocity(w).dot(up);
+            // Along the ground's normal: sliding over flat ground compresses nothing, however the
+            // body is tilted.
+            w.compressionSpeed = -contactVelocity(w).dot(w.ground.normal) / w.upDotNormal;
             w.compression += w.compressionSpeed * h;
         }
         for (Wheel& w : wheels_) {
@@ -198,15 +225,16 @@ void WheelModel::step(RigidBody& body, float dt, int subSteps, const glm::vec3& 
             float force = weight + s.spring * (std::min(w.compression, w.travel) - target) + s.damper * w.compressionSpeed;
             force = std::max(0.0f, force);
             float impulse = force * h;
-            applyImpulse(w, up * impulse);
+            // Along the ground's normal: a tilted strut must not push the body along the road.
+            applyImpulse(w, w.ground.normal * impulse);
             if (w.compression >= w.travel && w.kUp > 0.0f) {
                 // Bump stop: take the compression speed that the travel cannot, and push out any overshoot.
                 const float overshoot = w.compression - w.travel;
                 const float wanted = -std::min(overshoot / dt * 0.5f, 2.0f);
-                const float speed = -contactVelocity(w).dot(up);
-                if (speed > wanted) {
-                    const float stop = (speed - wanted) / w.kUp;
-                    applyImpulse(w, up * stop);
+                const float approach = -contactVelocity(w).dot(w.ground.normal);
+                if (approach > wanted * w.upDotNormal) {
+                    const float stop = (approach - wanted * w.upDotNormal) / w.kUp;
+                    applyImpulse(w, w.ground.normal * stop);
                     impulse += stop;
                 }
                 w.compression = std::min(w.compression, w.travel + std::max(0.0f, overshoot));
@@ -247,49 +275,63 @@ void WheelModel::step(RigidBody& body, float dt, int subSteps, const glm::vec3& 
                         js *= scale;
                     }
                 } else {
-                    // The impulses that would cancel the slip, scaled down (one factor for both, the
-                    // friction ellipse) until they fit the grip read at the slip they leave behind.
+                    // A brake that holds more than the tyre can carry keeps the wheel locked: the
+                    // ground cannot spin it up, so the wheel counts as infinitely heavy here.
+                    const float brakeStop = std::max(0.0f, wc.brakeTorque) / w.inertia * h;
+                    const bool locked = wc.brakeTorque >= peakForward * w.load * r && std::fabs(spin) <= brakeStop;
+                    if (locked) spin = 0.0f;
+                    // The impulses that would cancel each slip, each cut back to what the tyre gives
+                    // at the slip it leaves behind (an implicit solve). Both share one friction
+                    // ellipse: each direction gets the part of its grip that its sliding speed is of
+                    // the contact's whole sliding speed, so a wheel sliding along (locked, spinning)
+                    // has next to nothing left across and slides sideways.
                     const float slipSpeed = spin * r - vf;
-                    const float kWheel = r * r / w.inertia;
+                    const float kWheel = locked ? 0.0f : r * r / w.inertia;
                     const float jfFull = slipSpeed / (kWheel + w.kForward);
                     const float jsFull = -vs / w.kSide;
                     const bool driven = wc.motorTorque != 0.0f || wc.brakeTorque > 0.0f;
                     const float denom = driven ? kSlipDenomDriven : kSlipDenomCoast;
-                    auto fits = [&](float lambda) {
-                        const float jfl = lambda * jfFull, jsl = lambda * jsFull;
-                        const float vf2 = vf + jfl * w.kForward;
-                        const float roll2 = spin * r - jfl * kWheel;
-                        const float slipF = (1.0f - lambda) * slipSpeed / (std::fabs(vf2) + denom);
-                        const float slipS = std::atan((1.0f - lambda) * vs / (std::fabs(roll2) + kSideDenom));
-                        const float lf = wc.forwardFriction.evaluate(slipF) * n;
-                        const float ls = wc.sidewaysFriction.evaluate(slipS) * n;
-                        float e = 0.0f;
-                        if (jfl != 0.0f) e += lf > 0.0f ? (jfl / lf) * (jfl / lf) : 1e30f;
-                        if (jsl != 0.0f) e += ls > 0.0f ? (jsl / ls) * (jsl / ls) : 1e30f;
-                        return e <= 1.0f;
+                    // Grip impulses available for the slips left after fractions lf, ls of the full ones.
+                    auto grip = [&](float lf, float ls, float& gf, float& gs) {
+                        const float vf2 = vf + lf * jfFull * w.kForward;
+                        const float roll2 = spin * r - lf * jfFull * kWheel;
+                        const float along = (1.0f - lf) * slipSpeed;
+                        const float across = (1.0f - ls) * vs;
+                        const float sliding = std::sqrt(along * along + across * across);
+                        if (!(sliding > 0.0f)) {
+                            gf = gs = 0.0f;
+                            return;
+                        }
+                        const float sf = along / (std::fabs(vf2) + denom);
+                        const float ss = std::atan(across / (std::fabs(roll2) + kSideDenom));
+                        gf = std::fabs(along) / sliding * wc.forwardFriction.evaluate(sf) * n;
+                        gs = std::fabs(across) / sliding * wc.sidewaysFriction.evaluate(ss) * n;
                     };
-                    float lo = 0.0f, hi = 1.0f;
-                    if (jfFull != 0.0f || jsFull != 0.0f) {
-                        // fits() holds on a sliding stretch and on a gripping one nearer 1: take the
-                        // largest coarse sample that fits, then refine toward the next one up.
-                        constexpr int kSamples = 16;
-                        for (int i = kSamples - 1; i >= 0; --i) {
-                            const float at = static_cast<float>(i) / kSamples;
-                            if (fits(at)) {
-                                lo = at;
-                                hi = static_cast<float>(i + 1) / kSamples;
-                                break;
-                            }
-                        }
-                        for (int it = 0; it < kBisections; ++it) {
-                            const float mid = 0.5f * (lo + hi);
-                            if (fits(mid)) lo = mid;
-                            else hi = mid;
-                        }
-                    }
-                    jf = lo * jfFull;
-                    js = lo * jsFull;
-                    spin -= jf * r / w.inertia;
+                    // No impulse beyond the peak grip: the search starts below it, so a sliding
+                    // wheel's small share is still found to a few digits.
+                    const float fHigh = std::min(1.0f, wc.forwardFriction.peak() * n / std::max(std::fabs(jfFull), 1e-30f));
+                    const float sHigh = std::min(1.0f, wc.sidewaysFriction.peak() * n / std::max(std::fabs(jsFull), 1e-30f));
+                    float lf = 0.0f, ls = 0.0f;
+                    auto solveForward = [&] {
+                        lf = largestFit(fHigh, [&](float l) {
+                            float gf, gs;
+                            grip(l, ls, gf, gs);
+                            return l * std::fabs(jfFull) <= gf;
+                        });
+                    };
+                    auto solveSideways = [&] {
+                        ls = largestFit(sHigh, [&](float l) {
+                            float gf, gs;
+                            grip(lf, l, gf, gs);
+                            return l * std::fabs(jsFull) <= gs;
+                        });
+                    };
+                    if (jfFull != 0.0f) solveForward();
+                    if (jsFull != 0.0f) solveSideways();
+                    if (jfFull != 0.0f && jsFull != 0.0f) solveForward();
+                    jf = lf * jfFull;
+                    js = ls * jsFull;
+                    if (!locked) spin -= jf * r / w.inertia;
                 }
                 applyImpulse(w, w.forward * jf + w.side * js);
                 if (hold) spin = contactVelocity(w).dot(w.forward) / r;

@@ -43,11 +43,12 @@ private:
         btVector3 side;       ///< along the ground, to the wheel's right
         float radius, travel, share, inertia;
         float compression;
-        float kUp, kForward, kSide;  ///< inverse effective masses at the contact
+        float kUp, kForward, kSide;  ///< inverse effective masses at the contact (kUp: along the normal)
         float load = 0.0f;           ///< N, suspension push of the current sub-step
         float normalImpulse = 0.0f;  ///< N·s, of the current sub-step
         float sideShare = 0.0f;      ///< part of the sideways grip in use, 0..1
         float compressionSpeed = 0.0f;
+        float upDotNormal = 1.0f;
         bool grounded;
         Ground ground;
     };

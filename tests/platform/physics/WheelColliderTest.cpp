@@ -1,0 +1,362 @@
+#include "platform/physics/WheelCollider.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "PhysicsScene.hpp"
+#include "TestVehicles.hpp"
+#include "platform/physics/WheelModel.hpp"
+
+namespace rideout {
+namespace {
+
+using testing::Vehicle;
+using testing::VehicleSpec;
+
+class PhysicsWheels : public testing::PhysicsScene {
+protected:
+    Vehicle place(const VehicleSpec& spec, const glm::vec3& at = {0, 0, 0}, float yawDegrees = 0.0f) {
+        return testing::build(engine, spec, at + glm::vec3(0, testing::restHeight(spec), 0),
+                              glm::angleAxis(glm::radians(yawDegrees), glm::vec3(0, 1, 0)));
+    }
+    static float targetCompression(const WheelCollider& w) {
+        return w.suspensionSpring.targetPosition * w.suspensionDistance;
+    }
+};
+
+TEST_F(PhysicsWheels, SuspensionsRestAtTheirTargetAndStayPut) {
+    struct Case {
+        VehicleSpec spec;
+    };
+    const Case cases[] = {{testing::playerBike()}, {testing::car()}, {testing::aiBike()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec.name);
+        Engine e;
+        SceneObject& ground = e.createObject("Road");
+        ground.transform().setPosition({0, -0.5f, 0});
+        ground.add<BoxCollider>().size = {200, 1, 200};
+        Vehicle v = testing::build(e, c.spec, {0, testing::restHeight(c.spec), 0});
+        for (int i = 0; i < 100; ++i) e.frame(Time::kPhysicsStep);
+        for (WheelCollider* w : v.wheels) {
+            EXPECT_TRUE(w->isGrounded());
+            EXPECT_NEAR(w->compression(), targetCompression(*w), 0.01f);
+        }
+        const glm::vec3 start = v.body->position();
+        for (int i = 0; i < 500; ++i) e.frame(Time::kPhysicsStep);
+        EXPECT_LT(glm::distance(v.body->position(), start), 0.01f);
+        for (WheelCollider* w : v.wheels) EXPECT_NEAR(w->compression(), targetCompression(*w), 0.01f);
+    }
+}
+
+TEST_F(PhysicsWheels, ParkedOnASlopeWithBrakesTheyHold) {
+    const VehicleSpec specs[] = {testing::playerBike(), testing::car(), testing::aiBike()};
+    for (const VehicleSpec& spec : specs) {
+        SCOPED_TRACE(spec.name);
+        Engine e;
+        const glm::quat tilt = glm::angleAxis(glm::radians(-10.0f), glm::vec3(1, 0, 0));  // uphill toward +Z
+        SceneObject& ground = e.createObject("Slope");
+        ground.transform().setRotation(tilt);
+        ground.transform().setPosition(tilt * glm::vec3(0, -0.5f, 0));
+        ground.add<BoxCollider>().size = {100, 1, 100};
+        Vehicle v = testing::build(e, spec, tilt * glm::vec3(0, testing::restHeight(spec), 0), tilt);
+        for (WheelCollider* w : v.wheels) w->brakeTorque = 3000.0f;
+        for (int i = 0; i < 50; ++i) e.frame(Time::kPhysicsStep);
+        const glm::vec3 start = v.body->position();
+        for (int i = 0; i < 500; ++i) e.frame(Time::kPhysicsStep);
+        EXPECT_LT(glm::distance(v.body->position(), start), 0.05f);
+    }
+}
+
+TEST_F(PhysicsWheels, SprungSharesFollowTheLeverRule) {
+    struct Case {
+        const char* name;
+        std::vector<glm::vec3> mounts;  // relative to the centre of mass
+        std::vector<float> expected;    // empty: only the balance is checked
+    };
+    const Case cases[] = {
+        {"bike, centre of mass midway", {{0, 0, 0.7f}, {0, 0, -0.7f}}, {0.5f, 0.5f}},
+        {"bike, centre of mass 0.1 m ahead", {{0, 0, 0.6f}, {0, 0, -0.8f}}, {0.8f / 1.4f, 0.6f / 1.4f}},
+        {"centre of mass beyond the front wheel", {{0, 0, -0.2f}, {0, 0, -1.6f}}, {1.0f, 0.0f}},
+        {"car, centre of mass to the right and ahead",
+         {{0.7f, 0, 1.2f}, {-0.9f, 0, 1.2f}, {0.7f, 0, -1.4f}, {-0.9f, 0, -1.4f}}, {}},
+        {"three wheels", {{0, 0, 1.0f}, {0.6f, 0, -0.5f}, {-0.5f, 0, -0.5f}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> shares;
+        WheelModel::sprungShares(c.mounts, shares);
+        ASSERT_EQ(shares.size(), c.mounts.size());
+        float sum = 0;
+        glm::vec3 moment(0.0f);
+        for (std::size_t i = 0; i < shares.size(); ++i) {
+            EXPECT_GE(shares[i], 0.0f);
+            sum += shares[i];
+            moment += shares[i] * c.mounts[i];
+            if (!c.expected.empty()) {
+                EXPECT_NEAR(shares[i], c.expected[i], 1e-4f) << i;
+            }
+        }
+        EXPECT_NEAR(sum, 1.0f, 1e-5f);
+        if (c.expected.empty()) {
+            EXPECT_NEAR(moment.x, 0.0f, 1e-5f) << "balanced side to side";
+            EXPECT_NEAR(moment.z, 0.0f, 1e-5f) << "balanced front to back";
+        }
+    }
+}
+
+TEST_F(PhysicsWheels, SpinInertiaIsCappedAndNeverAddsToTheBodysMass) {
+    groundMesh();
+    Vehicle bike = place(testing::playerBike());
+    steps(2);
+    // ½·1000·0.3² = 45 would be 500 kg more at each wheel; the cap is a tenth of 100 kg × 0.3².
+    for (WheelCollider* w : bike.wheels) EXPECT_NEAR(w->spinInertia(), 0.1f * 100.0f * 0.09f, 1e-4f);
+    EXPECT_FLOAT_EQ(bike.body->mass, 200.0f);
+    Vehicle light = place(testing::aiBike(), {10, 0, 0});
+    steps(1);
+    for (WheelCollider* w : light.wheels) EXPECT_NEAR(w->spinInertia(), 0.5f * 3.0f * 0.25f * 0.25f, 1e-4f);
+}
+
+TEST_F(PhysicsWheels, RadiusComesFromTheMeshAcrossTheWheelsPlane) {
+    EXPECT_FLOAT_EQ(WheelCollider::radiusFromExtent({0.2f, 0.62f, 0.6f}), 0.31f);
+    WheelCollider::setMeshExtentSource([](const SceneObject& o) -> std::optional<glm::vec3> {
+        if (o.name() == "Tyre") return glm::vec3(0.25f, 0.7f, 0.7f);
+        return std::nullopt;
+    });
+    SceneObject& tyre = engine.createObject("Tyre");
+    SceneObject& bare = engine.createObject("Bare");
+    const float measured = tyre.add<WheelCollider>().radius;
+    const float unchanged = bare.add<WheelCollider>().radius;
+    WheelCollider::setMeshExtentSource(nullptr);
+    EXPECT_FLOAT_EQ(measured, 0.35f);
+    EXPECT_FLOAT_EQ(unchanged, 0.5f);
+}
+
+TEST_F(PhysicsWheels, ABodyOnWheelsGetsGravityFromThemOnly) {
+    groundBox();
+    Vehicle v = place(testing::car(), {0, 5, 0});
+    steps(1);
+    // Falling freely: the wheels' sub-steps give exactly g·step per step.
+    const float before = v.body->velocity().y;
+    steps(1);
+    EXPECT_NEAR(v.body->velocity().y - before, -9.81f * 0.02f * (1.0f - 0.1f * 0.02f), 1e-3f);
+    for (WheelCollider* w : v.wheels) w->setEnabled(false);
+    steps(1);
+    const float bullet = v.body->velocity().y;
+    steps(1);
+    EXPECT_NEAR(v.body->velocity().y - bullet, -9.81f * 0.02f, 0.01f) << "without wheels Bullet's gravity is back";
+}
+
+TEST_F(PhysicsWheels, ASteadyMotorTorqueReachesThePredictedTerminalSpeed) {
+    groundMesh(1500, 50);
+    Vehicle v = place(testing::car(), {0, 0, -1400});
+    const float torque = 150.0f, radius = 0.35f, mass = 1200.0f, drag = 0.1f, step = 0.02f;
+    for (WheelCollider* w : v.wheels) w->motorTorque = torque;
+    seconds(60);
+    // Each step v ← (v + F/m·dt)(1 − drag·dt) with F = 4·T/r.
+    const float force = 4 * torque / radius;
+    const float terminal = force / mass * (1 - drag * step) / drag;
+    EXPECT_NEAR(v.forwardSpeed(), terminal, terminal * 0.1f);
+    const float rolling = v.forwardSpeed() / (2 * static_cast<float>(M_PI) * radius) * 60.0f;
+    for (WheelCollider* w : v.wheels) EXPECT_NEAR(w->rpm(), rolling, rolling * 0.1f) << "the wheels spun up";
+}
+
+TEST_F(PhysicsWheels, BrakeTorqueStopsTheWheelWithoutReversingIt) {
+    struct Case {
+        const char* name;
+        float brake;
+    };
+    for (const Case& c : {Case{"gentle", 150.0f}, Case{"hard", 5000.0f}}) {
+        SCOPED_TRACE(c.name);
+        Engine e;
+        SceneObject& ground = e.createObject("Road");
+        ground.transform().setPosition({0, -0.5f, 0});
+        ground.add<BoxCollider>().size = {400, 1, 400};
+        const VehicleSpec spec = testing::car();
+        Vehicle v = testing::build(e, spec, {0, testing::restHeight(spec), -150});
+        for (WheelCollider* w : v.wheels) w->motorTorque = 300.0f;
+        for (int i = 0; i < 250; ++i) e.frame(Time::kPhysicsStep);
+        ASSERT_GT(v.forwardSpeed(), 5.0f);
+        for (WheelCollider* w : v.wheels) {
+            w->motorTorque = 0.0f;
+            w->brakeTorque = c.brake;
+        }
+        float lowest = 1e9f;
+        for (int i = 0; i < 1500; ++i) {
+            e.frame(Time::kPhysicsStep);
+            for (WheelCollider* w : v.wheels) lowest = std::min(lowest, w->rpm());
+        }
+        EXPECT_GE(lowest, 0.0f);
+        EXPECT_LT(std::fabs(v.forwardSpeed()), 0.05f);
+        for (WheelCollider* w : v.wheels) EXPECT_NEAR(w->rpm(), 0.0f, 0.5f);
+    }
+}
+
+TEST_F(PhysicsWheels, SidewaysSlipHasTheDocumentedSignAndSize) {
+    struct Case {
+        const char* name;
+        float steer;       // front wheels, degrees
+        float rearBrake;   // N·m
+        float lateral;     // m/s pushed sideways to the car's right at the start
+        float frontMin, frontMax, rearMin, rearMax;
+    };
+    const Case cases[] = {
+        // Turning right, the contacts slide toward the wheels' left: negative, and below the
+        // skidmark threshold while the wheels roll.
+        {"rolling, steady right turn", 10.0f, 0.0f, 0.0f, -0.4f, -0.01f, -0.4f, -0.001f},
+        {"rolling, steady left turn", -10.0f, 0.0f, 0.0f, 0.01f, 0.4f, 0.001f, 0.4f},
+        // A locked wheel's denominator is 1 m/s: pushed sideways it slides well past 0.4.
+        {"locked rear pushed to the right", 0.0f, 20000.0f, 3.0f, -1.6f, 1.6f, 0.4f, 1.6f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine e;
+        SceneObject& ground = e.createObject("Road");
+        ground.transform().setPosition({0, -0.5f, 0});
+        ground.add<BoxCollider>().size = {600, 1, 600};
+        const VehicleSpec spec = testing::car();
+        Vehicle v = testing::build(e, spec, {0, testing::restHeight(spec), 0});
+        for (int i = 0; i < 10; ++i) e.frame(Time::kPhysicsStep);
+        v.body->setVelocity({c.lateral, 0, 12});
+        for (WheelCollider* w : v.wheels) {
+            const bool front = w->transform().localPosition().z > 0;
+            w->motorTorque = front ? 0.0f : 120.0f;
+            if (front) w->steerAngle = c.steer;
+            else w->brakeTorque = c.rearBrake;
+            if (!front && c.rearBrake > 0) w->motorTorque = 0.0f;
+        }
+        const int settle = c.rearBrake > 0 ? 2 : 100;
+        for (int i = 0; i < settle; ++i) e.frame(Time::kPhysicsStep);
+        for (WheelCollider* w : v.wheels) {
+            WheelHit hit;
+            ASSERT_TRUE(w->groundHit(hit));
+            const bool front = w->transform().localPosition().z > 0;
+            EXPECT_GE(hit.sidewaysSlip, front ? c.frontMin : c.rearMin) << w->object().name();
+            EXPECT_LE(hit.sidewaysSlip, front ? c.frontMax : c.rearMax) << w->object().name();
+        }
+    }
+}
+
+TEST_F(PhysicsWheels, BoundlessStiffnessAndHugeAsymptotesStayFiniteAndStable) {
+    groundMesh(500, 25);
+    Vehicle v = place(testing::car());
+    for (WheelCollider* w : v.wheels) {
+        // The AI car's curves with its grip divisor still at 0.
+        w->forwardFriction = {2.0f, 1.0f, 20.0f, 5000.0f, 0.1f / 0.0f};
+        w->sidewaysFriction = {0.2f, 1.0f, 2.0f, 7500.0f, 0.1f / 0.0f};
+    }
+    float topSpeed = 0.0f;
+    for (int i = 0; i < 600; ++i) {
+        for (WheelCollider* w : v.wheels) {
+            const bool front = w->transform().localPosition().z > 0;
+            w->motorTorque = (i / 100) % 2 == 0 ? 400.0f : 0.0f;
+            w->brakeTorque = (i / 100) % 2 == 0 ? 0.0f : 200.0f;
+            if (front) w->steerAngle = 25.0f * std::sin(i * 0.02f);
+        }
+        steps(1);
+        topSpeed = std::max(topSpeed, glm::length(v.body->velocity()));
+        ASSERT_TRUE(std::isfinite(v.body->position().x) && std::isfinite(v.body->velocity().x)) << i;
+        for (WheelCollider* w : v.wheels) {
+            WheelHit hit;
+            ASSERT_TRUE(std::isfinite(w->rpm()));
+            if (w->groundHit(hit)) {
+                ASSERT_TRUE(std::isfinite(hit.forwardSlip) && std::isfinite(hit.sidewaysSlip));
+            }
+        }
+    }
+    EXPECT_LT(topSpeed, 30.0f);
+    EXPECT_GT((v.body->rotation() * glm::vec3(0, 1, 0)).y, 0.95f) << "still on its wheels";
+    for (WheelCollider* w : v.wheels) EXPECT_TRUE(w->isGrounded());
+}
+
+class PhysicsMotorcycle : public PhysicsWheels {
+protected:
+    Vehicle bike;
+    WheelCollider* front = nullptr;
+    WheelCollider* rear = nullptr;
+    void ride(float speed) {
+        groundMesh(1500, 50);
+        bike = place(testing::playerBike(), {0, 0, -1400});
+        front = bike.wheels[0];
+        rear = bike.wheels[1];
+        steps(5);
+        bike.body->setVelocity({0, 0, speed});
+        steps(1);
+    }
+};
+
+TEST_F(PhysicsMotorcycle, HugeMotorTorqueAcceleratesWithoutTheRearRunningAway) {
+    ride(0.0f);
+    rear->motorTorque = 10000.0f;  // some 37 times what the rear tyre carries
+    float worst = 0.0f;
+    for (int i = 0; i < 250; ++i) {
+        steps(1);
+        WheelHit hit;
+        ASSERT_TRUE(rear->groundHit(hit));
+        if (i > 5) worst = std::max(worst, hit.forwardSlip);
+    }
+    EXPECT_LT(worst, rear->forwardFriction.extremumSlip);
+    EXPECT_GT(worst, 0.0f);
+    EXPECT_GT(bike.forwardSpeed(), 10.0f);
+    EXPECT_GT((bike.body->rotation() * glm::vec3(0, 1, 0)).y, 0.99f);
+}
+
+TEST_F(PhysicsMotorcycle, BrakingFromAHundredStopsAtHalfToEightTenthsOfG) {
+    for (float torque : {3000.0f, 8000.0f}) {
+        SCOPED_TRACE(torque);
+        const float v0 = 100.0f / 2.7f;
+        Engine e;
+        SceneObject& road = e.createObject("Road");
+        const std::vector<glm::vec3> p{{-20, 0, -1000}, {20, 0, -1000}, {-20, 0, 1000}, {20, 0, 1000}};
+        const std::vector<std::uint32_t> idx{0, 2, 1, 1, 2, 3};
+        road.add<MeshCollider>().setTriangles(p, idx);
+        const VehicleSpec spec = testing::playerBike();
+        Vehicle b = testing::build(e, spec, {0, testing::restHeight(spec), -900});
+        for (int i = 0; i < 5; ++i) e.frame(Time::kPhysicsStep);
+        b.body->setVelocity({0, 0, v0});
+        for (WheelCollider* w : b.wheels) w->brakeTorque = torque;
+        int n = 0;
+        while (b.forwardSpeed() > 0.01f && n < 1000) {
+            e.frame(Time::kPhysicsStep);
+            ++n;
+        }
+        const float g = v0 / (static_cast<float>(n) * 0.02f) / 9.81f;
+        EXPECT_GE(g, 0.5f);
+        EXPECT_LE(g, 0.8f);
+        EXPECT_LT(std::fabs(b.body->position().x), 0.5f) << "straight";
+    }
+}
+
+TEST_F(PhysicsMotorcycle, LockedRearWithSteeringSlides) {
+    ride(15.0f);
+    front->steerAngle = 22.5f;
+    rear->brakeTorque = 8000.0f;
+    rear->forwardFriction.stiffness = rear->sidewaysFriction.stiffness = 1.0f / 3;
+    float most = 0.0f;
+    for (int i = 0; i < 60; ++i) {
+        steps(1);
+        WheelHit hit;
+        if (rear->groundHit(hit)) most = std::max(most, std::fabs(hit.sidewaysSlip));
+        EXPECT_FLOAT_EQ(rear->rpm(), 0.0f);
+    }
+    EXPECT_GT(most, 0.4f);
+}
+
+TEST_F(PhysicsMotorcycle, FullLockAtSixtyTurnsWithoutMarking) {
+    ride(60.0f / 2.7f);
+    front->steerAngle = 15.0f;  // full lock at speed 60
+    rear->motorTorque = 200.0f;
+    float most = 0.0f, lateral = 0.0f;
+    for (int i = 0; i < 150; ++i) {
+        steps(1);
+        WheelHit f, r;
+        ASSERT_TRUE(front->groundHit(f) && rear->groundHit(r));
+        if (i > 50) most = std::max({most, std::fabs(f.sidewaysSlip), std::fabs(r.sidewaysSlip)});
+        lateral = std::fabs(bike.body->angularVelocity().y) * glm::length(bike.body->velocity());
+    }
+    EXPECT_LT(most, 0.4f);
+    EXPECT_GT(lateral, 0.3f * 9.81f);
+}
+
+}  // namespace
+}  // namespace rideout
