@@ -1,14 +1,22 @@
 #include "app/OutsideServices.hpp"
 
+#include <filesystem>
+
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
 
 namespace rideout {
 
 bool OutsideServices::open(Engine& engine, const std::string& contentDir, bool openForReal, std::string& error) {
-    auto settings = AdSettings::load(contentDir, error);
-    if (!settings) return false;
-    settings_ = *settings;
+    // A content folder without ad settings (a tool's or a test's) simply shows no ads; a file that is
+    // there but wrong is an error like any other bad data file.
+    if (std::filesystem::exists(AdSettings::pathIn(contentDir))) {
+        auto settings = AdSettings::load(contentDir, error);
+        if (!settings) return false;
+        settings_ = *settings;
+    } else {
+        Log::info(str("no advertising settings in ", contentDir, "; house ads have no ad units"));
+    }
     ads_ = std::make_unique<HouseAds>(settings_);
     opener_ = std::make_unique<AddressOpener>(openForReal ? AddressOpener::systemLauncher()
                                                           : AddressOpener::loggingLauncher());

@@ -221,7 +221,7 @@ TEST_F(ConsoleCommands, BadCommandsAnswerErrorsAndChangeNothing) {
              {"spawn Nothing", "error: no template named \"Nothing\""},
              {"spawn Cone 1 2", "error: usage: spawn TEMPLATE [X Y Z [YAW]]"},
              {"spawn Cone 1 2 x", "error: spawn takes numbers for X Y Z and YAW, not x"},
-             {"press /Rider", "error: no widget at /Rider"},
+             {"press /Rider", "error: /Rider has no button, toggle or slider*"},
              {"click /Nobody", "error: no widget at /Nobody"},
              {"screenshot shot.png", "error: no renderer in headless mode*"},
              {"time now", "error: usage: time"},
