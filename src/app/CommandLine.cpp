@@ -23,6 +23,9 @@ std::optional<CommandLine::Options> CommandLine::parse(int argc, const char* con
     auto* demo = app.add_option("--demo", o.demoSeconds, "Let the autopilot ride for SECONDS")->check(CLI::PositiveNumber);
     app.add_option("--bike", o.demoBike, "Motorcycle of the demo (0-3)")->check(CLI::Range(0, 3))->needs(demo);
     app.add_option("--map", o.demoMap, "Map of the demo (0-1)")->check(CLI::Range(0, 1))->needs(demo);
+    app.add_flag("--window", o.demoWindow, "Show the demo in a window (it runs headless otherwise)")
+        ->needs(demo)
+        ->excludes("--headless");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

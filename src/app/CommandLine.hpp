@@ -21,6 +21,7 @@ public:
         std::optional<double> demoSeconds;
         std::optional<int> demoBike;
         std::optional<int> demoMap;
+        bool demoWindow = false;
     };
 
     /// The options, or nothing with the exit code to leave with (0 after --help, 2 for bad

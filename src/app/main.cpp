@@ -6,6 +6,7 @@
 
 #include "app/CommandLine.hpp"
 #include "app/Console.hpp"
+#include "app/Demo.hpp"
 #include "app/Program.hpp"
 
 namespace {
@@ -40,7 +41,17 @@ int main(int argc, char** argv) {
     if (!options) return exitCode;
     if (!options->screenshot.empty()) return notYet("--screenshot");
     if (options->benchRenderFrames) return notYet("--bench-render");
-    if (options->demoSeconds) return notYet("--demo");
+    if (options->demoSeconds) {
+        rideout::Demo::Settings demo;
+        demo.seconds = *options->demoSeconds;
+        demo.bike = options->demoBike.value_or(0);
+        demo.map = options->demoMap.value_or(0);
+        demo.seed = options->seed;
+        demo.dataDir = options->dataDir;
+        demo.window = options->demoWindow;
+        demo.screenshot = options->screenshot;
+        return rideout::Demo(demo).run(std::cout, std::cerr);
+    }
 
     Program::Settings settings;
     settings.headless = options->headless;
