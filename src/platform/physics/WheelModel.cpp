@@ -14,8 +14,7 @@ namespace rideout {
 
 namespace {
 
-constexpr int kScan = 8;        // coarse samples of an implicit solve, from the top down
-constexpr int kBisections = 6;  // then halvings of the interval found
+constexpr int kBisections = 8;  // halvings in an implicit solve
 constexpr float kRestSpeed = 1.0f;       // m/s: slower bodies without motor torque are held
 constexpr float kSlipDenomDriven = 0.1f; // m/s, forward slip denominator under motor or brake torque
 constexpr float kSlipDenomCoast = 4.0f;  // m/s, the same when coasting
@@ -27,26 +26,64 @@ struct Sym3 {
     btVector3 operator*(const btVector3& v) const { return m * v; }
 };
 
+// atan to about 1e-4 rad, for the solve's many readings (the reported slips use std::atan).
+float fastAtan(float x) {
+    const float a = std::fabs(x);
+    const bool inverted = a > 1.0f;
+    const float z = inverted ? 1.0f / a : a;
+    const float z2 = z * z;
+    float r = z * (0.99997726f + z2 * (-0.33262347f + z2 * (0.19354346f + z2 * (-0.11643287f + z2 * (0.05265332f + z2 * -0.01172120f)))));
+    if (inverted) r = 1.57079633f - r;
+    return x < 0.0f ? -r : r;
+}
+
+// A friction curve with its constants worked out once a step.
+struct Curve {
+    float exSlip, invEx, exValue, asSlip, invSpan, asValue, stiffness;
+    explicit Curve(const FrictionCurve& c)
+        : exSlip(std::max(c.extremumSlip, 1e-6f)),
+          invEx(1.0f / exSlip),
+          exValue(c.extremumValue),
+          asSlip(std::max(c.asymptoteSlip, exSlip)),
+          invSpan(asSlip > exSlip ? 1.0f / (asSlip - exSlip) : 0.0f),
+          asValue(c.asymptoteValue),
+          stiffness(c.effectiveStiffness()) {}
+    float operator()(float slip) const {
+        const float s = std::fabs(slip);
+        float v;
+        if (s < exSlip) {
+            const float t = s * invEx;
+            v = exValue * t * (2.0f - t);
+        } else if (s < asSlip) {
+            const float u = (s - exSlip) * invSpan;
+            v = exValue + (asValue - exValue) * u * u * (3.0f - 2.0f * u);
+        } else {
+            v = asValue;
+        }
+        return std::min(std::max(0.0f, v) * stiffness, FrictionCurve::kMaxGrip);
+    }
+};
+
 // The largest fraction in [0, high] for which `fits` holds. The grip read at the slip left behind
 // falls off on both sides of the curve's peak, so the fractions that fit can form two intervals;
-// the wheel grips at the upper one (the lower one is the wheel running away).
+// the wheel grips in the upper one (the lower one is the wheel running away). `peak` is about where
+// the slip left behind is the curve's extremum: if it fits, the answer lies between it and `high`.
 template <typename Fits>
-float largestFit(float high, const Fits& fits) {
+float largestFit(float high, float peak, const Fits& fits) {
     if (!(high > 0.0f)) return 0.0f;
     if (fits(high)) return high;
-    const float step = high / kScan;
-    for (int k = 1; k <= kScan; ++k) {
-        float lo = high - step * static_cast<float>(k);
-        if (k < kScan && !fits(lo)) continue;
-        float hi = lo + step;
-        for (int it = 0; it < kBisections; ++it) {
-            const float mid = 0.5f * (lo + hi);
-            if (fits(mid)) lo = mid;
-            else hi = mid;
-        }
-        return lo;
+    peak = std::clamp(peak, 0.0f, high);
+    float lo = 0.0f, hi = high;
+    if (peak > 0.0f && peak < high) {
+        if (fits(peak)) lo = peak;
+        else hi = peak;
     }
-    return 0.0f;
+    for (int it = 0; it < kBisections; ++it) {
+        const float mid = 0.5f * (lo + hi);
+        if (fits(mid)) lo = mid;
+        else hi = mid;
+    }
+    return lo;
 }
 
 float inverseMassAlong(float invMass, const btVector3& linearFactor, const Sym3& invInertia, const btVector3& r,
@@ -248,6 +285,7 @@ void WheelModel::step(RigidBody& body, float dt, int subSteps, const glm::vec3& 
             const float r = w.radius;
             const float peakForward = wc.forwardFriction.peak();
             const float peakSide = wc.sidewaysFriction.peak();
+            const Curve forwardCurve(wc.forwardFriction), sidewaysCurve(wc.sidewaysFriction);
 
             // Motor torque first, capped at what the tyre can carry beside its sideways work.
             const float load = w.grounded ? w.load : w.share * mass * gravityAlongUp;
@@ -303,24 +341,30 @@ void WheelModel::step(RigidBody& body, float dt, int subSteps, const glm::vec3& 
                             return;
                         }
                         const float sf = along / (std::fabs(vf2) + denom);
-                        const float ss = std::atan(across / (std::fabs(roll2) + kSideDenom));
-                        gf = std::fabs(along) / sliding * wc.forwardFriction.evaluate(sf) * n;
-                        gs = std::fabs(across) / sliding * wc.sidewaysFriction.evaluate(ss) * n;
+                        const float ss = fastAtan(across / (std::fabs(roll2) + kSideDenom));
+                        gf = std::fabs(along) / sliding * forwardCurve(sf) * n;
+                        gs = std::fabs(across) / sliding * sidewaysCurve(ss) * n;
                     };
                     // No impulse beyond the peak grip: the search starts below it, so a sliding
                     // wheel's small share is still found to a few digits.
                     const float fHigh = std::min(1.0f, wc.forwardFriction.peak() * n / std::max(std::fabs(jfFull), 1e-30f));
                     const float sHigh = std::min(1.0f, wc.sidewaysFriction.peak() * n / std::max(std::fabs(jsFull), 1e-30f));
                     float lf = 0.0f, ls = 0.0f;
+                    // Where the slip left behind would be each curve's extremum.
+                    const float forwardPeak =
+                        slipSpeed != 0.0f ? 1.0f - forwardCurve.exSlip * (std::fabs(vf) + denom) / std::fabs(slipSpeed) : 0.0f;
+                    const float sidePeak =
+                        vs != 0.0f ? 1.0f - std::tan(std::min(sidewaysCurve.exSlip, 1.5f)) * (std::fabs(spin * r) + kSideDenom) / std::fabs(vs)
+                                   : 0.0f;
                     auto solveForward = [&] {
-                        lf = largestFit(fHigh, [&](float l) {
+                        lf = largestFit(fHigh, forwardPeak, [&](float l) {
                             float gf, gs;
                             grip(l, ls, gf, gs);
                             return l * std::fabs(jfFull) <= gf;
                         });
                     };
                     auto solveSideways = [&] {
-                        ls = largestFit(sHigh, [&](float l) {
+                        ls = largestFit(sHigh, sidePeak, [&](float l) {
                             float gf, gs;
                             grip(lf, l, gf, gs);
                             return l * std::fabs(jsFull) <= gs;
@@ -328,7 +372,6 @@ void WheelModel::step(RigidBody& body, float dt, int subSteps, const glm::vec3& 
                     };
                     if (jfFull != 0.0f) solveForward();
                     if (jsFull != 0.0f) solveSideways();
-                    if (jfFull != 0.0f && jsFull != 0.0f) solveForward();
                     jf = lf * jfFull;
                     js = ls * jsFull;
                     if (!locked) spin -= jf * r / w.inertia;
