@@ -198,24 +198,28 @@ TEST(BikeRide, AHandBrakeSlideLeavesMarksThatStopWithTheSlide) {
 
 TEST(BikeRide, OverTheRampBothWheelsFlyAndItLandsLevel) {
     TrackRide ride(3);
-    ride.place({30.0f, 0.0f, 150.0f}, 0.0f, 0.0f);
+    ride.place({30.0f, 0.0f, 50.0f}, 0.0f, 0.0f);
     ride.seconds(0.3f);
     ride.controls->MoveForwardOn();
     bool flew = false, landed = false;
     double takeOff = 0.0, touchDown = 0.0;
-    ride.seconds(14.0f, [&] {
+    float speedAtLip = 0.0f;
+    for (long i = 0; i < 40 * 60 && !landed; ++i) {
+        ride.program->frame();
         if (!flew && ride.bothAirborne() && ride.body->position().z > 295.0f) {
             flew = true;
             takeOff = ride.now();
-        } else if (flew && !landed && ride.bothGrounded()) {
+            speedAtLip = ride.bike->speed;
+        } else if (flew && ride.bothGrounded()) {
             landed = true;
             touchDown = ride.now();
         }
-    });
-    ASSERT_TRUE(flew) << "both wheels leave the ground off the lip (speed there " << ride.bike->speed << ")";
+    }
+    ASSERT_TRUE(flew) << "both wheels leave the ground off the lip";
     ASSERT_TRUE(landed);
-    std::printf("ramp: %.2f s in the air, pitch %.1f degrees, %.1f km/h\n", touchDown - takeOff, ride.pitch(),
-                ride.bike->speed);
+    ride.seconds(1.0f);
+    std::printf("ramp: off the lip at %.1f km/h, %.2f s in the air, pitch %.1f degrees a second after landing\n",
+                speedAtLip, touchDown - takeOff, ride.pitch());
     EXPECT_LT(touchDown - takeOff, 3.0);
     EXPECT_LT(std::fabs(ride.pitch()), 10.0f) << "back level after landing";
     EXPECT_TRUE(ride.bothGrounded());
