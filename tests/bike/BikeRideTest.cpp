@@ -11,6 +11,7 @@
 #include "bike/BikeControl.hpp"
 #include "bike/CanvasController.hpp"
 #include "effects/Skidmarks.hpp"
+#include "platform/audio/AudioSource.hpp"
 #include "platform/render/Mesh.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/math/Euler.hpp"
@@ -224,6 +225,20 @@ TEST(BikeRide, OverTheRampBothWheelsFlyAndItLandsLevel) {
     EXPECT_LT(std::fabs(ride.pitch()), 10.0f) << "back level after landing";
     EXPECT_TRUE(ride.bothGrounded());
     EXPECT_LT(std::fabs(ride.roll()), 1.0f);
+}
+
+TEST(BikeRide, RidingIntoTheWallPlaysTheCrashSound) {
+    TrackRide ride(1);
+    ride.place({-30.0f, 0.0f, 130.0f}, 0.0f, 0.0f);
+    ride.seconds(0.3f);
+    AudioSource* crash = ride.bike->bikeSounds.lowCrash.get();
+    ASSERT_NE(crash, nullptr);
+    EXPECT_FALSE(crash->isPlaying());
+    ride.controls->MoveForwardOn();
+    bool heard = false;
+    ride.seconds(8.0f, [&] { heard = heard || crash->isPlaying(); });
+    EXPECT_TRUE(heard);
+    EXPECT_LT(ride.body->position().z, 160.0f) << "the wall stops the bike";
 }
 
 TEST(BikeRide, TheHandBrakeHoldsOnTheSlope) {
