@@ -1,6 +1,6 @@
 #pragma once
-// Picks what the program runs on. Headless is the null backend; otherwise the desktop backend
-// once it exists (a window with sound and devices), falling back to headless when it cannot open.
+// Picks what the program runs on. Headless is the null backend; otherwise the desktop backend (a
+// window with sound and devices), which carries on headless when no window can be opened.
 #include <memory>
 
 #include "platform/backend/Backend.hpp"

@@ -1,5 +1,7 @@
 // rideout: the game. docs/console.md describes the command line and the console.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <thread>
@@ -8,16 +10,12 @@
 #include "app/Console.hpp"
 #include "app/Demo.hpp"
 #include "app/Program.hpp"
+#include "app/RenderBench.hpp"
 
 namespace {
 
 using rideout::CommandLine;
 using rideout::Program;
-
-int notYet(const char* what) {
-    std::fprintf(stderr, "rideout: %s is not available yet\n", what);
-    return 2;
-}
 
 // With no --frames and no console the game runs in real time until it quits.
 void runRealTime(Program& program) {
@@ -39,8 +37,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     const auto options = CommandLine::parse(argc, argv, exitCode);
     if (!options) return exitCode;
-    if (!options->screenshot.empty()) return notYet("--screenshot");
-    if (options->benchRenderFrames) return notYet("--bench-render");
+    if (options->benchRenderFrames) return rideout::RenderBench::main(*options->benchRenderFrames);
     if (options->demoSeconds) {
         rideout::Demo::Settings demo;
         demo.seconds = *options->demoSeconds;
@@ -65,7 +62,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     int code = 0;
-    if (options->console) {
+    if (!options->screenshot.empty()) {
+        // At least one frame, so there is something on screen to take.
+        const double after = options->screenshotAfter.value_or(0.0);
+        program.runFrames(std::max(1LL, std::llround(after / Program::kFrame)));
+        if (!program.backend().screenshot(program.engine(), options->screenshot, error)) {
+            std::fprintf(stderr, "rideout: --screenshot: %s\n", error.c_str());
+            code = 1;
+        }
+    } else if (options->console) {
         rideout::Console console(program);
         code = console.run(std::cin, std::cout);
     } else if (options->frames) {

@@ -33,7 +33,8 @@ TEST(ProceduralTextures, LampsShowTheirColourAndRoadItsMarkings) {
         const auto lamp = ProceduralTextures::make(c.name);
         const glm::vec4 centreRing = lamp->pixel(lamp->width() / 2 + lamp->width() / 4, lamp->height() / 2);
         for (int k = 0; k < 3; ++k) {
-            if (k != c.channel) EXPECT_GT(centreRing[c.channel], centreRing[k] + 0.2f) << c.name;
+            if (k == c.channel) continue;
+            EXPECT_GT(centreRing[c.channel], centreRing[k] + 0.2f) << c.name;
         }
         EXPECT_LT(lamp->pixel(0, 0).r, 0.2f) << c.name;  // dark housing in the corner
     }

@@ -24,6 +24,16 @@ DesktopBackend::~DesktopBackend() {
 }
 
 bool DesktopBackend::open(Engine& engine, std::string& error) {
+    if (openWindow(engine, error)) return true;
+    if (!settings_.headlessFallback) return false;
+    windowError_ = error;
+    Log::warning("no window (" + error + "); running headless. SDL_VIDEODRIVER=offscreen draws without a display");
+    error.clear();
+    return true;
+}
+
+bool DesktopBackend::openWindow(Engine& engine, std::string& error) {
+    windowError_.clear();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
         error = std::string("could not start SDL video: ") + SDL_GetError();
         return false;
@@ -105,6 +115,7 @@ void DesktopBackend::updateSize(Engine& engine) {
 }
 
 bool DesktopBackend::pumpEvents(Engine& engine) {
+    if (!window_) return true;
     bool open = true;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -153,6 +164,7 @@ void DesktopBackend::toggleFullscreen() {
 }
 
 void DesktopBackend::drawFrame(Engine& engine) {
+    if (!window_) return;
     const DebugDrawSystem* debug = engine.system<DebugDrawSystem>();
     renderer_->setDebugShapes(debug && debug->enabled ? &debug->frameShapes() : nullptr);
     renderer_->draw(engine, width_, height_);
@@ -188,7 +200,7 @@ bool DesktopBackend::readPixels(std::vector<unsigned char>& rgba, int& width, in
 
 bool DesktopBackend::screenshot(Engine& engine, const std::string& path, std::string& error) {
     if (!window_) {
-        error = "no window is open";
+        error = windowError_.empty() ? "no window is open" : "no window: " + windowError_;
         return false;
     }
     // The shown buffer cannot be read back once swapped: draw the same state again and read it.

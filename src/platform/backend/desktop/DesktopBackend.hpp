@@ -24,6 +24,8 @@ struct DesktopSettings {
     bool fullscreen = false;     ///< start fullscreen (F11 toggles)
     bool vsync = true;           ///< wait for the display; always off offscreen
     bool sound = true;           ///< open an OpenAL device (carries on silently without one)
+    /// When no window or GL context can be had, carry on headless (with a warning) instead of failing.
+    bool headlessFallback = true;
 };
 
 class DesktopBackend : public Backend {
@@ -37,6 +39,8 @@ public:
     void present(Engine& engine) override;
     bool screenshot(Engine& engine, const std::string& path, std::string& error) override;
     bool hasWindow() const override { return window_ != nullptr; }
+    /// Why no window opened (empty while one is open).
+    const std::string& windowError() const { return windowError_; }
 
     /// Called with false when the window loses keyboard focus and true when it gets it back.
     void setFocusHandler(std::function<void(bool)> handler) { focusHandler_ = std::move(handler); }
@@ -55,6 +59,7 @@ public:
     DesktopInput& input() { return input_; }
 
 private:
+    bool openWindow(Engine& engine, std::string& error);
     void handleWindowEvent(Engine& engine, const SDL_Event& event);
     void updateSize(Engine& engine);
 
@@ -68,6 +73,7 @@ private:
     Engine* engine_ = nullptr;
     std::function<void(bool)> focusHandler_;
     bool focused_ = true;
+    std::string windowError_;
     bool sdlStarted_ = false;
     int width_ = 0;
     int height_ = 0;

@@ -24,36 +24,45 @@ namespace {
 
 // ---- shaders ---------------------------------------------------------------------------------
 
+// The view ray is linear across the screen in the camera's own axes, so the vertices carry it and
+// the pixels only normalise it.
 const char* kSkyVertex = R"(
-out vec2 vNdc;
+uniform vec3 uRayCentre;
+uniform vec3 uRayRight;
+uniform vec3 uRayUp;
+out vec3 vRay;
 void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    vNdc = p * 2.0 - 1.0;
-    gl_Position = vec4(vNdc, 1.0, 1.0);
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vRay = uRayCentre + uRayRight * p.x + uRayUp * p.y;
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFragment = R"(
-in vec2 vNdc;
-uniform mat4 uInverseViewProjection;
-uniform vec3 uCameraPosition;
+in vec3 vRay;
 uniform vec3 uHorizon;
 uniform vec3 uZenith;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColour;
 out vec4 fragColour;
 void main() {
-    vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - uCameraPosition);
+    vec3 dir = normalize(vRay);
     vec3 colour;
     if (dir.y >= 0.0) colour = mix(uHorizon, uZenith, sqrt(dir.y));
     else colour = mix(uHorizon, uHorizon * 0.78, clamp(-dir.y * 6.0, 0.0, 1.0));
     float sun = max(dot(dir, uSunDirection), 0.0);
-    colour += uSunColour * (pow(sun, 600.0) * 1.5 + pow(sun, 12.0) * 0.12);
+    float sun2 = sun * sun, sun4 = sun2 * sun2, sun16 = sun4 * sun4 * sun4 * sun4;
+    float disc = smoothstep(0.9994, 0.9997, sun);
+    colour += uSunColour * (disc * 1.5 + sun16 * 0.12);
     fragColour = vec4(colour, 1.0);
 }
 )";
 
+// Sun and ambient light are worked out at the vertices (flat faces get the exact value; curved
+// ones are close enough) and only the shadow, the point lights and the fog at each pixel: per-pixel
+// lighting costs a software rasteriser more than the whole rest of a frame. Variants by #define:
+// SHADOWS, POINT_LIGHTS, BLEND (keep the vertex alpha), TEXTURED (an untextured material samples
+// nothing: a texture read is a large part of a pixel's cost).
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -67,75 +76,111 @@ layout(location = 8) in vec4 iColour;
 layout(location = 9) in vec4 iEmission;
 uniform mat4 uViewProjection;
 uniform mat4 uShadowMatrix;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec2 vUv;
-out vec4 vColour;
+uniform float uLit;
+uniform vec3 uSunDirection;
+uniform vec3 uSunColour;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+uniform vec3 uCameraPosition;
+// Colour times light (alpha: colour's), and what is added after: the fewer values the pixels
+// interpolate, the cheaper they are.
+out vec4 vModulate;
 out vec3 vEmission;
+out vec3 vFromCamera;
+#ifdef TEXTURED
+out vec2 vUv;
+#endif
+#ifdef SHADOWS
 out vec4 vShadow;
+out vec3 vSun;
+#endif
+#ifdef POINT_LIGHTS
+out vec3 vNormal;
+out vec3 vWorld;
+#endif
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
     // Transforms are rotation times scale, so dividing by the squared scale gives the normal matrix.
     mat3 m = mat3(model);
     vec3 scale2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
-    vNormal = m * (aNormal / max(scale2, vec3(1e-12)));
-    vWorld = world.xyz;
-    vUv = aUv;
-    vColour = aColour * iColour;
-    vEmission = iEmission.rgb;
+    vec3 n = normalize(m * (aNormal / max(scale2, vec3(1e-12))));
+    vec4 colour = aColour * iColour;
+    vec3 ambient = vec3(1.0);
+    vec3 sun = vec3(0.0);
+    if (uLit > 0.5) {
+        ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
+        sun = uSunColour * max(dot(n, uSunDirection), 0.0);
+    }
+#ifdef SHADOWS
+    // The shadow scales the sun's share at each pixel.
+    vModulate = vec4(colour.rgb * ambient, colour.a);
+    vSun = colour.rgb * sun;
     vShadow = uShadowMatrix * world;
+#else
+    vModulate = vec4(colour.rgb * (ambient + sun), colour.a);
+#endif
+#ifdef POINT_LIGHTS
+    vNormal = n * uLit;
+    vWorld = world.xyz;
+#endif
+#ifdef TEXTURED
+    vUv = aUv;
+#endif
+    vEmission = iEmission.rgb;
+    vFromCamera = world.xyz - uCameraPosition;
     gl_Position = uViewProjection * world;
 }
 )";
 
 const char* kMeshFragment = R"(
 precision highp sampler2DShadow;
-in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vUv;
-in vec4 vColour;
+in vec4 vModulate;
 in vec3 vEmission;
-in vec4 vShadow;
+in vec3 vFromCamera;
 uniform sampler2D uTexture;
-uniform sampler2DShadow uShadowMap;
-uniform float uLit;
-uniform float uShadowOn;
-uniform float uBlend;
-uniform vec3 uSunDirection;
-uniform vec3 uSunColour;
-uniform vec3 uSkyAmbient;
-uniform vec3 uGroundAmbient;
-uniform vec3 uCameraPosition;
 uniform vec3 uFogColour;
 uniform vec2 uFog;
-uniform int uPointCount;
-uniform vec4 uPointPosition[8];
-uniform vec3 uPointColour[8];
 out vec4 fragColour;
+#ifdef TEXTURED
+in vec2 vUv;
+#endif
 
-float sunShadow(float facing) {
-    if (uShadowOn < 0.5) return 1.0;
+#ifdef SHADOWS
+in vec4 vShadow;
+in vec3 vSun;
+uniform sampler2DShadow uShadowMap;
+uniform float uShadowBias;
+float sunShadow() {
     vec3 p = vShadow.xyz / vShadow.w;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
-    float bias = mix(0.0025, 0.0006, facing);
-    float lit = 0.0;
-    lit += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * texel, p.z - bias));
-    lit += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * texel, p.z - bias));
-    lit += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * texel, p.z - bias));
-    lit += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * texel, p.z - bias));
+    float lit = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * texel, p.z - uShadowBias));
+    lit += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * texel, p.z - uShadowBias));
+    lit += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * texel, p.z - uShadowBias));
+    lit += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * texel, p.z - uShadowBias));
     return lit * 0.25;
 }
+#endif
+
+#ifdef POINT_LIGHTS
+in vec3 vNormal;
+in vec3 vWorld;
+uniform int uPointCount;
+uniform vec4 uPointPosition[8];
+uniform vec3 uPointColour[8];
+#endif
 
 void main() {
-    vec4 base = texture(uTexture, vUv) * vColour;
-    vec3 colour = base.rgb;
-    if (uLit > 0.5) {
+    vec4 colour = vModulate;
+#ifdef SHADOWS
+    colour.rgb += vSun * sunShadow();
+#endif
+#ifdef POINT_LIGHTS
+    // vNormal is zero for unlit materials, which point lights leave alone.
+    if (dot(vNormal, vNormal) > 0.0) {
         vec3 n = normalize(vNormal);
-        if (!gl_FrontFacing) n = -n;
-        float facing = max(dot(n, uSunDirection), 0.0);
-        vec3 light = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5) + uSunColour * facing * sunShadow(facing);
+        vec3 light = vec3(0.0);
         for (int i = 0; i < 8; ++i) {
             if (i >= uPointCount) break;
             vec3 d = uPointPosition[i].xyz - vWorld;
@@ -143,12 +188,20 @@ void main() {
             float fall = clamp(1.0 - dist / uPointPosition[i].w, 0.0, 1.0);
             light += uPointColour[i] * (fall * fall) * (0.25 + 0.75 * max(dot(n, d / max(dist, 1e-4)), 0.0));
         }
-        colour *= light;
+        // Lamps light the surface's own colour: the share of the light it already reflects.
+        colour.rgb += light * vModulate.rgb;
     }
-    colour += vEmission;
-    float fog = clamp((length(vWorld - uCameraPosition) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
-    colour = mix(colour, uFogColour, fog);
-    fragColour = vec4(colour, uBlend > 0.5 ? base.a : 1.0);
+#endif
+#ifdef TEXTURED
+    colour *= texture(uTexture, vUv);
+#endif
+    colour.rgb += vEmission;
+    float fog = clamp((length(vFromCamera) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+#ifdef BLEND
+    fragColour = vec4(mix(colour.rgb, uFogColour, fog), colour.a);
+#else
+    fragColour = vec4(mix(colour.rgb, uFogColour, fog), 1.0);
+#endif
 }
 )";
 
@@ -177,16 +230,25 @@ void main() {
 }
 )";
 
+// ROUND: no texture, a soft disc worked out from the texture coordinates (cheaper than sampling
+// one); `uHardness` near 1 gives a dot, 0 a haze that fades all the way from the centre.
 const char* kBillboardFragment = R"(
 in vec2 vUv;
 in vec4 vColour;
 in float vFog;
 uniform sampler2D uTexture;
 uniform float uAdditive;
+uniform float uHardness;
 uniform vec3 uFogColour;
 out vec4 fragColour;
 void main() {
+#ifdef ROUND
+    vec2 d = vUv * 2.0 - 1.0;
+    float a = clamp((1.0 - sqrt(dot(d, d))) / (1.0 - uHardness), 0.0, 1.0);
+    vec4 c = vec4(vColour.rgb, vColour.a * a * a * (3.0 - 2.0 * a));
+#else
     vec4 c = texture(uTexture, vUv) * vColour;
+#endif
     if (uAdditive > 0.5) fragColour = vec4(c.rgb, c.a * (1.0 - vFog));
     else fragColour = vec4(mix(c.rgb, uFogColour, vFog), c.a);
 }
@@ -210,30 +272,12 @@ void main() { fragColour = vColour; }
 )";
 
 constexpr int kMaxPointLights = 8;
+constexpr int kShadowVariant = 1, kPointVariant = 2, kBlendVariant = 4, kTextureVariant = 8;
 constexpr GLuint kInstanceAttribute = GlMeshCache::kFirstInstanceAttribute;
 
-/// A white square whose alpha falls from the centre: `hardness` near 1 gives a dot, near 0 a haze.
-GLuint makeRoundTexture(int size, float hardness) {
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(size) * size * 4, 255);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const float dx = (x + 0.5f) / size * 2.0f - 1.0f, dy = (y + 0.5f) / size * 2.0f - 1.0f;
-            const float r = std::sqrt(dx * dx + dy * dy);
-            float a = std::clamp((1.0f - r) / (1.0f - hardness), 0.0f, 1.0f);
-            a = a * a * (3.0f - 2.0f * a);
-            pixels[(static_cast<std::size_t>(y) * size + x) * 4 + 3] = static_cast<unsigned char>(std::lround(a * 255.0f));
-        }
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    return id;
-}
+/// Triangles wind counter-clockwise seen from the front, but the camera mirrors x (the world is
+/// left-handed), so on screen a front face winds clockwise, unless the object's scale mirrors it back.
+GLenum frontFace(bool mirrored) { return mirrored ? GL_CCW : GL_CW; }
 
 /// Distance from a point to the nearest point of a box (0 inside).
 float distanceTo(const Bounds& box, const glm::vec3& p) {
@@ -247,9 +291,9 @@ float distanceTo(const Bounds& box, const glm::vec3& p) {
 
 RenderQuality RenderQuality::forLevel(int level) {
     switch (std::clamp(level, 0, 3)) {
-        case 0: return {180.0f, 0.35f, false, 0, 0, 2};
-        case 1: return {320.0f, 0.7f, true, 0, 0, 4};
-        case 2: return {500.0f, 1.0f, true, 1024, 4, 8};
+        case 0: return {180.0f, 0.35f, false, 0, 0, 0};
+        case 1: return {320.0f, 0.7f, true, 0, 0, 0};
+        case 2: return {500.0f, 1.0f, true, 1024, 0, 4};
         default: return {800.0f, 1.0f, true, 2048, 4, 8};
     }
 }
@@ -263,8 +307,7 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(4, buffers);
     const GLuint arrays[] = {emptyVao_, billboardVao_, linesVao_};
     glDeleteVertexArrays(3, arrays);
-    const GLuint textures[] = {dotTexture_, glowTexture_, shadowDepth_};
-    glDeleteTextures(3, textures);
+    if (shadowDepth_) glDeleteTextures(1, &shadowDepth_);
     if (msFramebuffer_) glDeleteFramebuffers(1, &msFramebuffer_);
     if (msDepth_) glDeleteRenderbuffers(1, &msDepth_);
     if (msColour_) glDeleteRenderbuffers(1, &msColour_);
@@ -273,15 +316,26 @@ GlRenderer::~GlRenderer() {
 
 bool GlRenderer::init(std::string& error) {
     if (!sky_.build("sky", kSkyVertex, kSkyFragment, error)) return false;
-    if (!lit_.build("mesh", kMeshVertex, kMeshFragment, error)) return false;
+    for (int v = 0; v < kMeshVariants; ++v) {
+        std::string defines;
+        if (v & kShadowVariant) defines += "#define SHADOWS\n";
+        if (v & kPointVariant) defines += "#define POINT_LIGHTS\n";
+        if (v & kBlendVariant) defines += "#define BLEND\n";
+        if (v & kTextureVariant) defines += "#define TEXTURED\n";
+        if (!meshShaders_[v].build("mesh", kMeshVertex, kMeshFragment, error, defines)) return false;
+        meshShaders_[v].use();
+        glUniform1i(meshShaders_[v].uniform("uTexture"), 0);
+        glUniform1i(meshShaders_[v].uniform("uShadowMap"), 1);
+    }
     if (!depth_.build("shadow depth", kMeshVertex, kDepthFragment, error)) return false;
     if (!billboard_.build("billboard", kBillboardVertex, kBillboardFragment, error)) return false;
+    if (!roundBillboard_.build("round billboard", kBillboardVertex, kBillboardFragment, error, "#define ROUND\n"))
+        return false;
     if (!lines_.build("lines", kLinesVertex, kLinesFragment, error)) return false;
-    lit_.use();
-    glUniform1i(lit_.uniform("uTexture"), 0);
-    glUniform1i(lit_.uniform("uShadowMap"), 1);
     billboard_.use();
     glUniform1i(billboard_.uniform("uTexture"), 0);
+    roundBillboard_.use();
+    glUniform1i(roundBillboard_.uniform("uTexture"), 0);
 
     textures_.init();
     glGenVertexArrays(1, &emptyVao_);
@@ -314,8 +368,6 @@ bool GlRenderer::init(std::string& error) {
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
     glBindVertexArray(0);
 
-    dotTexture_ = makeRoundTexture(32, 0.35f);
-    glowTexture_ = makeRoundTexture(64, 0.0f);
     return glGetError() == GL_NO_ERROR || (error = "GL setup failed", false);
 }
 
@@ -361,7 +413,7 @@ void GlRenderer::gather(Engine& engine, const Camera& camera, const RenderQualit
               [](const PointLight& a, const PointLight& b) { return a.distance < b.distance; });
 
     using Key = std::tuple<const GlMeshCache::Entry*, GLuint, bool, bool, bool>;  // mesh, texture, lit, casts, mirrored
-    std::map<Key, std::vector<Instance>> groups;
+    std::map<Key, std::vector<std::pair<float, Instance>>> groups;
     for (MeshRenderer* r : engine.findComponents<MeshRenderer>()) {
         if (!r->isLive() || !r->mesh) continue;
         const Material* material = r->material(0);
@@ -383,13 +435,18 @@ void GlRenderer::gather(Engine& engine, const Camera& camera, const RenderQualit
             continue;
         }
         const bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
-        groups[Key{mesh, texture, lit, r->castShadows, mirrored}].push_back(instance);
+        groups[Key{mesh, texture, lit, r->castShadows, mirrored}].push_back(
+            {glm::distance(box.centre(), cameraPosition_), instance});
     }
+    // Near things first, so the depth test spares the shading of what they hide.
     for (auto& [key, list] : groups) {
+        std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         batches_.push_back({std::get<0>(key), std::get<1>(key), std::get<2>(key), instances_.size(), list.size(),
                             std::get<3>(key), std::get<4>(key)});
-        instances_.insert(instances_.end(), list.begin(), list.end());
+        batches_.back().nearest = list.front().first;
+        for (const auto& [d, instance] : list) instances_.push_back(instance);
     }
+    std::sort(batches_.begin(), batches_.end(), [](const Batch& a, const Batch& b) { return a.nearest < b.nearest; });
     std::sort(transparent_.begin(), transparent_.end(),
               [](const Transparent& a, const Transparent& b) { return a.distance > b.distance; });
     for (Transparent& t : transparent_) {
@@ -424,17 +481,19 @@ void GlRenderer::draw(Engine& engine, int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, width, height);
     glDepthMask(GL_TRUE);
-    glClearColor(0.55f, 0.68f, 0.85f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     std::vector<Camera*> cameras;
     for (Camera* c : engine.findComponents<Camera>())
         if (c->isLive()) cameras.push_back(c);
     std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    // The sky covers whatever no mesh does, so with a camera only depth needs clearing.
+    glClearColor(0.55f, 0.68f, 0.85f, 1.0f);
+    glClear(cameras.empty() ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
 
     bool first = true;
     for (Camera* camera : cameras) {
         gather(engine, *camera, quality);
+        litPoints_ = quality.pointLights;
         const glm::mat4 viewProjection = camera->viewProjection();
         if (!first) glClear(GL_DEPTH_BUFFER_BIT);
         first = false;
@@ -460,11 +519,11 @@ void GlRenderer::draw(Engine& engine, int width, int height) {
             glViewport(0, 0, width, height);
         }
 
-        drawSky(viewProjection, cameraPosition_);
         drawOpaque(viewProjection);
+        drawSky(*camera);
         drawTransparent(viewProjection);
         drawParticles(engine, *camera, quality);
-        if (quality.glows) drawGlows(viewProjection, cameraPosition_);
+        if (quality.glows) drawGlows(*camera);
         if (debugShapes_) drawDebugShapes(viewProjection);
     }
 
@@ -485,13 +544,19 @@ void GlRenderer::draw(Engine& engine, int width, int height) {
     }
 }
 
-void GlRenderer::drawSky(const glm::mat4& viewProjection, const glm::vec3& cameraPosition) {
-    glDisable(GL_DEPTH_TEST);
+void GlRenderer::drawSky(const Camera& camera) {
+    // Drawn after the opaque meshes at the far plane: only the pixels they left uncovered are shaded.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     sky_.use();
-    glUniformMatrix4fv(sky_.uniform("uInverseViewProjection"), 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProjection)));
-    glUniform3fv(sky_.uniform("uCameraPosition"), 1, glm::value_ptr(cameraPosition));
+    const Transform& t = camera.transform();
+    const float tanY = std::tan(glm::radians(camera.fieldOfView) * 0.5f);
+    glUniform3fv(sky_.uniform("uRayCentre"), 1, glm::value_ptr(t.forward()));
+    glUniform3fv(sky_.uniform("uRayRight"), 1, glm::value_ptr(t.right() * (tanY * camera.aspect())));
+    glUniform3fv(sky_.uniform("uRayUp"), 1, glm::value_ptr(t.up() * tanY));
     glUniform3fv(sky_.uniform("uHorizon"), 1, glm::value_ptr(horizon_));
     glUniform3fv(sky_.uniform("uZenith"), 1, glm::value_ptr(zenith_));
     glUniform3fv(sky_.uniform("uSunDirection"), 1, glm::value_ptr(sunDirection_));
@@ -524,11 +589,17 @@ void GlRenderer::drawShadowMap(const RenderQuality&) {
                     shadowMatrix_;
 }
 
-void GlRenderer::setSceneUniforms(GlShader& shader, const glm::mat4& viewProjection) {
+GlShader& GlRenderer::useMeshShader(bool blend, bool textured, const glm::mat4& viewProjection) {
+    const int count = std::min({static_cast<int>(pointLights_.size()), kMaxPointLights, litPoints_});
+    const int variant = (shadowsOn_ ? kShadowVariant : 0) | (count > 0 ? kPointVariant : 0) |
+                        (blend ? kBlendVariant : 0) | (textured ? kTextureVariant : 0);
+    GlShader& shader = meshShaders_[variant];
+    if (variant == currentVariant_) return shader;
+    currentVariant_ = variant;
     shader.use();
     glUniformMatrix4fv(shader.uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniformMatrix4fv(shader.uniform("uShadowMatrix"), 1, GL_FALSE, glm::value_ptr(shadowMatrix_));
-    glUniform1f(shader.uniform("uShadowOn"), shadowsOn_ ? 1.0f : 0.0f);
+    glUniform1f(shader.uniform("uShadowBias"), 0.0015f);
     glUniform3fv(shader.uniform("uSunDirection"), 1, glm::value_ptr(sunDirection_));
     glUniform3fv(shader.uniform("uSunColour"), 1, glm::value_ptr(sunColour_ * 0.85f));
     const glm::vec3 sky = glm::mix(zenith_, glm::vec3(1.0f), 0.3f) * 0.55f;
@@ -537,7 +608,6 @@ void GlRenderer::setSceneUniforms(GlShader& shader, const glm::mat4& viewProject
     glUniform3fv(shader.uniform("uCameraPosition"), 1, glm::value_ptr(cameraPosition_));
     glUniform3fv(shader.uniform("uFogColour"), 1, glm::value_ptr(horizon_));
     glUniform2f(shader.uniform("uFog"), fogStart_, fogEnd_);
-    const int count = std::min<int>(static_cast<int>(pointLights_.size()), kMaxPointLights);
     glm::vec4 positions[kMaxPointLights];
     glm::vec3 colours[kMaxPointLights];
     for (int i = 0; i < count; ++i) {
@@ -552,6 +622,7 @@ void GlRenderer::setSceneUniforms(GlShader& shader, const glm::mat4& viewProject
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowsOn_ ? shadowDepth_ : 0);
     glActiveTexture(GL_TEXTURE0);
+    return shader;
 }
 
 void GlRenderer::drawOpaque(const glm::mat4& viewProjection) {
@@ -561,19 +632,17 @@ void GlRenderer::drawOpaque(const glm::mat4& viewProjection) {
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    setSceneUniforms(lit_, viewProjection);
-    glUniform1f(lit_.uniform("uBlend"), 0.0f);
-    const GLint litLocation = lit_.uniform("uLit");
+    currentVariant_ = -1;
     for (const Batch& b : batches_) {
-        glFrontFace(b.mirrored ? GL_CW : GL_CCW);
-        glUniform1f(litLocation, b.lit ? 1.0f : 0.0f);
+        GlShader& shader = useMeshShader(false, b.texture != textures_.white(), viewProjection);
+        glFrontFace(frontFace(b.mirrored));
+        glUniform1f(shader.uniform("uLit"), b.lit ? 1.0f : 0.0f);
         glBindTexture(GL_TEXTURE_2D, b.texture);
         glBindVertexArray(b.mesh->vao);
         bindInstances(b.first);
         glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.count));
         ++stats_.batches;
     }
-    glFrontFace(GL_CCW);
 }
 
 void GlRenderer::drawTransparent(const glm::mat4& viewProjection) {
@@ -586,10 +655,11 @@ void GlRenderer::drawTransparent(const glm::mat4& viewProjection) {
     // Marks lie on the road itself: pulled towards the camera so they win the depth test.
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1.0f, -4.0f);
-    setSceneUniforms(lit_, viewProjection);
-    glUniform1f(lit_.uniform("uBlend"), 1.0f);
+    glFrontFace(frontFace(false));
+    currentVariant_ = -1;
     for (const Transparent& t : transparent_) {
-        glUniform1f(lit_.uniform("uLit"), t.lit ? 1.0f : 0.0f);
+        GlShader& shader = useMeshShader(true, t.texture != textures_.white(), viewProjection);
+        glUniform1f(shader.uniform("uLit"), t.lit ? 1.0f : 0.0f);
         glBindTexture(GL_TEXTURE_2D, t.texture);
         glBindVertexArray(t.mesh->vao);
         bindInstances(t.first);
@@ -599,60 +669,64 @@ void GlRenderer::drawTransparent(const glm::mat4& viewProjection) {
     glDepthMask(GL_TRUE);
 }
 
-void GlRenderer::drawBillboards(const std::vector<Billboard>& items, GLuint texture, bool additive,
-                                const glm::mat4& viewProjection) {
+void GlRenderer::drawBillboards(const std::vector<Billboard>& items, GLuint texture, float hardness, bool additive,
+                                const Camera& camera) {
     if (items.empty()) return;
-    glBindVertexArray(billboardVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, billboardBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(items.size() * sizeof(Billboard)), items.data(), GL_STREAM_DRAW);
-    billboard_.use();
-    glUniformMatrix4fv(billboard_.uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniform1f(billboard_.uniform("uAdditive"), additive ? 1.0f : 0.0f);
+    GlShader& shader = texture ? billboard_ : roundBillboard_;
+    shader.use();
+    glUniformMatrix4fv(shader.uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(camera.viewProjection()));
+    glUniform3fv(shader.uniform("uRight"), 1, glm::value_ptr(camera.transform().right()));
+    glUniform3fv(shader.uniform("uUp"), 1, glm::value_ptr(camera.transform().up()));
+    glUniform3fv(shader.uniform("uCameraPosition"), 1, glm::value_ptr(cameraPosition_));
+    glUniform3fv(shader.uniform("uFogColour"), 1, glm::value_ptr(horizon_));
+    glUniform2f(shader.uniform("uFog"), fogStart_, fogEnd_);
+    glUniform1f(shader.uniform("uAdditive"), additive ? 1.0f : 0.0f);
+    glUniform1f(shader.uniform("uHardness"), hardness);
     glBindTexture(GL_TEXTURE_2D, texture);
-    if (additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-    else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(items.size()));
-}
-
-void GlRenderer::drawParticles(Engine& engine, const Camera& camera, const RenderQuality& quality) {
-    std::map<GLuint, std::vector<Billboard>> groups;
-    float share = 0.0f;
-    for (ParticleSystem* system : engine.findComponents<ParticleSystem>()) {
-        if (!system->isLive() || system->particles().empty()) continue;
-        const glm::mat4 toWorld = system->worldSpace ? glm::mat4(1.0f) : system->transform().localToWorld();
-        const GLuint texture = system->texture ? textures_.get(system->texture, frame_) : dotTexture_;
-        auto& list = groups[texture];
-        for (const ParticleSystem::Particle& p : system->particles()) {
-            // Lower quality draws an even share of the particles rather than cutting off a tail.
-            share += quality.particleShare;
-            if (share < 1.0f) continue;
-            share -= 1.0f;
-            const glm::vec3 world = glm::vec3(toWorld * glm::vec4(p.position, 1.0f));
-            if (glm::distance(world, cameraPosition_) > fogEnd_) continue;
-            glm::vec4 colour = p.colour;
-            colour.a *= std::clamp(1.0f - p.age / std::max(p.lifetime, 1e-4f), 0.0f, 1.0f);
-            list.push_back({glm::vec4(world, p.size), colour});
-        }
-        stats_.particles += static_cast<int>(list.size());
-    }
-    if (groups.empty()) return;
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
-    billboard_.use();
-    glUniform3fv(billboard_.uniform("uRight"), 1, glm::value_ptr(camera.transform().right()));
-    glUniform3fv(billboard_.uniform("uUp"), 1, glm::value_ptr(camera.transform().up()));
-    glUniform3fv(billboard_.uniform("uCameraPosition"), 1, glm::value_ptr(cameraPosition_));
-    glUniform3fv(billboard_.uniform("uFogColour"), 1, glm::value_ptr(horizon_));
-    glUniform2f(billboard_.uniform("uFog"), fogStart_, fogEnd_);
-    const glm::mat4 viewProjection = camera.viewProjection();
-    for (auto& [texture, list] : groups) drawBillboards(list, texture, false, viewProjection);
+    if (additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+    else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glBindVertexArray(billboardVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, billboardBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(items.size() * sizeof(Billboard)), items.data(), GL_STREAM_DRAW);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(items.size()));
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 }
 
-void GlRenderer::drawGlows(const glm::mat4& viewProjection, const glm::vec3& cameraPosition) {
+void GlRenderer::drawParticles(Engine& engine, const Camera& camera, const RenderQuality& quality) {
+    std::map<GLuint, std::vector<Billboard>> groups;
+    for (ParticleSystem* system : engine.findComponents<ParticleSystem>()) {
+        float share = 1.0f;
+        if (!system->isLive() || system->particles().empty()) continue;
+        const glm::mat4 toWorld = system->worldSpace ? glm::mat4(1.0f) : system->transform().localToWorld();
+        const GLuint texture = system->texture ? textures_.get(system->texture, frame_) : 0;
+        auto& list = groups[texture];
+        for (const ParticleSystem::Particle& p : system->particles()) {
+            // Lower quality draws an even share of the particles rather than cutting off a tail.
+            const bool drawn = share >= 1.0f;
+            share += quality.particleShare - (drawn ? 1.0f : 0.0f);
+            if (!drawn) continue;
+            const glm::vec3 world = glm::vec3(toWorld * glm::vec4(p.position, 1.0f));
+            const float distance = glm::distance(world, cameraPosition_);
+            if (distance > fogEnd_) continue;
+            // Particles brushing the lens would fill the screen with haze: they fade out close up.
+            const float near = std::clamp((distance - p.size) / (2.0f * p.size + 0.5f), 0.0f, 1.0f);
+            if (near <= 0.0f) continue;
+            glm::vec4 colour = p.colour;
+            colour.a *= near * std::clamp(1.0f - p.age / std::max(p.lifetime, 1e-4f), 0.0f, 1.0f);
+            list.push_back({glm::vec4(world, p.size), colour});
+            ++stats_.particles;
+        }
+    }
+    for (auto& [texture, list] : groups) drawBillboards(list, texture, 0.35f, false, camera);
+}
+
+void GlRenderer::drawGlows(const Camera& camera) {
+    const glm::vec3 cameraPosition = cameraPosition_;
     billboards_.clear();
     for (const PointLight& light : pointLights_) {
         if (light.distance > fogEnd_) continue;
@@ -665,14 +739,7 @@ void GlRenderer::drawGlows(const glm::mat4& viewProjection, const glm::vec3& cam
         billboards_.push_back({glm::vec4(light.position + toCamera * (size * 0.5f), size), glm::vec4(colour, strength)});
     }
     stats_.glows = static_cast<int>(billboards_.size());
-    if (billboards_.empty()) return;
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    drawBillboards(billboards_, glowTexture_, true, viewProjection);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
+    drawBillboards(billboards_, 0, 0.0f, true, camera);
 }
 
 void GlRenderer::drawDebugShapes(const glm::mat4& viewProjection) {

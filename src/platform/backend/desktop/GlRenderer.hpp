@@ -31,7 +31,7 @@ struct RenderQuality {
     bool glows;             ///< light glows drawn
     int shadowMapSize;      ///< sun shadow map pixels a side; 0 draws no shadows
     int samples;            ///< multisampling; 0 is off
-    int pointLights;        ///< point lights that light surfaces, nearest first
+    int pointLights;        ///< point lights that also light surfaces, nearest first (all glow)
 
     static RenderQuality forLevel(int level);
 };
@@ -75,6 +75,7 @@ private:
         std::size_t count;
         bool casts = true;      ///< drawn into the shadow map
         bool mirrored = false;  ///< negative scale: its triangles wind the other way
+        float nearest = 0.0f;   ///< metres from the camera to its nearest instance
     };
     struct Transparent {
         const GlMeshCache::Entry* mesh;
@@ -97,28 +98,31 @@ private:
     };
 
     void gather(Engine& engine, const Camera& camera, const RenderQuality& quality);
-    void drawSky(const glm::mat4& viewProjection, const glm::vec3& cameraPosition);
+    void drawSky(const Camera& camera);
     void drawShadowMap(const RenderQuality& quality);
     void drawOpaque(const glm::mat4& viewProjection);
     void drawTransparent(const glm::mat4& viewProjection);
-    void drawBillboards(const std::vector<Billboard>& items, GLuint texture, bool additive,
-                        const glm::mat4& viewProjection);
+    /// Camera-facing squares; with no texture (0) soft discs of the given hardness.
+    void drawBillboards(const std::vector<Billboard>& items, GLuint texture, float hardness, bool additive,
+                        const Camera& camera);
     void drawParticles(Engine& engine, const Camera& camera, const RenderQuality& quality);
-    void drawGlows(const glm::mat4& viewProjection, const glm::vec3& cameraPosition);
+    void drawGlows(const Camera& camera);
     void drawDebugShapes(const glm::mat4& viewProjection);
-    void setSceneUniforms(GlShader& shader, const glm::mat4& viewProjection);
+    /// The mesh shader variant for this frame's shadows and point lights, its uniforms set.
+    GlShader& useMeshShader(bool blend, bool textured, const glm::mat4& viewProjection);
     void bindInstances(std::size_t first);
     void ensureMultisample(int width, int height, int samples);
     void ensureShadowMap(int size);
 
-    GlShader sky_, lit_, depth_, billboard_, lines_;
+    static constexpr int kMeshVariants = 16;  ///< shadows, point lights, blending, texture: on or off each
+    GlShader sky_, depth_, billboard_, roundBillboard_, lines_;
+    GlShader meshShaders_[kMeshVariants];
     GlMeshCache meshes_;
     GlTextureCache textures_;
     GLuint emptyVao_ = 0;
     GLuint instanceBuffer_ = 0;
     GLuint billboardVao_ = 0, billboardCorners_ = 0, billboardBuffer_ = 0;
     GLuint linesVao_ = 0, linesBuffer_ = 0;
-    GLuint dotTexture_ = 0, glowTexture_ = 0;
     GLuint msFramebuffer_ = 0, msColour_ = 0, msDepth_ = 0;
     int msWidth_ = 0, msHeight_ = 0, msSamples_ = 0;
     GLuint shadowFramebuffer_ = 0, shadowDepth_ = 0;
@@ -137,6 +141,8 @@ private:
     float fogStart_ = 0.0f, fogEnd_ = 1.0f;
     glm::mat4 shadowMatrix_{1.0f};
     bool shadowsOn_ = false;
+    int currentVariant_ = -1;  ///< mesh shader in use and set up in this pass; -1 none
+    int litPoints_ = 0;  ///< point lights that light surfaces this frame
     const DebugDraw* debugShapes_ = nullptr;
     std::uint64_t frame_ = 0;
     Stats stats_;

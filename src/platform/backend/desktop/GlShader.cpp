@@ -7,10 +7,10 @@ namespace {
 
 constexpr const char* kVersion = "#version 330 core\nprecision highp float;\n";
 
-GLuint compile(GLenum type, const char* source, std::string& error) {
+GLuint compile(GLenum type, const char* source, const std::string& defines, std::string& error) {
     const GLuint shader = glCreateShader(type);
-    const char* parts[] = {kVersion, source};
-    glShaderSource(shader, 2, parts, nullptr);
+    const char* parts[] = {kVersion, defines.c_str(), source};
+    glShaderSource(shader, 3, parts, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -33,13 +33,13 @@ GlShader::~GlShader() {
 }
 
 bool GlShader::build(const std::string& name, const char* vertexSource, const char* fragmentSource,
-                     std::string& error) {
-    const GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, error);
+                     std::string& error, const std::string& defines) {
+    const GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, defines, error);
     if (!vs) {
         error = name + ": " + error;
         return false;
     }
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource, error);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource, defines, error);
     if (!fs) {
         glDeleteShader(vs);
         error = name + ": " + error;

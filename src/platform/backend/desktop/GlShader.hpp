@@ -15,8 +15,10 @@ public:
     GlShader(const GlShader&) = delete;
     GlShader& operator=(const GlShader&) = delete;
 
-    /// Compiles and links; false with the driver's message in `error`.
-    bool build(const std::string& name, const char* vertexSource, const char* fragmentSource, std::string& error);
+    /// Compiles and links; false with the driver's message in `error`. `defines` ("#define X\n"...)
+    /// goes before both sources, to make variants of one shader.
+    bool build(const std::string& name, const char* vertexSource, const char* fragmentSource, std::string& error,
+               const std::string& defines = {});
     void use() const { glUseProgram(program_); }
     GLuint id() const { return program_; }
     /// -1 for a uniform the program does not use (GL ignores writes to -1).
