@@ -72,6 +72,14 @@ struct ObjectInfo {
 
 ObjectInfo infoOf(const btCollisionObject* o);
 
+// Small starting pools: they grow on demand, and every test engine gets a world of its own.
+btDefaultCollisionConstructionInfo poolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+
 bool adjustMeshEdge(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
                     const btCollisionObjectWrapper* w1, int part1, int index1) {
     // Whichever side is the mesh (the call returns at once for a side that is not a triangle).
@@ -93,7 +101,7 @@ struct PhysicsWorld::Impl {
     ~Impl();
 
     PhysicsWorld& owner;
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{poolSizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
@@ -960,7 +968,6 @@ void PhysicsWorld::Impl::syncIn(float dt) {
         b->hasMovePosition_ = b->hasMoveRotation_ = false;
         b->pendingForce_ = b->pendingImpulse_ = b->pendingDeltaV_ = glm::vec3(0.0f);
         b->pendingTorque_ = b->pendingAngularImpulse_ = b->pendingDeltaW_ = glm::vec3(0.0f);
-        if (inBulletWorld(rb)) world.updateSingleAabb(&rb);
     }
     poseTriggers();
 }

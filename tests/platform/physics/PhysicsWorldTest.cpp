@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 
 #include "PhysicsScene.hpp"
 #include "platform/physics/CapsuleCollider.hpp"
 #include "platform/physics/Collision.hpp"
+#include "platform/physics/WheelCollider.hpp"
 
 namespace rideout {
 namespace {
@@ -288,6 +290,74 @@ TEST_F(PhysicsEvents, ObjectsComeAndGoAtAnyMomentWithoutLeavingBulletObjects) {
     steps(2);
     EXPECT_EQ(world.objectCount(), baseline);
     EXPECT_EQ(world.bodyCount(), 0u);
+}
+
+}  // namespace
+}  // namespace rideout
+
+namespace rideout {
+namespace {
+
+// A scripted scene: a car driving a curve among boxes; the hash of everything that moved.
+std::uint64_t rideHash() {
+    Engine e;
+    SceneObject& ground = e.createObject("Ground");
+    ground.transform().setPosition({0, -0.5f, 0});
+    ground.add<BoxCollider>().size = {300, 1, 300};
+    for (int k = 0; k < 6; ++k) {
+        SceneObject& o = e.createObject("Crate");
+        o.transform().setPosition({3.0f + k * 0.4f, 0.5f + k * 1.1f, 8.0f});
+        o.add<BoxCollider>();
+        o.add<RigidBody>().mass = 20.0f;
+    }
+    SceneObject& car = e.createObject("Car");
+    car.transform().setPosition({0, 0.05f, 0});
+    auto& box = car.add<BoxCollider>();
+    box.size = {1.8f, 1.0f, 4.2f};
+    box.center = {0, 0.9f, 0};
+    std::vector<WheelCollider*> wheels;
+    for (float x : {0.8f, -0.8f})
+        for (float z : {1.3f, -1.3f}) {
+            SceneObject& w = e.createObject("Wheel", &car.transform());
+            w.transform().setLocalPosition({x, 0.4f, z});
+            auto& wc = w.add<WheelCollider>();
+            wc.radius = 0.35f;
+            wc.suspensionDistance = 0.2f;
+            wheels.push_back(&wc);
+        }
+    RigidBody& body = car.add<RigidBody>();
+    body.mass = 1200.0f;
+    body.setCenterOfMass({0, -0.2f, 0});
+    body.interpolate = true;
+    for (int i = 0; i < 400; ++i) {
+        for (WheelCollider* w : wheels) {
+            w->motorTorque = i < 250 ? 300.0f : 0.0f;
+            w->brakeTorque = i < 250 ? 0.0f : 1500.0f;
+            if (w->transform().localPosition().z > 0) w->steerAngle = 12.0f * std::sin(i * 0.03f);
+        }
+        e.frame(1.0f / 60);
+    }
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](float f) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        h = (h ^ bits) * 1099511628211ull;
+    };
+    for (RigidBody* b : e.findComponents<RigidBody>()) {
+        for (float f : {b->position().x, b->position().y, b->position().z, b->rotation().w, b->rotation().x,
+                        b->velocity().x, b->velocity().z, b->angularVelocity().y})
+            mix(f);
+        const glm::vec3 shown = b->transform().position();
+        mix(shown.x);
+        mix(shown.z);
+    }
+    for (WheelCollider* w : wheels) mix(w->rpm());
+    return h;
+}
+
+TEST(PhysicsDeterminism, TheSameRideGivesTheSameStateStepForStep) {
+    const std::uint64_t first = rideHash();
+    EXPECT_EQ(first, rideHash());
 }
 
 }  // namespace

@@ -269,6 +269,32 @@ TEST_F(PhysicsWheels, BoundlessStiffnessAndHugeAsymptotesStayFiniteAndStable) {
     for (WheelCollider* w : v.wheels) EXPECT_TRUE(w->isGrounded());
 }
 
+TEST_F(PhysicsWheels, WorldPoseSitsOnTheGroundAndTurnsWithTheWheel) {
+    groundMesh(200, 20);
+    Vehicle v = place(testing::car(), {0, 0, -150});
+    steps(20);
+    glm::vec3 p;
+    glm::quat q;
+    for (WheelCollider* w : v.wheels) {
+        w->worldPose(p, q);
+        EXPECT_NEAR(p.y, w->radius, 0.01f) << "the wheel's centre one radius above the road";
+        w->motorTorque = 150.0f;
+        if (w->transform().localPosition().z > 0) w->steerAngle = 20.0f;
+    }
+    for (int i = 0; i < 60; ++i) {
+        engine.frame(1.0f / 60);
+        WheelCollider& w = *v.wheels[0];
+        w.worldPose(p, q);
+        // Steered about up, spinning about the axle: the axle stays level and points 20° off.
+        const glm::vec3 axle = q * glm::vec3(1, 0, 0);
+        const glm::vec3 bodyRight = v.body->transform().rotation() * glm::vec3(1, 0, 0);
+        EXPECT_NEAR(axle.y, 0.0f, 0.01f);
+        EXPECT_NEAR(glm::degrees(std::acos(std::clamp(glm::dot(axle, bodyRight), -1.0f, 1.0f))), 20.0f, 0.5f);
+        EXPECT_NEAR(p.y, w.radius, 0.02f);
+    }
+    EXPECT_GT(v.wheels[0]->rpm(), 10.0f);
+}
+
 class PhysicsMotorcycle : public PhysicsWheels {
 protected:
     Vehicle bike;
