@@ -42,7 +42,7 @@ public:
     }
 };
 
-class RenderScene : public ::testing::Test {
+class DesktopRender : public ::testing::Test {
 protected:
     void SetUp() override {
         presentation_ = std::make_unique<PresentationSystems>(engine_);
@@ -137,7 +137,7 @@ protected:
     int shots_ = 0;
 };
 
-TEST_F(RenderScene, SkyFillsTheScreenWithTheCameraBackgroundAboveTheHorizon) {
+TEST_F(DesktopRender, SkyFillsTheScreenWithTheCameraBackgroundAboveTheHorizon) {
     camera_->background = {0.2f, 0.4f, 0.9f, 1.0f};
     camera_->transform().setRotation(glm::angleAxis(glm::radians(-60.0f), glm::vec3(1, 0, 0)));  // look up
     render();
@@ -146,7 +146,7 @@ TEST_F(RenderScene, SkyFillsTheScreenWithTheCameraBackgroundAboveTheHorizon) {
     EXPECT_NEAR(top.b, 0.9f, 0.2f);
 }
 
-TEST_F(RenderScene, BoxesShowTheirColourWhereTheCameraProjectsThem) {
+TEST_F(DesktopRender, BoxesShowTheirColourWhereTheCameraProjectsThem) {
     box({-2, 0, 8}, {1, 0, 0, 1}, false);
     box({2, 0, 8}, {0, 0, 1, 1}, false);
     render();
@@ -161,7 +161,7 @@ TEST_F(RenderScene, BoxesShowTheirColourWhereTheCameraProjectsThem) {
     EXPECT_EQ(backend_->renderer().stats().batches, 1);  // same mesh, same material kind: one draw
 }
 
-TEST_F(RenderScene, TheSunLightsTheFacesTurnedToIt) {
+TEST_F(DesktopRender, TheSunLightsTheFacesTurnedToIt) {
     MeshRenderer& white = box({0, 0, 6}, {1, 1, 1, 1});
     Light& light = sun({0, 0, -1});  // behind the camera: the face we see is lit
     render();
@@ -175,7 +175,7 @@ TEST_F(RenderScene, TheSunLightsTheFacesTurnedToIt) {
     (void)white;
 }
 
-TEST_F(RenderScene, VertexAlphaStripBlendsOverWhatLiesBehind) {
+TEST_F(DesktopRender, VertexAlphaStripBlendsOverWhatLiesBehind) {
     box({0, 0, 9}, {0, 1, 0, 1}, false, "box 8x4x1");  // a green wall
     SceneObject& o = engine_.createObject("Strip");
     auto& r = o.add<MeshRenderer>();
@@ -196,7 +196,7 @@ TEST_F(RenderScene, VertexAlphaStripBlendsOverWhatLiesBehind) {
     EXPECT_GT(at(glm::vec3(0, 1.5f, 7)).g, 0.9f);   // above the strip: wall alone
 }
 
-TEST_F(RenderScene, ParticlesDrawAsSquaresFacingTheCamera) {
+TEST_F(DesktopRender, ParticlesDrawAsSquaresFacingTheCamera) {
     SceneObject& o = engine_.createObject("Sparks");
     o.transform().setPosition({0, 0, 6});
     auto& ps = o.add<ParticleSystem>();
@@ -216,7 +216,7 @@ TEST_F(RenderScene, ParticlesDrawAsSquaresFacingTheCamera) {
     EXPECT_EQ(backend_->renderer().stats().particles, 1);
 }
 
-TEST_F(RenderScene, LightsGlowByIntensityFromMediumQualityUp) {
+TEST_F(DesktopRender, LightsGlowByIntensityFromMediumQualityUp) {
     SceneObject& o = engine_.createObject("Lamp");
     o.transform().setPosition({0, 0, 6});
     auto& lamp = o.add<Light>();
@@ -247,7 +247,7 @@ TEST_F(RenderScene, LightsGlowByIntensityFromMediumQualityUp) {
     EXPECT_EQ(backend_->renderer().stats().glows, 0);
 }
 
-TEST_F(RenderScene, DrawDistanceGrowsWithQuality) {
+TEST_F(DesktopRender, DrawDistanceGrowsWithQuality) {
     box({0, 0, 260}, {1, 0, 0, 1}, false, "box 60x60x1");
     camera_->farClip = 2000.0f;
     struct Case {
@@ -264,7 +264,7 @@ TEST_F(RenderScene, DrawDistanceGrowsWithQuality) {
     }
 }
 
-TEST_F(RenderScene, HighQualityCastsSunShadows) {
+TEST_F(DesktopRender, HighQualityCastsSunShadows) {
     camera_->transform().setPosition({0, 6, -2});
     camera_->transform().setRotation(glm::angleAxis(glm::radians(50.0f), glm::vec3(1, 0, 0)));
     box({0, 0, 8}, {1, 1, 1, 1}, true, "plane 40x40");
@@ -285,7 +285,7 @@ TEST_F(RenderScene, HighQualityCastsSunShadows) {
     EXPECT_LT(shadowRatio, 0.75f);
 }
 
-TEST_F(RenderScene, WidgetImageAndTextLandWhereTheCanvasLaysThemOut) {
+TEST_F(DesktopRender, WidgetImageAndTextLandWhereTheCanvasLaysThemOut) {
     SceneObject& canvas = engine_.createObject("Canvas");
     canvas.add<Canvas>();
     // A black panel in the top-left quarter of the reference layout, with white text on it.
@@ -317,7 +317,7 @@ TEST_F(RenderScene, WidgetImageAndTextLandWhereTheCanvasLaysThemOut) {
     EXPECT_FALSE(isRed(qx - 3, qy + qy / 2));
 }
 
-TEST_F(RenderScene, RecordedGuiLabelsAndTexturesAreDrawn) {
+TEST_F(DesktopRender, RecordedGuiLabelsAndTexturesAreDrawn) {
     SceneObject& o = engine_.createObject("Hud");
     auto& probe = o.add<GuiPainterProbe>();
     probe.texture = std::make_shared<Texture>("green", 4, 4, glm::vec4(0, 1, 0, 1));
@@ -329,7 +329,7 @@ TEST_F(RenderScene, RecordedGuiLabelsAndTexturesAreDrawn) {
     EXPECT_LT(tex.r, 0.05f);
 }
 
-TEST_F(RenderScene, ScreenshotWritesThePictureOnScreen) {
+TEST_F(DesktopRender, ScreenshotWritesThePictureOnScreen) {
     box({0, 0, 6}, {1, 0.5f, 0, 1}, false);
     render();
     const auto path = std::filesystem::temp_directory_path() / ("rideout_shot_" + std::to_string(::getpid()) + ".png");
