@@ -53,6 +53,7 @@ SceneObject& Engine::createObject(const std::string& name, Transform* parent) {
 void Engine::componentAdded(Component& c) {
     c.order_ = nextOrder_++;
     components_.push_back(&c);
+    ++componentGeneration_;
     if (batchDepth_ > 0) {  // woken when the batch ends
         noteBatchObject(c.object());
         return;
@@ -207,9 +208,11 @@ void Engine::finishDestroys() {
     }
     // Compaction: drop what died this frame.
     auto deadComponent = [](Component* c) { return !c->alive(); };
+    const std::size_t before = components_.size();
     components_.erase(std::remove_if(components_.begin(), components_.end(), deadComponent), components_.end());
     pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), deadComponent),
                         pendingStart_.end());
+    if (components_.size() != before) ++componentGeneration_;
     batchObjects_.erase(std::remove_if(batchObjects_.begin(), batchObjects_.end(),
                                        [](SceneObject* o) { return !o->alive(); }),
                         batchObjects_.end());

@@ -80,12 +80,21 @@ public:
                 if (auto* t = dynamic_cast<T*>(c)) return t;
         return nullptr;
     }
+    /// Live components of type T (or derived from it), in creation order. Systems ask for theirs
+    /// every frame, so the matching components are remembered per type until a component comes or goes.
     template <typename T>
     std::vector<T*> findComponents() const {
+        TypeCache& cache = typeCache_[std::type_index(typeid(T))];
+        if (cache.generation != componentGeneration_) {
+            cache.matches.clear();
+            for (Component* c : components_)
+                if (T* t = dynamic_cast<T*>(c)) cache.matches.push_back({c, t});
+            cache.generation = componentGeneration_;
+        }
         std::vector<T*> out;
-        for (Component* c : components_)
-            if (c->isLive() && !c->pendingDestroy_)
-                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        out.reserve(cache.matches.size());
+        for (const auto& [c, t] : cache.matches)
+            if (c->isLive() && !c->pendingDestroy_ && c->alive()) out.push_back(static_cast<T*>(t));
         return out;
     }
     Component* findComponentByTypeName(const std::string& typeName) const;
@@ -179,6 +188,12 @@ private:
     void unloadScene();
     void collectSubtree(SceneObject& root, std::vector<SceneObject*>& out);
 
+    struct TypeCache {
+        std::uint64_t generation = 0;
+        std::vector<std::pair<Component*, void*>> matches;  ///< the component and its T* view
+    };
+    mutable std::map<std::type_index, TypeCache> typeCache_;
+    std::uint64_t componentGeneration_ = 1;  ///< bumped whenever a component comes or goes
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<Component*> components_;
     std::vector<Component*> pendingStart_;
