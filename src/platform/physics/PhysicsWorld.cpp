@@ -883,9 +883,11 @@ void PhysicsWorld::Impl::refilterAll() {
 
 // ---- 5. The step ----------------------------------------------------------------------------------
 
-void PhysicsWorld::beginFrame(Engine&) {
+void PhysicsWorld::beginFrame(Engine& engine) {
     // Interpolated bodies show the step's pose again until the next update (fixedUpdate reads it);
-    // a transform written since our last write is a teleport, taken at the next step.
+    // a transform written since our last write is a teleport, taken at the next step. While the
+    // game is frozen they keep the pose last shown, so freezing never makes them jump.
+    if (engine.time().timeScale() <= 0.0f) return;
     for (RigidBody* b : impl_->writeOrder) {
         if (!b->body_ || !b->interpolate || b->kinematic) continue;
         Transform& t = b->transform();
@@ -1049,7 +1051,8 @@ void PhysicsWorld::Impl::poseTriggers() {
     }
 }
 
-void PhysicsWorld::beforeUpdate(Engine&, float alpha) {
+void PhysicsWorld::beforeUpdate(Engine& engine, float alpha) {
+    if (engine.time().timeScale() <= 0.0f) return;
     for (RigidBody* b : impl_->writeOrder) {
         if (!b->body_ || !b->interpolate || b->kinematic) continue;
         Transform& t = b->transform();

@@ -226,6 +226,22 @@ TEST_F(PhysicsBodies, InterpolatedBodyShowsThePoseBetweenTheLastTwoSteps) {
     EXPECT_GT(std::fabs(b.transform().position().x - b.position().x), 1e-3f);
 }
 
+TEST_F(PhysicsBodies, FreezingTheGameKeepsAnInterpolatedBodyWhereItWasShown) {
+    RigidBody& b = floating();
+    b.interpolate = true;
+    b.setVelocity({6, 0, 0});
+    for (int i = 0; i < 10; ++i) engine.frame(1.0f / 60);
+    const glm::vec3 shown = b.transform().position();
+    engine.time().setTimeScale(0.0f);
+    for (int i = 0; i < 5; ++i) {
+        engine.frame(1.0f / 60);
+        EXPECT_EQ(b.transform().position(), shown);
+    }
+    engine.time().setTimeScale(1.0f);
+    engine.frame(1.0f / 60);
+    EXPECT_GE(b.transform().position().x, shown.x);
+}
+
 TEST_F(PhysicsBodies, CentreOfMassMovesTheShapesNotThePose) {
     groundBox();
     RigidBody& b = box({0, 0.5f, 0});
