@@ -50,6 +50,11 @@ private:
 };
 
 class Engine {
+    struct TypeCache;
+    /// The components of type T, remembered until a component comes or goes.
+    template <typename T>
+    const TypeCache& typeCacheFor() const;
+
 public:
     Engine();
     ~Engine();
@@ -84,17 +89,21 @@ public:
     /// every frame, so the matching components are remembered per type until a component comes or goes.
     template <typename T>
     std::vector<T*> findComponents() const {
-        TypeCache& cache = typeCache_[std::type_index(typeid(T))];
-        if (cache.generation != componentGeneration_) {
-            cache.matches.clear();
-            for (Component* c : components_)
-                if (T* t = dynamic_cast<T*>(c)) cache.matches.push_back({c, t});
-            cache.generation = componentGeneration_;
-        }
+        const TypeCache& cache = typeCacheFor<T>();
         std::vector<T*> out;
         out.reserve(cache.matches.size());
         for (const auto& [c, t] : cache.matches)
             if (c->isLive() && !c->pendingDestroy_ && c->alive()) out.push_back(static_cast<T*>(t));
+        return out;
+    }
+    /// Every component of type T not yet freed, live or not, in creation order.
+    template <typename T>
+    std::vector<T*> findComponentsAll() const {
+        const TypeCache& cache = typeCacheFor<T>();
+        std::vector<T*> out;
+        out.reserve(cache.matches.size());
+        for (const auto& [c, t] : cache.matches)
+            if (c->alive()) out.push_back(static_cast<T*>(t));
         return out;
     }
     Component* findComponentByTypeName(const std::string& typeName) const;
@@ -222,5 +231,17 @@ private:
     std::optional<std::string> pendingScene_;
     bool quitRequested_ = false;
 };
+
+template <typename T>
+const Engine::TypeCache& Engine::typeCacheFor() const {
+    TypeCache& cache = typeCache_[std::type_index(typeid(T))];
+    if (cache.generation != componentGeneration_) {
+        cache.matches.clear();
+        for (Component* c : components_)
+            if (T* t = dynamic_cast<T*>(c)) cache.matches.push_back({c, t});
+        cache.generation = componentGeneration_;
+    }
+    return cache;
+}
 
 }  // namespace rideout

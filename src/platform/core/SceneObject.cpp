@@ -11,7 +11,10 @@ SceneObject::SceneObject(Engine& engine, std::uint64_t id, std::string name)
 SceneObject::~SceneObject() {
     // Children of a freed object are freed with it; just unhook so no dangling pointers remain.
     transform_.detachFromParent();
-    for (Transform* c : transform_.children_) c->parent_ = nullptr;
+    for (Transform* c : transform_.children_) {
+        c->parent_ = nullptr;
+        c->markWorldDirty(true);
+    }
 }
 
 void SceneObject::setTag(const std::string& tag) {

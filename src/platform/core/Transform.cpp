@@ -1,6 +1,7 @@
 #include "platform/core/Transform.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/Engine.hpp"
@@ -9,34 +10,72 @@
 
 namespace rideout {
 
-Transform::Transform(SceneObject& owner) : owner_(&owner) { shareLifetime(owner.lifetime()); }
+namespace {
+std::atomic<std::uint64_t> worldRevisions{0};
+}
+
+Transform::Transform(SceneObject& owner) : owner_(&owner), worldRevision_(++worldRevisions) {
+    shareLifetime(owner.lifetime());
+}
+
+void Transform::markWorldDirty(bool force) {
+    if (worldDirty_ && !force) return;
+    worldDirty_ = true;
+    worldRevision_ = ++worldRevisions;
+    for (Transform* c : children_) c->markWorldDirty(force);
+}
+
+void Transform::updateWorld() const {
+    if (!worldDirty_) return;
+    const glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                            glm::scale(glm::mat4(1.0f), localScale_);
+    if (parent_) {
+        parent_->updateWorld();
+        worldMatrix_ = parent_->worldMatrix_ * local;
+        worldPosition_ = glm::vec3(parent_->worldMatrix_ * glm::vec4(localPosition_, 1.0f));
+        worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation_);
+        worldScale_ = parent_->worldScale_ * localScale_;
+    } else {
+        worldMatrix_ = local;
+        worldPosition_ = localPosition_;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+    }
+    worldDirty_ = false;
+}
 
 void Transform::setLocalPosition(const glm::vec3& p) {
     localPosition_ = p;
     ++revision_;
+    markWorldDirty();
 }
 void Transform::setLocalRotation(const glm::quat& q) {
     localRotation_ = glm::normalize(q);
     ++revision_;
+    markWorldDirty();
 }
 void Transform::setLocalScale(const glm::vec3& s) {
     localScale_ = s;
     ++revision_;
+    markWorldDirty();
 }
 
 glm::vec3 Transform::localEulerAngles() const { return math::toEuler(localRotation_); }
 void Transform::setLocalEulerAngles(const glm::vec3& degrees) { setLocalRotation(math::fromEuler(degrees)); }
 
 glm::vec3 Transform::position() const {
-    return parent_ ? parent_->toWorldPoint(localPosition_) : localPosition_;
+    updateWorld();
+    return worldPosition_;
 }
 
 glm::quat Transform::rotation() const {
-    return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+    updateWorld();
+    return worldRotation_;
 }
 
 glm::vec3 Transform::lossyScale() const {
-    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+    updateWorld();
+    return worldScale_;
 }
 
 void Transform::setPosition(const glm::vec3& p) {
@@ -56,9 +95,8 @@ glm::vec3 Transform::eulerAngles() const { return math::toEuler(rotation()); }
 void Transform::setEulerAngles(const glm::vec3& degrees) { setRotation(math::fromEuler(degrees)); }
 
 glm::mat4 Transform::localToWorld() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                  glm::scale(glm::mat4(1.0f), localScale_);
-    return parent_ ? parent_->localToWorld() * m : m;
+    updateWorld();
+    return worldMatrix_;
 }
 
 glm::mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
@@ -68,8 +106,8 @@ glm::vec3 Transform::right() const { return rotation() * glm::vec3(1, 0, 0); }
 glm::vec3 Transform::up() const { return rotation() * glm::vec3(0, 1, 0); }
 
 glm::vec3 Transform::toWorldPoint(const glm::vec3& local) const {
-    const glm::vec3 p = localPosition_ + localRotation_ * (localScale_ * local);
-    return parent_ ? parent_->toWorldPoint(p) : p;
+    updateWorld();
+    return glm::vec3(worldMatrix_ * glm::vec4(local, 1.0f));
 }
 
 glm::vec3 Transform::toLocalPoint(const glm::vec3& world) const {
@@ -105,6 +143,7 @@ void Transform::detachFromParent() {
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     parent_ = nullptr;
+    markWorldDirty(true);
 }
 
 void Transform::setParent(Transform* newParent, bool keepWorld) {
@@ -116,6 +155,7 @@ void Transform::setParent(Transform* newParent, bool keepWorld) {
     detachFromParent();
     parent_ = newParent;
     if (parent_) parent_->children_.push_back(this);
+    markWorldDirty(true);
     if (keepWorld) {
         setPosition(p);
         setRotation(r);

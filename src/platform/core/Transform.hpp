@@ -70,11 +70,17 @@ public:
 
     /// Changes on every write of this transform's own pose (not its parents').
     std::uint64_t revision() const { return revision_; }
+    /// Changes whenever the world pose may have changed: a write here or above, or a new parent.
+    std::uint64_t worldRevision() const { return worldRevision_; }
 
 private:
     friend class SceneObject;
     friend class Engine;
     void detachFromParent();
+    /// Marks this subtree's cached world pose stale. A stale node's children are always stale too,
+    /// so the walk stops at the first one already marked (unless forced, as after a re-parent).
+    void markWorldDirty(bool force = false);
+    void updateWorld() const;
 
     SceneObject* owner_;
     glm::vec3 localPosition_{0.0f};
@@ -83,6 +89,13 @@ private:
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     std::uint64_t revision_ = 0;
+    std::uint64_t worldRevision_ = 0;
+    // World pose cache, filled on demand from the parent's.
+    mutable bool worldDirty_ = true;
+    mutable glm::mat4 worldMatrix_{1.0f};
+    mutable glm::vec3 worldPosition_{0.0f};
+    mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable glm::vec3 worldScale_{1.0f};
 };
 
 }  // namespace rideout

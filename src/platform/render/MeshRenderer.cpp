@@ -42,14 +42,11 @@ std::shared_ptr<Texture> MeshRenderer::mainTexture() const {
 void MeshRenderer::setMainTexture(std::shared_ptr<Texture> texture) { editMaterial(0).mainTexture = std::move(texture); }
 
 std::uint64_t MeshRenderer::poseKey() const {
-    // Revisions only grow, so a change anywhere up the chain (or a new parent) changes the key.
+    // The world revision changes with any write here or above (or a new parent).
     auto mix = [](std::uint64_t h, std::uint64_t v) { return (h ^ v) * 0x100000001b3ull; };
     std::uint64_t h = mix(0xcbf29ce484222325ull, reinterpret_cast<std::uintptr_t>(mesh.get()));
     h = mix(h, mesh ? mesh->revision() : 0);
-    for (const Transform* t = &transform(); t; t = t->parent()) {
-        h = mix(h, reinterpret_cast<std::uintptr_t>(t));
-        h = mix(h, t->revision());
-    }
+    h = mix(h, transform().worldRevision());
     return h == 0 ? 1 : h;
 }
 

@@ -11,9 +11,7 @@ void RenderSystem::afterLateUpdate(Engine& engine) { computeVisibility(engine); 
 void RenderSystem::computeVisibility(Engine& engine) {
     std::vector<Frustum> frusta;
     for (Camera* c : engine.findComponents<Camera>()) frusta.push_back(c->frustum());
-    for (Component* c : engine.allComponents()) {
-        auto* r = dynamic_cast<MeshRenderer*>(c);
-        if (!r) continue;
+    for (MeshRenderer* r : engine.findComponentsAll<MeshRenderer>()) {
         bool seen = false;
         if (!r->isLive()) {
             r->visible_ = false;
