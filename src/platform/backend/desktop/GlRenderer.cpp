@@ -601,10 +601,10 @@ GlShader& GlRenderer::useMeshShader(bool blend, bool textured, const glm::mat4& 
     glUniformMatrix4fv(shader.uniform("uShadowMatrix"), 1, GL_FALSE, glm::value_ptr(shadowMatrix_));
     glUniform1f(shader.uniform("uShadowBias"), 0.0015f);
     glUniform3fv(shader.uniform("uSunDirection"), 1, glm::value_ptr(sunDirection_));
-    glUniform3fv(shader.uniform("uSunColour"), 1, glm::value_ptr(sunColour_ * 0.85f));
-    const glm::vec3 sky = glm::mix(zenith_, glm::vec3(1.0f), 0.3f) * 0.55f;
+    glUniform3fv(shader.uniform("uSunColour"), 1, glm::value_ptr(sunColour_ * 0.75f));
+    const glm::vec3 sky = glm::mix(zenith_, glm::vec3(1.0f), 0.4f) * 0.62f;
     glUniform3fv(shader.uniform("uSkyAmbient"), 1, glm::value_ptr(sky));
-    glUniform3fv(shader.uniform("uGroundAmbient"), 1, glm::value_ptr(glm::vec3(0.30f, 0.28f, 0.26f)));
+    glUniform3fv(shader.uniform("uGroundAmbient"), 1, glm::value_ptr(glm::vec3(0.36f, 0.34f, 0.31f)));
     glUniform3fv(shader.uniform("uCameraPosition"), 1, glm::value_ptr(cameraPosition_));
     glUniform3fv(shader.uniform("uFogColour"), 1, glm::value_ptr(horizon_));
     glUniform2f(shader.uniform("uFog"), fogStart_, fogEnd_);
