@@ -26,10 +26,14 @@ struct Bounds {
     Bounds transformed(const glm::mat4& m) const {
         Bounds out;
         if (empty()) return out;
-        for (int i = 0; i < 8; ++i) {
-            const glm::vec3 c((i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y, (i & 4) ? max.z : min.z);
-            out.add(glm::vec3(m * glm::vec4(c, 1.0f)));
-        }
+        // Centre and half extents: the box of the eight transformed corners without visiting them.
+        const glm::vec3 centre = (min + max) * 0.5f;
+        const glm::vec3 half = (max - min) * 0.5f;
+        const glm::vec3 c(m * glm::vec4(centre, 1.0f));
+        const glm::vec3 e = glm::abs(glm::vec3(m[0])) * half.x + glm::abs(glm::vec3(m[1])) * half.y +
+                            glm::abs(glm::vec3(m[2])) * half.z;
+        out.add(c - e);
+        out.add(c + e);
         return out;
     }
 };
