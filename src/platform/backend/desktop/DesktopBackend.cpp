@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <stb_image_write.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/audio/AudioSystem.hpp"
@@ -41,6 +42,9 @@ bool DesktopBackend::openWindow(Engine& engine, std::string& error) {
     sdlStarted_ = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool offscreen = driver && std::strcmp(driver, "offscreen") == 0;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (offscreen && !(asked && std::strcmp(asked, "offscreen") == 0))
+        Log::warning("no display found: drawing offscreen, so nothing is shown (screenshots still work)");
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
