@@ -290,13 +290,14 @@ void WheelModel::step(RigidBody& body, float dt, int subSteps, const glm::vec3& 
             // Motor torque first, capped at what the tyre can carry beside its sideways work.
             const float load = w.grounded ? w.load : w.share * mass * gravityAlongUp;
             const float freeShare = std::sqrt(std::max(0.0f, 1.0f - w.sideShare * w.sideShare));
-            // A tyre already spinning past its peak carries only what it grips at that slip; capped at
-            // the peak there, the surplus would spin it up further and never let it come back.
+            // A tyre spinning past its peak (landing from a jump with the throttle open) gets less,
+            // the further past it is, so the ground can pull it back to rolling within moments;
+            // capped at the peak it would stay spinning on the curve's asymptote.
             float carried = peakForward;
             if (w.grounded && wc.motorTorque != 0.0f) {
                 const float vf0 = contactVelocity(w).dot(w.forward);
                 const float slip0 = std::fabs(wc.spin_ * r - vf0) / (std::fabs(vf0) + kSlipDenomDriven);
-                if (slip0 > wc.forwardFriction.extremumSlip) carried = wc.forwardFriction.evaluate(slip0);
+                if (slip0 > forwardCurve.exSlip) carried = peakForward * forwardCurve.exSlip / slip0;
             }
             const float cap = 0.9f * carried * load * r * freeShare;
             const float torque = std::clamp(wc.motorTorque, -cap, cap);

@@ -327,6 +327,17 @@ TEST_F(PhysicsMotorcycle, HugeMotorTorqueAcceleratesWithoutTheRearRunningAway) {
     EXPECT_GT((bike.body->rotation() * glm::vec3(0, 1, 0)).y, 0.99f);
 }
 
+TEST_F(PhysicsMotorcycle, ARearSpinningPastItsPeakGripsAgainUnderFullTorque) {
+    ride(0.0f);
+    rear->setRpmForTesting(2000.0f);  // a burnout: the tyre far past its peak, on its asymptote
+    rear->motorTorque = 10000.0f;
+    for (int i = 0; i < 150; ++i) steps(1);
+    WheelHit hit;
+    ASSERT_TRUE(rear->groundHit(hit));
+    EXPECT_LT(hit.forwardSlip, rear->forwardFriction.extremumSlip);
+    EXPECT_GT(bike.forwardSpeed(), 5.0f);
+}
+
 TEST_F(PhysicsMotorcycle, BrakingFromAHundredStopsAtHalfToEightTenthsOfG) {
     for (float torque : {3000.0f, 8000.0f}) {
         SCOPED_TRACE(torque);
