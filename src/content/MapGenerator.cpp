@@ -114,6 +114,8 @@ std::optional<std::vector<DraftObject>> MapGenerator::roots(std::string& error) 
     {
         DraftObject canvas("CanvasCotroller");
         canvas.add("CanvasController");
+        // Keys and the gamepad press the same controls as the on-screen buttons.
+        canvas.add("KeyboardControls");
         roots.push_back(std::move(canvas));
     }
     {
