@@ -14,6 +14,8 @@
 #include "platform/backend/desktop/UiPainter.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/debug/DebugDrawSystem.hpp"
+#include "platform/os/OutsideWorld.hpp"
+#include "platform/os/Share.hpp"
 #include "platform/core/Log.hpp"
 
 namespace rideout {
@@ -177,6 +179,11 @@ void DesktopBackend::drawFrame(Engine& engine) {
 
 void DesktopBackend::present(Engine& engine) {
     if (!window_) return;
+    // Sharing puts the text on the system clipboard, once the program has a share facility.
+    if (OutsideWorld* world = OutsideWorld::of(engine); world && world->share && world->share != clipboardShare_) {
+        world->share->setClipboardSetter([](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; });
+        clipboardShare_ = world->share;
+    }
     drawFrame(engine);
     SDL_GL_SwapWindow(window_);
     if (audio_) {

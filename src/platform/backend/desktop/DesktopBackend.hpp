@@ -16,6 +16,7 @@ namespace rideout {
 class GlRenderer;
 class UiPainter;
 class OpenAlDevice;
+class Share;
 
 struct DesktopSettings {
     int width = 1280;            ///< window width in pixels at start
@@ -74,6 +75,7 @@ private:
     std::function<void(bool)> focusHandler_;
     bool focused_ = true;
     std::string windowError_;
+    const Share* clipboardShare_ = nullptr;  ///< the share facility whose clipboard is SDL's
     bool sdlStarted_ = false;
     int width_ = 0;
     int height_ = 0;

@@ -15,6 +15,8 @@
 #include "platform/core/Log.hpp"
 #include "platform/core/SceneObject.hpp"
 #include "platform/gui/GuiSystem.hpp"
+#include "platform/os/OutsideWorld.hpp"
+#include "platform/os/Share.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Canvas.hpp"
 #include "platform/ui/Image.hpp"
@@ -212,6 +214,8 @@ void UiPainter::collectSizes(Engine& engine) {
     if (const GuiSystem* gui = engine.system<GuiSystem>())
         for (const GuiCommand& c : gui->commands())
             if (!c.text.empty()) want(false, static_cast<float>(c.fontSize));
+    if (const OutsideWorld* world = OutsideWorld::of(engine); world && world->share && world->share->noticeVisible())
+        want(false, std::max(14.0f, 32.0f * static_cast<float>(engine.screen().height) / 1080.0f));
 }
 
 // ---- pointer ---------------------------------------------------------------------------------
@@ -390,6 +394,23 @@ void UiPainter::drawCommand(const GuiCommand& c, ImDrawList& list) {
     list.PopClipRect();
 }
 
+void UiPainter::drawShareNotice(Engine& engine, ImDrawList& list, int width, int height) {
+    const OutsideWorld* world = OutsideWorld::of(engine);
+    if (!world || !world->share || !world->share->noticeVisible()) return;
+    const std::string& text = world->share->noticeText();
+    // Bottom centre, sized like the HUD: 32 reference pixels tall at 1080 lines.
+    const float pixels = std::max(14.0f, 32.0f * static_cast<float>(height) / 1080.0f);
+    ImFont* f = font(false, pixels);
+    const ImVec2 size = f->CalcTextSizeA(pixels, 1e9f, 0.0f, text.c_str());
+    const float pad = pixels * 0.6f;
+    const ImVec2 centre(static_cast<float>(width) * 0.5f, static_cast<float>(height) * 0.85f);
+    list.AddRectFilled(ImVec2(centre.x - size.x * 0.5f - pad, centre.y - size.y * 0.5f - pad * 0.6f),
+                       ImVec2(centre.x + size.x * 0.5f + pad, centre.y + size.y * 0.5f + pad * 0.6f),
+                       IM_COL32(20, 22, 26, 210), pad * 0.5f);
+    list.AddText(f, pixels, ImVec2(centre.x - size.x * 0.5f, centre.y - size.y * 0.5f), IM_COL32(255, 255, 255, 255),
+                 text.c_str());
+}
+
 void UiPainter::draw(Engine& engine, int width, int height) {
     ++frame_;
     collectSizes(engine);
@@ -405,6 +426,7 @@ void UiPainter::draw(Engine& engine, int width, int height) {
     for (Widget* w : WidgetSystem::drawList(engine)) drawWidget(engine, *w, list);
     if (const GuiSystem* gui = engine.system<GuiSystem>())
         for (const GuiCommand& c : gui->commands()) drawCommand(c, list);
+    drawShareNotice(engine, list, width, height);
     ImGui::Render();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);

@@ -54,6 +54,8 @@ private:
     void collectSizes(Engine& engine);
     void drawWidget(Engine& engine, Widget& widget, ImDrawList& list);
     void drawCommand(const GuiCommand& command, ImDrawList& list);
+    /// "Copied to clipboard" after a share, while it lasts.
+    void drawShareNotice(Engine& engine, ImDrawList& list, int width, int height);
     glm::vec2 pointerPixels(int windowX, int windowY) const;
 
     SDL_Window* window_ = nullptr;

@@ -13,6 +13,8 @@
 #include "platform/core/Engine.hpp"
 #include "platform/core/SceneObject.hpp"
 #include "platform/gui/Gui.hpp"
+#include "platform/os/OutsideWorld.hpp"
+#include "platform/os/Share.hpp"
 #include "platform/render/PresentationSystems.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Canvas.hpp"
@@ -159,6 +161,33 @@ TEST_F(DesktopWindow, LosingFocusLetsGoOfHeldKeysAndTellsTheGame) {
     EXPECT_FALSE(backend_->focused());
     ASSERT_FALSE(told.empty());
     EXPECT_FALSE(told.back());
+}
+
+TEST_F(DesktopWindow, SharingCopiesToTheClipboardAndShowsTheNotice) {
+    Share share;
+    OutsideWorld world;
+    world.share = &share;
+    engine_.addSystem(&world);
+    frame();
+    ASSERT_TRUE(share.shareText("ride with me"));
+    char* clip = SDL_GetClipboardText();
+    EXPECT_STREQ(clip, "ride with me");
+    SDL_free(clip);
+
+    const auto brightBottom = [&] {
+        std::vector<unsigned char> rgba;
+        int w = 0, h = 0;
+        backend_->drawFrame(engine_);
+        backend_->readPixels(rgba, w, h);
+        int n = 0;
+        for (int y = h * 3 / 4; y < h; ++y)
+            for (int x = w / 4; x < w * 3 / 4; ++x) n += rgba[(static_cast<std::size_t>(y) * w + x) * 4] > 200;
+        return n;
+    };
+    EXPECT_GT(brightBottom(), 20);
+    share.update(10.0);  // the notice's time is up
+    EXPECT_EQ(brightBottom(), 0);
+    engine_.removeSystem(&world);
 }
 
 TEST_F(DesktopWindow, ClosingTheWindowEndsTheRun) {
