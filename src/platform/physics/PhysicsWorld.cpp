@@ -874,11 +874,17 @@ void PhysicsWorld::Impl::shiftContacts(const btCollisionObject* body, const btVe
 }
 
 void PhysicsWorld::Impl::refilterAll() {
-    auto* cache = broadphase.getOverlappingPairCache();
-    for (int i = 0; i < world.getNumCollisionObjects(); ++i) {
-        btCollisionObject* o = world.getCollisionObjectArray()[i];
-        if (o->getBroadphaseHandle()) cache->cleanProxyFromPairs(o->getBroadphaseHandle(), &dispatcher);
-    }
+    // Pairs already found are not filtered again; taking everything out and back finds them anew.
+    for (RigidBody* b : bodies)
+        if (b->body_ && inBulletWorld(*b->body_)) {
+            removeBodyFromWorld(*b);
+            addBodyToWorld(*b);
+        }
+    for (Collider* c : colliders)
+        if (c->object_ && inBulletWorld(*c->object_)) {
+            world.removeCollisionObject(c->object_.get());
+            world.addCollisionObject(c->object_.get());
+        }
 }
 
 // ---- 5. The step ----------------------------------------------------------------------------------

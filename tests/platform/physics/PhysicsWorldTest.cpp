@@ -197,6 +197,17 @@ TEST_F(PhysicsEvents, TriggerEnterFiresOncePerEntryWhereTheMatrixAllows) {
     }
 }
 
+TEST_F(PhysicsEvents, ChangingTheMatrixSeparatesLayersAlreadyTouching) {
+    groundBox();
+    RigidBody& b = box({0, 0.5f, 0});
+    b.object().setLayer(LayerTable::kVehicles);
+    seconds(1);
+    EXPECT_NEAR(b.position().y, 0.5f, 0.01f);
+    world.layers().setCollides(LayerTable::kVehicles, LayerTable::kDefault, false);
+    seconds(1);
+    EXPECT_LT(b.position().y, -1.0f) << "falls through the ground it no longer touches";
+}
+
 TEST_F(PhysicsEvents, CollisionBeginFiresOncePerNewContactOnBothSides) {
     groundBox();
     auto& groundHears = engine.find("Ground")->add<Listener>();
