@@ -211,7 +211,7 @@ TEST_F(RideoutProgram, ACleanSessionExitsZeroAndPreferencesLastAcrossRuns) {
     EXPECT_TRUE(fs::exists(data() / "rideout.log"));
 }
 
-TEST_F(RideoutProgram, RefusesBadArgumentsAndModesNotBuiltYet) {
+TEST_F(RideoutProgram, RefusesBadArguments) {
     struct Case {
         std::vector<std::string> args;
         std::string stderrFragment;
@@ -223,8 +223,6 @@ TEST_F(RideoutProgram, RefusesBadArgumentsAndModesNotBuiltYet) {
         {{"--bike", "1"}, "--demo"},
         {{"--after", "2"}, "--screenshot"},
         {{"--demo", "5", "--bike", "9"}, "--bike"},
-        {{"--demo", "5"}, "--demo is not available yet"},
-        {{"--demo", "5", "--bike", "2", "--map", "1"}, "--demo is not available yet"},
         {{"--headless", "--scene", "Nowhere", "--frames", "1"}, "--scene: scene \"Nowhere\" is not in the build list"},
     };
     for (const Case& c : cases) {
