@@ -244,8 +244,8 @@ out vec4 fragColour;
 void main() {
 #ifdef ROUND
     vec2 d = vUv * 2.0 - 1.0;
-    float a = clamp((1.0 - sqrt(dot(d, d))) / (1.0 - uHardness), 0.0, 1.0);
-    vec4 c = vec4(vColour.rgb, vColour.a * a * a * (3.0 - 2.0 * a));
+    float a = clamp((1.0 - dot(d, d)) / (1.0 - uHardness), 0.0, 1.0);
+    vec4 c = vec4(vColour.rgb, vColour.a * a * a);
 #else
     vec4 c = texture(uTexture, vUv) * vColour;
 #endif
@@ -435,10 +435,11 @@ void GlRenderer::gather(Engine& engine, const Camera& camera, const RenderQualit
             continue;
         }
         const bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
+        // Ordered by the far side of the bounds: small near things first, wide grounds last, so the
+        // depth test spares the shading of what the near ones hide.
         groups[Key{mesh, texture, lit, r->castShadows, mirrored}].push_back(
-            {glm::distance(box.centre(), cameraPosition_), instance});
+            {glm::distance(box.centre(), cameraPosition_) + glm::length(box.halfSize()), instance});
     }
-    // Near things first, so the depth test spares the shading of what they hide.
     for (auto& [key, list] : groups) {
         std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         batches_.push_back({std::get<0>(key), std::get<1>(key), std::get<2>(key), instances_.size(), list.size(),

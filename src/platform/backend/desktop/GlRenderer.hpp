@@ -75,7 +75,7 @@ private:
         std::size_t count;
         bool casts = true;      ///< drawn into the shadow map
         bool mirrored = false;  ///< negative scale: its triangles wind the other way
-        float nearest = 0.0f;   ///< metres from the camera to its nearest instance
+        float nearest = 0.0f;   ///< draw order: the far side of its nearest instance's bounds, metres
     };
     struct Transparent {
         const GlMeshCache::Entry* mesh;
