@@ -90,6 +90,38 @@ std::shared_ptr<Texture> windows() {
     });
 }
 
+// White shapes whose alpha is the coverage of a pixel, for widgets to tint: edges a pixel soft so
+// they stay smooth when the canvas scales them. Transparent texels stay white, so filtering at the
+// edge blends toward the tint instead of toward black.
+std::shared_ptr<Texture> uiShape(const std::string& name, const std::function<float(float x, float y)>& inside) {
+    constexpr int kSize = 128;
+    return paint(name, kSize, kSize, [&inside](int x, int y) {
+        // Signed distance in texels (positive inside) from unit coordinates, y up.
+        const float u = (static_cast<float>(x) + 0.5f) / kSize, v = 1.0f - (static_cast<float>(y) + 0.5f) / kSize;
+        return glm::vec4(1.0f, 1.0f, 1.0f, std::clamp(inside(u, v) * kSize + 0.5f, 0.0f, 1.0f));
+    });
+}
+
+float discDistance(float u, float v) { return 0.49f - std::hypot(u - 0.5f, v - 0.5f); }
+
+float ringDistance(float u, float v) {
+    const float r = std::hypot(u - 0.5f, v - 0.5f);
+    return std::min(0.49f - r, r - 0.43f);
+}
+
+// A triangle pointing right (+u): the steer arrows turn it, the throttle points it up.
+float arrowDistance(float u, float v) {
+    const glm::vec2 p(u, v);
+    const glm::vec2 corners[3] = {{0.22f, 0.12f}, {0.86f, 0.5f}, {0.22f, 0.88f}};
+    float d = 1.0f;
+    for (int i = 0; i < 3; ++i) {
+        const glm::vec2 a = corners[i], b = corners[(i + 1) % 3];
+        const glm::vec2 edge = glm::normalize(b - a);
+        d = std::min(d, edge.x * (p.y - a.y) - edge.y * (p.x - a.x));  // inside lies left of each edge
+    }
+    return d;
+}
+
 std::shared_ptr<Texture> build(const std::string& name) {
     if (name == "lamp_red") return lamp(name, {1.0f, 0.12f, 0.08f});
     if (name == "lamp_green") return lamp(name, {0.15f, 1.0f, 0.35f});
@@ -113,6 +145,9 @@ std::shared_ptr<Texture> build(const std::string& name) {
         return paint(name, 64, 64, [](int x, int y) {
             return ((x / 8 + y / 8) % 2) ? glm::vec4(0.9f, 0.9f, 0.9f, 1.0f) : glm::vec4(0.2f, 0.2f, 0.25f, 1.0f);
         });
+    if (name == "ui_disc") return uiShape(name, discDistance);
+    if (name == "ui_ring") return uiShape(name, ringDistance);
+    if (name == "ui_arrow") return uiShape(name, arrowDistance);
     return nullptr;
 }
 
@@ -132,7 +167,8 @@ static const bool kInstalled = (ProceduralTextures::install(), true);
 
 const std::vector<std::string>& ProceduralTextures::names() {
     static const std::vector<std::string> list{"lamp_red", "lamp_green", "lamp_amber", "road",  "asphalt",
-                                               "windows",  "grass",      "concrete",   "white", "checker"};
+                                               "windows",  "grass",      "concrete",   "white", "checker",
+                                               "ui_disc",  "ui_ring",    "ui_arrow"};
     return list;
 }
 

@@ -11,6 +11,8 @@
 //   grass, concrete                    ground covers, 128 x 128
 //   white                              one white texel
 //   checker                            8 x 8 squares, for looking at texture coordinates
+//   ui_disc, ui_ring, ui_arrow         white widget shapes on a clear ground (a round button, its
+//                                      rim, a triangle pointing right), 128 x 128
 #include <memory>
 #include <string>
 #include <vector>

@@ -19,6 +19,7 @@ TEST(ProceduralTextures, EveryNameGivesAFullOpaqueTextureTheSameEachTime) {
         EXPECT_EQ(first, ProceduralTextures::make(name));  // shared
         ProceduralTextures::clearCache();
         EXPECT_EQ(first->pixels(), ProceduralTextures::make(name)->pixels());  // and repeatable
+        if (name.rfind("ui_", 0) == 0) continue;  // widget shapes: below
         for (std::size_t i = 3; i < first->pixels().size(); i += 4) ASSERT_EQ(first->pixels()[i], 255);
     }
     EXPECT_FALSE(ProceduralTextures::make("lamp_blue"));
@@ -59,6 +60,32 @@ TEST(ProceduralTextures, BuildingRoofsFindPlainWallInTheCorner) {
         }
     EXPECT_GT(lit, 0);
     EXPECT_GT(dark, 0);
+}
+
+TEST(ProceduralTextures, WidgetShapesAreWhiteAndCoverOnlyTheirShape) {
+    struct Case {
+        const char* name;
+        float u, v;    // a point of the shape (0..1, y down)
+        bool covered;  // solid there, else clear
+    };
+    const std::vector<Case> cases = {
+        {"ui_disc", 0.5f, 0.5f, true},   {"ui_disc", 0.02f, 0.02f, false}, {"ui_disc", 0.5f, 0.05f, true},
+        {"ui_ring", 0.5f, 0.5f, false},  {"ui_ring", 0.5f, 0.04f, true},   {"ui_ring", 0.02f, 0.02f, false},
+        {"ui_arrow", 0.4f, 0.5f, true},  {"ui_arrow", 0.8f, 0.5f, true},   {"ui_arrow", 0.1f, 0.5f, false},
+        {"ui_arrow", 0.8f, 0.15f, false}, {"ui_arrow", 0.8f, 0.85f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.u) + ", " + std::to_string(c.v));
+        const auto t = ProceduralTextures::make(c.name);
+        ASSERT_TRUE(t);
+        const int x = static_cast<int>(c.u * static_cast<float>(t->width()));
+        const int y = static_cast<int>(c.v * static_cast<float>(t->height()));
+        const std::uint8_t* p = &t->pixels()[(static_cast<std::size_t>(y) * t->width() + x) * 4];
+        EXPECT_EQ(p[0], 255);
+        EXPECT_EQ(p[1], 255);
+        EXPECT_EQ(p[2], 255);
+        EXPECT_EQ(p[3], c.covered ? 255 : 0);
+    }
 }
 
 TEST(ProceduralTextures, DataFilesReachThemThroughTheAssetLibrary) {
