@@ -496,6 +496,8 @@ void GlRenderer::draw(Engine& engine, int width, int height) {
         gather(engine, *camera, quality);
         litPoints_ = quality.pointLights;
         const glm::mat4 viewProjection = camera->viewProjection();
+        // A later camera draws over the earlier ones' picture: its own depth, no sky of its own.
+        const bool firstCamera = first;
         if (!first) glClear(GL_DEPTH_BUFFER_BIT);
         first = false;
 
@@ -521,7 +523,7 @@ void GlRenderer::draw(Engine& engine, int width, int height) {
         }
 
         drawOpaque(viewProjection);
-        drawSky(*camera);
+        if (firstCamera) drawSky(*camera);
         drawTransparent(viewProjection);
         drawParticles(engine, *camera, quality);
         if (quality.glows) drawGlows(*camera);

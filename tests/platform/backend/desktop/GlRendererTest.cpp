@@ -175,6 +175,19 @@ TEST_F(DesktopRender, TheSunLightsTheFacesTurnedToIt) {
     (void)white;
 }
 
+TEST_F(DesktopRender, ALaterCameraDrawsOverTheFirstWithoutHidingIt) {
+    box({-2, 0, 8}, {1, 0, 0, 1}, false);
+    SceneObject& o = engine_.createObject("Overlay camera");
+    o.transform().setPosition({100, 0, 0});
+    auto& overlay = o.add<Camera>();
+    overlay.depth = 1;
+    box({102, 0, 8}, {0, 0, 1, 1}, false);
+    render();
+    EXPECT_GT(at(glm::vec3(-2, 0, 7.5f)).r, 0.9f);  // the first camera's box survives
+    const glm::vec3 s = overlay.worldToScreen({102, 0, 7.5f});
+    EXPECT_GT(at(static_cast<int>(s.x), static_cast<int>(s.y)).b, 0.9f);  // the overlay's box on top
+}
+
 TEST_F(DesktopRender, VertexAlphaStripBlendsOverWhatLiesBehind) {
     box({0, 0, 9}, {0, 1, 0, 1}, false, "box 8x4x1");  // a green wall
     SceneObject& o = engine_.createObject("Strip");
