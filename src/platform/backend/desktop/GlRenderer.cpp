@@ -154,12 +154,8 @@ uniform float uShadowBias;
 float sunShadow() {
     vec3 p = vShadow.xyz / vShadow.w;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
-    float lit = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * texel, p.z - uShadowBias));
-    lit += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * texel, p.z - uShadowBias));
-    lit += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * texel, p.z - uShadowBias));
-    lit += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * texel, p.z - uShadowBias));
-    return lit * 0.25;
+    // A linear-filtered comparison blends the four nearest texels' tests: soft edges in one read.
+    return texture(uShadowMap, vec3(p.xy, p.z - uShadowBias));
 }
 #endif
 
