@@ -13,10 +13,10 @@
 #include "platform/backend/desktop/OpenAlDevice.hpp"
 #include "platform/backend/desktop/UiPainter.hpp"
 #include "platform/core/Engine.hpp"
+#include "platform/core/Log.hpp"
 #include "platform/debug/DebugDrawSystem.hpp"
 #include "platform/os/OutsideWorld.hpp"
 #include "platform/os/Share.hpp"
-#include "platform/core/Log.hpp"
 
 namespace rideout {
 
@@ -106,6 +106,7 @@ void DesktopBackend::close(Engine& engine) {
     if (ui_) ui_->shutdown();
     ui_.reset();
     renderer_.reset();
+    input_.closeControllers();
     if (context_) SDL_GL_DeleteContext(context_);
     context_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);

@@ -31,9 +31,12 @@ std::string lower(std::string s) {
 
 }  // namespace
 
-DesktopInput::~DesktopInput() {
+DesktopInput::~DesktopInput() { closeControllers(); }
+
+void DesktopInput::closeControllers() {
     for (auto& [id, pad] : pads_)
         if (pad.device) SDL_GameControllerClose(pad.device);
+    pads_.clear();
 }
 
 std::string DesktopInput::keyName(SDL_Keycode key) {

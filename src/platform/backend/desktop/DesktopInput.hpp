@@ -34,6 +34,8 @@ public:
     void releaseAll();
     /// Opens every controller already plugged in (later ones arrive as events).
     void openControllers();
+    /// Closes and forgets every controller (before SDL's controller subsystem stops).
+    void closeControllers();
 
     void poll(InputState& state) override;
 
