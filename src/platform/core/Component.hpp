@@ -2,6 +2,9 @@
 // Base of every behaviour. The engine calls the hooks at the moments listed in docs/engine.md
 // ("Frame order"); a disabled component, or one on an inactive object, gets none of the per-frame,
 // per-step, GUI, rig or physics-event hooks.
+#include <bit>
+#include <concepts>
+#include <cstdint>
 #include <string>
 
 #include "platform/core/Ref.hpp"
@@ -18,6 +21,19 @@ class Rig;
 class DebugDraw;
 struct Collision;
 class Collider;
+
+/// Hooks the engine and its systems call only on the components whose type declares them.
+enum Hook : std::uint8_t {
+    HookFixedUpdate = 1u << 0,
+    HookUpdate = 1u << 1,
+    HookLateUpdate = 1u << 2,
+    HookGui = 1u << 3,
+    HookDebugDraw = 1u << 4,
+    HookAll = 0x1f,
+};
+constexpr int kHookCount = 5;
+/// Position of a single Hook bit, 0..kHookCount-1.
+constexpr int hookIndex(Hook hook) { return std::countr_zero(static_cast<unsigned>(hook)); }
 
 class Component : public Tracked {
 public:
@@ -75,7 +91,22 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool pendingDestroy_ = false;
+    std::uint8_t hooks_ = HookAll;  ///< the Hook bits its type declares
     std::uint64_t order_ = 0;
 };
+
+/// The Hook bits type T declares. A hook whose name still means Component's own is left out; a
+/// declaration that is not public (or an ambiguous name) counts as declared.
+template <typename T>
+constexpr std::uint8_t hooksDeclaredBy() {
+    std::uint8_t bits = 0;
+    if constexpr (!requires { { &T::fixedUpdate } -> std::same_as<void (Component::*)()>; }) bits |= HookFixedUpdate;
+    if constexpr (!requires { { &T::update } -> std::same_as<void (Component::*)()>; }) bits |= HookUpdate;
+    if constexpr (!requires { { &T::lateUpdate } -> std::same_as<void (Component::*)()>; }) bits |= HookLateUpdate;
+    if constexpr (!requires { { &T::onGui } -> std::same_as<void (Component::*)(Gui&)>; }) bits |= HookGui;
+    if constexpr (!requires { { &T::onDebugDraw } -> std::same_as<void (Component::*)(DebugDraw&)>; })
+        bits |= HookDebugDraw;
+    return bits;
+}
 
 }  // namespace rideout

@@ -53,6 +53,8 @@ SceneObject& Engine::createObject(const std::string& name, Transform* parent) {
 void Engine::componentAdded(Component& c) {
     c.order_ = nextOrder_++;
     components_.push_back(&c);
+    for (int h = 0; h < kHookCount; ++h)
+        if (c.hooks_ & (1u << h)) hooked_[h].push_back(&c);
     ++componentGeneration_;
     if (batchDepth_ > 0) {  // woken when the batch ends
         noteBatchObject(c.object());
@@ -176,6 +178,7 @@ void Engine::freeObject(SceneObject* root) {
         tagged.erase(std::remove(tagged.begin(), tagged.end(), o), tagged.end());
         for (auto& c : o->components_) c->markDead();
         o->markDead();
+        ++deaths_;
     }
 }
 
@@ -200,6 +203,7 @@ void Engine::finishDestroys() {
             if (c->awoken_) c->onDestroy();
             stopRoutines(*c);
             c->markDead();
+            ++deaths_;
         }
         std::vector<SceneObject*> objs;
         objs.swap(destroyQueue_);
@@ -207,9 +211,12 @@ void Engine::finishDestroys() {
             if (o->alive()) freeObject(o);
     }
     // Compaction: drop what died this frame.
+    if (deaths_ == 0) return;
+    deaths_ = 0;
     auto deadComponent = [](Component* c) { return !c->alive(); };
     const std::size_t before = components_.size();
     components_.erase(std::remove_if(components_.begin(), components_.end(), deadComponent), components_.end());
+    for (auto& list : hooked_) list.erase(std::remove_if(list.begin(), list.end(), deadComponent), list.end());
     pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), deadComponent),
                         pendingStart_.end());
     if (components_.size() != before) ++componentGeneration_;
@@ -387,8 +394,9 @@ void Engine::frame(float realDelta) {
         }
         time_.accumulator_ -= kStep;
         time_.inStep_ = true;
-        for (std::size_t i = 0; i < components_.size(); ++i) {
-            Component* c = components_[i];
+        const auto& fixed = hooked_[hookIndex(HookFixedUpdate)];
+        for (std::size_t i = 0; i < fixed.size(); ++i) {
+            Component* c = fixed[i];
             if (c->receivesHooks()) c->fixedUpdate();
         }
         for (EngineSystem* s : systems_) s->physicsStep(*this, Time::kPhysicsStep);
@@ -401,8 +409,9 @@ void Engine::frame(float realDelta) {
     // 4. interpolation, update, delayed calls, routines
     const float alpha = static_cast<float>(std::clamp(time_.accumulator_ / kStep, 0.0, 1.0));
     for (EngineSystem* s : systems_) s->beforeUpdate(*this, alpha);
-    for (std::size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
+    const auto& updating = hooked_[hookIndex(HookUpdate)];
+    for (std::size_t i = 0; i < updating.size(); ++i) {
+        Component* c = updating[i];
         if (c->receivesHooks()) c->update();
     }
     runDelayedCalls();
@@ -412,8 +421,9 @@ void Engine::frame(float realDelta) {
     for (EngineSystem* s : systems_) s->rigPass(*this);
 
     // 6. late update, visibility
-    for (std::size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
+    const auto& late = hooked_[hookIndex(HookLateUpdate)];
+    for (std::size_t i = 0; i < late.size(); ++i) {
+        Component* c = late[i];
         if (c->receivesHooks()) c->lateUpdate();
     }
     for (EngineSystem* s : systems_) s->afterLateUpdate(*this);

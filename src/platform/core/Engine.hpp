@@ -111,6 +111,8 @@ public:
     std::vector<SceneObject*> roots() const;
     /// Every component alive, in creation order (including disabled ones).
     const std::vector<Component*>& allComponents() const { return components_; }
+    /// The components whose type declares `hook` (one Hook bit), in creation order, live or not.
+    const std::vector<Component*>& componentsWithHook(Hook hook) const { return hooked_[hookIndex(hook)]; }
 
     // ---- frame ----
     /// Runs one frame of `realDelta` seconds (clamped to 1/3 s).
@@ -205,6 +207,8 @@ private:
     std::uint64_t componentGeneration_ = 1;  ///< bumped whenever a component comes or goes
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<Component*> components_;
+    std::vector<Component*> hooked_[kHookCount];  ///< components_ by the hooks their types declare
+    std::uint64_t deaths_ = 0;                     ///< objects and components marked dead since compaction
     std::vector<Component*> pendingStart_;
     std::vector<SceneObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;

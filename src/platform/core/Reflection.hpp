@@ -91,6 +91,7 @@ public:
     std::string name;
     std::type_index type = typeid(void);
     std::function<std::unique_ptr<Component>()> create;  ///< empty for records
+    std::uint8_t hooks = HookAll;  ///< the Hook bits the component type declares
     std::vector<Field> fields;
     std::vector<Operation> operations;
 
@@ -466,6 +467,7 @@ bool registerComponentType(const char* name, void (*describe)(TypeBuilder<C>&)) 
     info.name = name;
     info.type = typeid(C);
     info.create = [] { return std::unique_ptr<Component>(std::make_unique<C>()); };
+    info.hooks = hooksDeclaredBy<C>();
     TypeInfo& added = TypeRegistry::instance().add(std::move(info));
     TypeBuilder<C> builder(added);
     describe(builder);

@@ -57,6 +57,7 @@ Component* SceneObject::addByName(const std::string& typeName) {
     Component* raw = owned.get();
     raw->object_ = this;
     raw->type_ = info;
+    raw->hooks_ = info->hooks;
     components_.push_back(std::move(owned));
     engine_->componentAdded(*raw);
     return raw;

@@ -44,6 +44,7 @@ public:
         static_assert(std::is_base_of_v<Component, T>);
         auto owned = std::make_unique<T>();
         T& ref = *owned;
+        ref.hooks_ = hooksDeclaredBy<T>();
         attach(std::move(owned), typeid(T));
         return ref;
     }

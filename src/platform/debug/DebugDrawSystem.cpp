@@ -6,7 +6,7 @@ namespace rideout {
 
 DebugDraw DebugDrawSystem::collect(Engine& engine) {
     DebugDraw draw;
-    const auto& components = engine.allComponents();
+    const auto& components = engine.componentsWithHook(HookDebugDraw);
     for (std::size_t i = 0; i < components.size(); ++i) {
         Component* c = components[i];
         if (!c->receivesHooks()) continue;

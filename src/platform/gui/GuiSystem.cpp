@@ -11,7 +11,7 @@ void GuiSystem::guiPass(Engine& engine) {
     if (!defaultSkin_) defaultSkin_ = std::make_shared<GuiSkin>("default");
     Gui gui(s.width, s.height, pendingClick_, defaultSkin_);
     pendingClick_.reset();
-    const auto& components = engine.allComponents();
+    const auto& components = engine.componentsWithHook(HookGui);
     // By index: a component may create others while drawing.
     for (std::size_t i = 0; i < components.size(); ++i) {
         Component* c = components[i];

@@ -3,6 +3,7 @@
 
 #include "Recorder.hpp"
 #include "platform/core/Engine.hpp"
+#include "platform/core/Reflection.hpp"
 
 namespace rideout::testing {
 namespace {
@@ -29,6 +30,25 @@ protected:
 
     Engine engine;
 };
+
+// Hooks declared in the ways a game type may: public, private, protected in a base, or not at all.
+class NoHooks : public Component {};
+class PublicUpdate : public Component {
+public:
+    void update() override { journal().push_back(object().name() + ".update"); }
+};
+class PrivateLate : public Component {
+    void lateUpdate() override { journal().push_back(object().name() + ".lateUpdate"); }
+};
+class ProtectedFixed : public Component {
+protected:
+    void fixedUpdate() override { journal().push_back(object().name() + ".fixedUpdate"); }
+};
+class InheritsFixed : public ProtectedFixed {};
+class PrivateLateByName : public Component {
+    void lateUpdate() override { journal().push_back(object().name() + ".lateUpdate"); }
+};
+RIDEOUT_COMPONENT(PrivateLateByName, { (void)t; })
 
 Routine resumeAndNote(std::string label) {
     co_await NextFrame{};
@@ -166,6 +186,25 @@ TEST_F(FrameOrder, ADisabledComponentGetsNoPerFrameHooks) {
     engine.frame(kFrame);
     EXPECT_EQ(withoutSteps(journal()), (Entries{"A.onDisable", "A.onEnable", "A.update", "A.lateUpdate"}))
         << "start runs once";
+}
+
+TEST_F(FrameOrder, HooksRunHoweverTheTypeDeclaresThem) {
+    struct Case {
+        const char* name;
+        std::function<void(SceneObject&)> add;
+        Entries expected;
+    };
+    const std::vector<Case> cases = {
+        {"None", [](SceneObject& o) { o.add<NoHooks>(); }, {}},
+        {"Public", [](SceneObject& o) { o.add<PublicUpdate>(); }, {"Public.update"}},
+        {"Private", [](SceneObject& o) { o.add<PrivateLate>(); }, {"Private.lateUpdate"}},
+        {"Protected", [](SceneObject& o) { o.add<ProtectedFixed>(); }, {"Protected.fixedUpdate"}},
+        {"Inherited", [](SceneObject& o) { o.add<InheritsFixed>(); }, {"Inherited.fixedUpdate"}},
+        {"ByName", [](SceneObject& o) { ASSERT_NE(o.addByName("PrivateLateByName"), nullptr); }, {"ByName.lateUpdate"}},
+    };
+    for (const Case& c : cases) c.add(engine.createObject(c.name));
+    engine.frame(Time::kPhysicsStep);  // start, then one step, one update, one lateUpdate
+    for (const Case& c : cases) EXPECT_EQ(entriesOf(std::string(c.name) + "."), c.expected) << c.name;
 }
 
 TEST_F(FrameOrder, AComponentOnAnInactiveObjectSleepsUntilActivated) {
