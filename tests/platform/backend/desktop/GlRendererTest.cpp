@@ -15,6 +15,8 @@
 #include "platform/backend/desktop/GlRenderer.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/SceneObject.hpp"
+#include "platform/debug/DebugDraw.hpp"
+#include "platform/debug/DebugDrawSystem.hpp"
 #include "platform/fx/ParticleSystem.hpp"
 #include "platform/gui/Gui.hpp"
 #include "platform/render/Camera.hpp"
@@ -39,6 +41,15 @@ public:
         gui.skin().labelFontSize = 30;
         gui.label({10, 10, 200, 40}, "WWWW");
         gui.drawTexture({kWidth - 50, 10, 40, 40}, texture);
+    }
+};
+
+class DebugCross : public Component {
+public:
+    void onDebugDraw(DebugDraw& draw) override {
+        draw.setColour({0, 1, 0, 1});
+        draw.line({-3, 0, 6}, {3, 0, 6});
+        draw.wireCube({0, 0, 6}, {1, 1, 1});
     }
 };
 
@@ -340,6 +351,29 @@ TEST_F(DesktopRender, RecordedGuiLabelsAndTexturesAreDrawn) {
     const glm::vec3 tex = at(kWidth - 30, 30);
     EXPECT_GT(tex.g, 0.95f);
     EXPECT_LT(tex.r, 0.05f);
+}
+
+TEST_F(DesktopRender, DebugShapesShowOnlyWhileTheOverlayIsOn) {
+    engine_.createObject("Probe").add<DebugCross>();
+    const auto green = [&] {
+        int n = 0;
+        for (int x = 0; x < kWidth; ++x) {
+            bool hit = false;
+            for (int y = kHeight / 2 - 1; y <= kHeight / 2 + 1; ++y) {
+                const glm::vec3 p = at(x, y);
+                hit = hit || (p.g > 0.8f && p.r < 0.3f);
+            }
+            n += hit;
+        }
+        return n;
+    };
+    render();
+    EXPECT_EQ(green(), 0);
+    engine_.system<DebugDrawSystem>()->enabled = true;  // what F3 switches
+    render();
+    // The line spans the middle row from x = -3 to 3 at 6 m: about half the width.
+    EXPECT_GT(green(), kWidth / 3);
+    EXPECT_LT(green(), kWidth * 2 / 3);
 }
 
 TEST_F(DesktopRender, ScreenshotWritesThePictureOnScreen) {
