@@ -70,6 +70,7 @@ private:
     int builtLayer_ = -1;
     std::uint64_t chainRevision_ = ~0ull;  ///< sum of the revisions from here up to the owner (or root)
     std::vector<const Transform*> chain_;  ///< the transforms that sum covers
+    std::uint64_t settledRevision_ = 0;    ///< world revision of a static collider's transform when last placed
     glm::vec3 localPosition_{0.0f};        ///< shape centre in the owner's frame (or world when static)
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
 };

@@ -154,6 +154,7 @@ struct PhysicsWorld::Impl {
     void refresh();
     void resolveWheels();
     void updateCollider(Collider& c);
+    void settle(Collider& c);
     bool chainMatches(const Collider& c) const;
     void resolveOwner(Collider& c);
     std::uint64_t chainRevision(const Collider& c) const;
@@ -337,6 +338,7 @@ void PhysicsWorld::addCollider(Collider& c) {
     c.id_ = impl_->nextId++;
     c.chain_.clear();
     c.chainRevision_ = ~0ull;
+    c.settledRevision_ = 0;
     impl_->colliders.push_back(&c);
     impl_->structureDirty = true;
 }
@@ -473,6 +475,22 @@ std::uint64_t PhysicsWorld::Impl::chainRevision(const Collider& c) const {
 }
 
 void PhysicsWorld::Impl::updateCollider(Collider& c) {
+    // Most of a city never moves: a placed static collider whose transform (and everything above
+    // it) is unwritten and not re-parented since, and whose settings are as built, has nothing to do.
+    if (!structureDirty && !c.owner_ && c.placement_ == Collider::Placement::Standalone && c.shape_ && !c.body_ &&
+        c.settledRevision_ == c.transform().worldRevision() && c.center == c.builtCenter_ &&
+        c.trigger == c.builtTrigger_ && c.object().layer() == c.builtLayer_ && c.shapeKey() == c.builtKey_)
+        return;
+    settle(c);
+    if (!c.owner_ && c.placement_ == Collider::Placement::Standalone) {
+        // A world revision only moves on while the pose is computed; computing it now makes the
+        // next write here or above show.
+        c.transform().position();
+        c.settledRevision_ = c.transform().worldRevision();
+    }
+}
+
+void PhysicsWorld::Impl::settle(Collider& c) {
     if (structureDirty || !chainMatches(c)) resolveOwner(c);
     RigidBody* owner = c.owner_;
     Collider::Placement want = Collider::Placement::Standalone;
