@@ -663,8 +663,8 @@ void BikeControl::update() {
     const float dt = engine().time().delta();
     const Input& in = engine().input();
     if (activeControl && !bikeSetting.automaticGear) {
-        if (in.keyDown("page up")) ShiftUp();
-        if (in.keyDown("page down")) ShiftDown();
+        if (in.keyDown("page up") || in.keyDown("gamepad right shoulder")) ShiftUp();
+        if (in.keyDown("page down") || in.keyDown("gamepad left shoulder")) ShiftDown();
     }
     steer2 = math::blendAngle(steer2, steer * -bikeSetting.maxSteerAngle, dt * 10.0f);
     MotorRotation = math::blendAngle(MotorRotation,

@@ -32,16 +32,20 @@ void KeyboardControls::update() {
     CanvasController* c = controller.get();
     if (!c) return;
     Input& in = engine().input();
-    const bool fwd = in.key("w") || in.key("up");
-    const bool back = in.key("s") || in.key("down");
-    const bool left = in.key("a") || in.key("left");
-    const bool right = in.key("d") || in.key("right");
+    const bool fwd = in.key("w") || in.key("up") || in.key("gamepad right trigger") || in.key("gamepad dpad up");
+    const bool back = in.key("s") || in.key("down") || in.key("gamepad left trigger") || in.key("gamepad dpad down");
+    const bool left = in.key("a") || in.key("left") || in.key("gamepad left x-") || in.key("gamepad dpad left");
+    const bool right = in.key("d") || in.key("right") || in.key("gamepad left x+") || in.key("gamepad dpad right");
     edge(fwd, forward_, [c] { c->MoveForwardOn(); }, [c] { c->MoveForwardOff(); });
     edge(back, back_, [c] { c->MoveBackOn(); }, [c] { c->MoveBackOff(); });
-    edge(in.key("space"), brake_, [c] { c->HandBrakeOn(); }, [c] { c->HandBrakeOff(); });
-    edge(in.key("left shift") || in.key("right shift"), nitro_, [c] { c->NitroOn(); }, [c] { c->NitroOff(); });
+    edge(in.key("space") || in.key("gamepad a"), brake_, [c] { c->HandBrakeOn(); }, [c] { c->HandBrakeOff(); });
+    edge(in.key("left shift") || in.key("right shift") || in.key("gamepad b"), nitro_, [c] { c->NitroOn(); },
+         [c] { c->NitroOff(); });
     if (c->tilt) {
-        const float x = (right ? tiltAmount : 0.0f) - (left ? tiltAmount : 0.0f);
+        // Keys tip the phone all the way; the stick tips it as far as it is pushed.
+        const float keys = (right ? tiltAmount : 0.0f) - (left ? tiltAmount : 0.0f);
+        const float stick = in.value("gamepad left x") * tiltAmount;
+        const float x = keys != 0.0f ? keys : stick;
         if (x != 0.0f || tilting_) {
             // The reading of a phone held in landscape, tipped sideways by x.
             in.scripted().setTilt(glm::vec3(x, 0.0f, -1.0f));

@@ -1,8 +1,9 @@
 #pragma once
-// Rides with the keyboard through the on-screen controls: a key press and release call the same
-// CanvasController operations as the buttons' press and release. W/S or the up/down arrows are
-// throttle and back, A/D or the left/right arrows steer, space is the hand brake, either Shift the
-// power shift. With tilt steering on, the steer keys tilt the simulated accelerometer instead.
+// Rides with the keyboard and a gamepad through the on-screen controls: a key press and release call
+// the same CanvasController operations as the buttons' press and release. W/S, the up/down arrows,
+// the triggers or the pad's up/down are throttle and back; A/D, the left/right arrows, the left
+// stick or the pad's left/right steer; space or pad A is the hand brake, either Shift or pad B the
+// power shift. With tilt steering on, the steer keys and the stick tilt the simulated accelerometer.
 #include "platform/core/Component.hpp"
 
 namespace rideout {

@@ -38,6 +38,9 @@ TEST_F(KeyboardControlsTest, KeysPressAndReleaseTheButtons) {
         {"d", &CanvasController::moveRight},   {"right", &CanvasController::moveRight},
         {"space", &CanvasController::handBrake}, {"left shift", &CanvasController::nitro},
         {"right shift", &CanvasController::nitro},
+        {"gamepad right trigger", &CanvasController::moveForward}, {"gamepad left trigger", &CanvasController::moveBack},
+        {"gamepad left x-", &CanvasController::moveLeft},           {"gamepad dpad right", &CanvasController::moveRight},
+        {"gamepad a", &CanvasController::handBrake},               {"gamepad b", &CanvasController::nitro},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

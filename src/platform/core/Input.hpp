@@ -63,7 +63,8 @@ public:
     bool key(const std::string& name) const;      ///< held
     bool keyDown(const std::string& name) const;  ///< pressed this frame
     bool keyUp(const std::string& name) const;    ///< released this frame
-    bool backPressed() const { return keyDown("escape"); }
+    /// The phone's back key: Escape, or a gamepad's start button.
+    bool backPressed() const { return keyDown("escape") || keyDown("gamepad start"); }
 
     /// "Horizontal" or "Vertical", −1..1, smoothed; 0 for an unknown name.
     float axis(const std::string& name) const;
