@@ -721,7 +721,7 @@ void GlRenderer::drawParticles(Engine& engine, const Camera& camera, const Rende
             ++stats_.particles;
         }
     }
-    for (auto& [texture, list] : groups) drawBillboards(list, texture, 0.35f, false, camera);
+    for (auto& [texture, list] : groups) drawBillboards(list, texture, 0.1f, false, camera);
 }
 
 void GlRenderer::drawGlows(const Camera& camera) {
