@@ -13,6 +13,7 @@
 
 #include "app/DemoTally.hpp"
 #include "app/Program.hpp"
+#include "platform/ads/HouseAdsView.hpp"
 #include "bike/BikeControl.hpp"
 #include "platform/physics/RigidBody.hpp"
 #include "ride/Autopilot.hpp"
@@ -91,6 +92,8 @@ int Demo::ride(const std::string& dataDir, std::ostream& out, std::ostream& err)
         return 2;
     }
     Engine& engine = program.engine();
+    // Nobody taps the house advertisement's close button in a demo.
+    if (auto* adsView = engine.findComponent<HouseAdsView>()) adsView->autoCloseSeconds = 2.0f;
     const auto& list = engine.buildList();
     if (std::find(list.begin(), list.end(), kScene) == list.end()) {
         err << "rideout: --demo: the scene \"" << kScene << "\" is not in the build list\n";

@@ -6,6 +6,7 @@
 
 #include "app/BackendFactory.hpp"
 #include "app/UiWidgetEvents.hpp"
+#include "platform/ads/HouseAdsView.hpp"
 #include "content/ProceduralMaterials.hpp"
 #include "content/ProceduralMeshes.hpp"
 #include "content/ProceduralTextures.hpp"
@@ -67,6 +68,9 @@ bool Program::boot(std::string& error) {
     presentation_ = std::make_unique<PresentationSystems>(engine_);
     if (!widgetEvents_) widgetEvents_ = std::make_unique<UiWidgetEvents>(presentation_->widgets);
     if (!outside_.open(engine_, content, !settings_.headless, error)) return false;
+    SceneObject& adsView = engine_.createObject("HouseAdsView");
+    adsView.add<HouseAdsView>();
+    engine_.keepAcrossLoads(adsView);
 
     backend_ = BackendFactory::make(settings_.headless);
     if (!backend_->open(engine_, why)) {

@@ -1,0 +1,67 @@
+#include "platform/ads/HouseAdsView.hpp"
+
+#include "platform/ads/HouseAds.hpp"
+
+#include <algorithm>
+
+#include "platform/core/Engine.hpp"
+#include "platform/core/Reflection.hpp"
+#include "platform/gui/Gui.hpp"
+#include "platform/gui/GuiSkin.hpp"
+#include "platform/os/OutsideWorld.hpp"
+#include "platform/render/Texture.hpp"
+
+namespace rideout {
+
+RIDEOUT_COMPONENT(HouseAdsView, { t.field("autoCloseSeconds", &HouseAdsView::autoCloseSeconds); })
+
+HouseAds* HouseAdsView::ads() const {
+    const OutsideWorld* world = OutsideWorld::of(engine());
+    return world ? dynamic_cast<HouseAds*>(world->ads) : nullptr;
+}
+
+void HouseAdsView::update() {
+    HouseAds* house = ads();
+    if (!house || !house->isShowing()) {
+        shownFor_ = 0.0f;
+        return;
+    }
+    // Unscaled: the ride may be frozen behind a panel while the advertisement shows.
+    shownFor_ += engine().time().unscaledDelta();
+    if (autoCloseSeconds > 0.0f && shownFor_ >= autoCloseSeconds) house->close();
+}
+
+void HouseAdsView::onGui(Gui& gui) {
+    HouseAds* house = ads();
+    if (!house) return;
+    gui.setSkin(GuiSkin::named("house ads"));
+    const auto white = std::static_pointer_cast<Texture>(AssetLibrary::get(Texture::kAssetKind, "white"));
+    const float w = static_cast<float>(gui.screenWidth());
+    const float h = static_cast<float>(gui.screenHeight());
+
+    for (const HouseBannerView& banner : house->visibleBanners()) {
+        const float bw = std::min(w, static_cast<float>(banner.width) * 2.0f);
+        const float bh = static_cast<float>(banner.height) * 1.4f;
+        const float y = banner.position == BannerPosition::Top ? 0.0f : h - bh;
+        const Rect strip{(w - bw) * 0.5f, y, bw, bh};
+        gui.setColour({0.12f, 0.14f, 0.2f, 0.92f});
+        if (white) gui.drawTexture(strip, white);
+        gui.setColour({1.0f, 0.85f, 0.35f, 1.0f});
+        gui.skin().labelFontSize = 20;
+        gui.label({strip.x + 16.0f, strip.y + bh * 0.3f, bw - 32.0f, bh * 0.5f}, banner.text);
+    }
+
+    const HouseAdScreen* screen = house->isShowing() ? house->screen() : nullptr;
+    if (!screen) return;
+    gui.setColour({0.05f, 0.06f, 0.1f, 0.96f});
+    if (white) gui.drawTexture({0.0f, 0.0f, w, h}, white);
+    gui.setColour({1.0f, 1.0f, 1.0f, 1.0f});
+    gui.skin().labelFontSize = 48;
+    gui.label({w * 0.1f, h * 0.3f, w * 0.8f, h * 0.12f}, screen->title);
+    gui.skin().labelFontSize = 24;
+    gui.label({w * 0.1f, h * 0.45f, w * 0.8f, h * 0.1f}, screen->message);
+    gui.skin().buttonFontSize = 24;
+    if (gui.button({w - 180.0f, 24.0f, 156.0f, 56.0f}, "Close")) house->close();
+}
+
+}  // namespace rideout

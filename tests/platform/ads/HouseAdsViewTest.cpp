@@ -1,0 +1,91 @@
+// The house advertisement on screen: drawn while it shows, closed by its button or, in a demo, by
+// itself after a while.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/ads/HouseAds.hpp"
+#include "platform/ads/HouseAdsView.hpp"
+#include "platform/core/Engine.hpp"
+#include "platform/os/OutsideWorld.hpp"
+#include "platform/render/PresentationSystems.hpp"
+
+namespace rideout::testing {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+AdSettings settings() {
+    AdSettings s;
+    s.interstitialUnitId = "test-interstitial";
+    s.fillRate = 1.0;
+    s.loadDelay = 0.0;
+    s.houseTitle = "House title";
+    s.houseMessage = "House message";
+    return s;
+}
+
+class HouseAdsViewTest : public ::testing::Test {
+protected:
+    HouseAdsViewTest() {
+        world.ads = &ads;
+        engine.addSystem(&world);
+        view = &engine.createObject("HouseAdsView").add<HouseAdsView>();
+    }
+    ~HouseAdsViewTest() override { engine.removeSystem(&world); }
+
+    void showInterstitial() {
+        full = ads.createInterstitial("test-interstitial");
+        full->load();
+        ads.update(kFrame);
+        ASSERT_TRUE(full->isLoaded());
+        full->show();
+        ads.update(kFrame);
+        ASSERT_TRUE(ads.isShowing());
+    }
+    const GuiCommand* find(const std::string& text) const {
+        const auto& cs = presentation.gui.commands();
+        auto it = std::find_if(cs.begin(), cs.end(), [&](const GuiCommand& c) { return c.text == text; });
+        return it == cs.end() ? nullptr : &*it;
+    }
+
+    HouseAds ads{settings()};
+    std::shared_ptr<InterstitialAd> full;
+    OutsideWorld world;
+    Engine engine;
+    PresentationSystems presentation{engine};
+    HouseAdsView* view = nullptr;
+};
+
+TEST_F(HouseAdsViewTest, DrawsNothingUntilAnAdvertisementShows) {
+    engine.frame(kFrame);
+    EXPECT_EQ(find("Close"), nullptr);
+    showInterstitial();
+    engine.frame(kFrame);
+    ASSERT_NE(find("House title"), nullptr);
+    ASSERT_NE(find("House message"), nullptr);
+    EXPECT_NE(find("Close"), nullptr);
+}
+
+TEST_F(HouseAdsViewTest, TheCloseButtonClosesIt) {
+    showInterstitial();
+    engine.frame(kFrame);
+    const GuiCommand* close = find("Close");
+    ASSERT_NE(close, nullptr);
+    presentation.gui.click(close->rect.centre());
+    engine.frame(kFrame);
+    EXPECT_FALSE(ads.isShowing());
+}
+
+TEST_F(HouseAdsViewTest, ClosesItselfAfterTheSetTimeEvenWhileTheGameIsFrozen) {
+    view->autoCloseSeconds = 0.5f;
+    engine.time().setTimeScale(0.0f);
+    showInterstitial();
+    for (int i = 0; i < 20; ++i) engine.frame(kFrame);
+    EXPECT_TRUE(ads.isShowing()) << "a third of a second is not yet half a second";
+    for (int i = 0; i < 20; ++i) engine.frame(kFrame);
+    EXPECT_FALSE(ads.isShowing());
+}
+
+}  // namespace
+}  // namespace rideout::testing
