@@ -32,22 +32,6 @@ void expect(bool ok, const Json& j, const std::string& place, const char* wanted
     if (!ok) fail(place, std::string("expected ") + wanted + ", found " + kindOf(j));
 }
 
-// Field values keep the file's order, so records are set in the order they are written.
-Value toValue(const Json& j) {
-    if (j.is_null()) return Value::null();
-    if (j.is_boolean()) return Value::fromBool(j.get<bool>());
-    if (j.is_number()) return Value::fromNumber(j.get<double>());
-    if (j.is_string()) return Value::fromString(j.get<std::string>());
-    if (j.is_array()) {
-        std::vector<Value> items;
-        for (const auto& e : j) items.push_back(toValue(e));
-        return Value::array(std::move(items));
-    }
-    Value v;
-    v.kind = Value::Kind::Record;
-    for (const auto& [k, e] : j.items()) v.fields.emplace_back(k, toValue(e));
-    return v;
-}
 
 glm::vec3 readVector(const Json& j, const std::string& place) {
     expect(j.is_array() && j.size() == 3, j, place, "an array of 3 numbers");
@@ -74,7 +58,7 @@ ComponentData readComponent(const Json& j, const std::string& place) {
             c.enabled = value.get<bool>();
         } else if (key == "fields") {
             expect(value.is_object(), value, at, "an object of field values");
-            for (const auto& [name, v] : value.items()) c.fields.push_back({name, toValue(v), at + "." + name});
+            for (const auto& [name, v] : value.items()) c.fields.push_back({name, Value::fromJson(v), at + "." + name});  // file order kept
         } else {
             fail(at, "unknown key \"" + key + "\" (a component has type, enabled and fields)");
         }

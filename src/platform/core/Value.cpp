@@ -230,21 +230,27 @@ std::optional<Value> Value::parse(const std::string& text, std::string& error) {
     return v;
 }
 
-Value Value::fromJson(const nlohmann::json& j) {
+namespace {
+template <typename Json>
+Value valueFromJson(const Json& j) {
     if (j.is_null()) return Value::null();
-    if (j.is_boolean()) return Value::fromBool(j.get<bool>());
-    if (j.is_number()) return Value::fromNumber(j.get<double>());
-    if (j.is_string()) return Value::fromString(j.get<std::string>());
+    if (j.is_boolean()) return Value::fromBool(j.template get<bool>());
+    if (j.is_number()) return Value::fromNumber(j.template get<double>());
+    if (j.is_string()) return Value::fromString(j.template get<std::string>());
     if (j.is_array()) {
         std::vector<Value> items;
-        for (const auto& e : j) items.push_back(fromJson(e));
+        for (const auto& e : j) items.push_back(valueFromJson(e));
         return Value::array(std::move(items));
     }
     Value v;
-    v.kind = Kind::Record;
-    for (const auto& [k, e] : j.items()) v.fields.emplace_back(k, fromJson(e));
+    v.kind = Value::Kind::Record;
+    for (const auto& [k, e] : j.items()) v.fields.emplace_back(k, valueFromJson(e));
     return v;
 }
+}  // namespace
+
+Value Value::fromJson(const nlohmann::json& j) { return valueFromJson(j); }
+Value Value::fromJson(const nlohmann::ordered_json& j) { return valueFromJson(j); }
 
 std::optional<std::vector<double>> Value::asNumbers() const {
     if (kind == Kind::Vector) return components;

@@ -32,8 +32,10 @@ struct Value {
     std::string format() const;
     /// Parses the console's text form; nullopt (with `error`) when it is not a value.
     static std::optional<Value> parse(const std::string& text, std::string& error);
-    /// From a data file's JSON: objects become records, arrays arrays, strings strings.
+    /// From a data file's JSON: objects become records, arrays arrays, strings strings. Records keep
+    /// the object's key order (file order with ordered_json).
     static Value fromJson(const nlohmann::json& j);
+    static Value fromJson(const nlohmann::ordered_json& j);
 
     /// Numbers as vectors: a Vector, or an Array of numbers. Empty when neither.
     std::optional<std::vector<double>> asNumbers() const;
