@@ -137,6 +137,7 @@ std::optional<std::vector<DraftObject>> MapGenerator::roots(std::string& error) 
     }
     {
         DraftObject marks("Skidmarks");
+        marks.add("MeshRenderer");  // drawn from the mesh and material the marks fill in
         marks.add("Skidmarks");
         roots.push_back(std::move(marks));
     }

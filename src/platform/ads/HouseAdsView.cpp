@@ -40,15 +40,17 @@ void HouseAdsView::onGui(Gui& gui) {
     const float h = static_cast<float>(gui.screenHeight());
 
     for (const HouseBannerView& banner : house->visibleBanners()) {
-        const float bw = std::min(w, static_cast<float>(banner.width) * 2.0f);
-        const float bh = static_cast<float>(banner.height) * 1.4f;
+        // A phone banner's share of the screen: about a third of the width, centred.
+        const float scale = h / 720.0f;
+        const float bw = std::min(w * 0.34f, static_cast<float>(banner.width) * 1.4f * scale);
+        const float bh = static_cast<float>(banner.height) * scale;
         const float y = banner.position == BannerPosition::Top ? 0.0f : h - bh;
         const Rect strip{(w - bw) * 0.5f, y, bw, bh};
         gui.setColour({0.12f, 0.14f, 0.2f, 0.92f});
         if (white) gui.drawTexture(strip, white);
         gui.setColour({1.0f, 0.85f, 0.35f, 1.0f});
-        gui.skin().labelFontSize = 20;
-        gui.label({strip.x + 16.0f, strip.y + bh * 0.3f, bw - 32.0f, bh * 0.5f}, banner.text);
+        gui.skin().labelFontSize = static_cast<int>(18.0f * scale);
+        gui.label({strip.x + 12.0f * scale, strip.y + bh * 0.25f, bw - 24.0f * scale, bh * 0.5f}, banner.text);
     }
 
     const HouseAdScreen* screen = house->isShowing() ? house->screen() : nullptr;
