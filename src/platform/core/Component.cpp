@@ -1,10 +1,17 @@
 #include "platform/core/Component.hpp"
 
+#include <atomic>
+
 #include "platform/core/Engine.hpp"
 #include "platform/core/Reflection.hpp"
 #include "platform/core/SceneObject.hpp"
 
 namespace rideout {
+
+std::uint32_t newComponentTypeId() {
+    static std::atomic<std::uint32_t> last{0};
+    return ++last;
+}
 
 Transform& Component::transform() const { return object_->transform(); }
 Engine& Component::engine() const { return object_->engine(); }

@@ -6,6 +6,8 @@
 #include <concepts>
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "platform/core/Ref.hpp"
 #include "platform/core/Routine.hpp"
@@ -92,8 +94,40 @@ private:
     bool started_ = false;
     bool pendingDestroy_ = false;
     std::uint8_t hooks_ = HookAll;  ///< the Hook bits its type declares
+    std::uint32_t typeId_ = 0;      ///< componentTypeId of its concrete type; 0 = not known
     std::uint64_t order_ = 0;
+
+    template <typename T>
+    friend T* componentCast(Component* c);
 };
+
+std::uint32_t newComponentTypeId();
+/// A small number for each concrete component type, from 1.
+template <typename T>
+std::uint32_t componentTypeId() {
+    static const std::uint32_t id = newComponentTypeId();
+    return id;
+}
+
+/// dynamic_cast<T*>, remembering for each concrete type that its components are not T: looking for
+/// one type among many components mostly meets others.
+template <typename T>
+T* componentCast(Component* c) {
+    if constexpr (std::is_base_of_v<T, Component>) {
+        return c;
+    } else {
+        const std::uint32_t id = c->typeId_;
+        if (id == 0) return dynamic_cast<T*>(c);
+        thread_local std::vector<std::uint8_t> notT;
+        if (id < notT.size() && notT[id]) return nullptr;
+        T* t = dynamic_cast<T*>(c);
+        if (!t) {
+            if (notT.size() <= id) notT.resize(id + 1);
+            notT[id] = 1;
+        }
+        return t;
+    }
+}
 
 /// The Hook bits type T declares. A hook whose name still means Component's own is left out; a
 /// declaration that is not public (or an ambiguous name) counts as declared.

@@ -348,10 +348,12 @@ std::vector<SceneObject*> Engine::roots() const {
 
 void Engine::addSystem(EngineSystem* system) {
     if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
+    systemLookups_.clear();
 }
 
 void Engine::removeSystem(EngineSystem* system) {
     systems_.erase(std::remove(systems_.begin(), systems_.end(), system), systems_.end());
+    systemLookups_.clear();
 }
 
 // ---- frame ---------------------------------------------------------------------------------------

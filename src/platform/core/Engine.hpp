@@ -82,7 +82,7 @@ public:
     T* findComponent() const {
         for (Component* c : components_)
             if (c->isLive() && !c->pendingDestroy_)
-                if (auto* t = dynamic_cast<T*>(c)) return t;
+                if (auto* t = componentCast<T>(c)) return t;
         return nullptr;
     }
     /// Live components of type T (or derived from it), in creation order. Systems ask for theirs
@@ -134,9 +134,13 @@ public:
     void removeSystem(EngineSystem* system);
     template <typename T>
     T* system() const {
+        for (const auto& [type, found] : systemLookups_)
+            if (type == &typeid(T)) return static_cast<T*>(found);
+        T* match = nullptr;
         for (EngineSystem* s : systems_)
-            if (auto* t = dynamic_cast<T*>(s)) return t;
-        return nullptr;
+            if ((match = dynamic_cast<T*>(s))) break;
+        systemLookups_.push_back({&typeid(T), match});
+        return match;
     }
 
     // ---- scenes and templates ----
@@ -215,6 +219,8 @@ private:
     std::vector<SceneObject*> batchObjects_;
     std::map<std::string, std::vector<SceneObject*>> tagIndex_;
     std::vector<EngineSystem*> systems_;
+    /// Answers of system<T>() since the systems last changed, by the type asked for.
+    mutable std::vector<std::pair<const std::type_info*, void*>> systemLookups_;
     std::vector<DelayedCall> delayedCalls_;
     std::vector<RunningRoutine> routines_;
     std::uint64_t nextId_ = 1;
@@ -242,7 +248,7 @@ const Engine::TypeCache& Engine::typeCacheFor() const {
     if (cache.generation != componentGeneration_) {
         cache.matches.clear();
         for (Component* c : components_)
-            if (T* t = dynamic_cast<T*>(c)) cache.matches.push_back({c, t});
+            if (T* t = componentCast<T>(c)) cache.matches.push_back({c, t});
         cache.generation = componentGeneration_;
     }
     return cache;

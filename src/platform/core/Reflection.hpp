@@ -92,6 +92,7 @@ public:
     std::type_index type = typeid(void);
     std::function<std::unique_ptr<Component>()> create;  ///< empty for records
     std::uint8_t hooks = HookAll;  ///< the Hook bits the component type declares
+    std::uint32_t typeId = 0;      ///< componentTypeId of the component type
     std::vector<Field> fields;
     std::vector<Operation> operations;
 
@@ -468,6 +469,7 @@ bool registerComponentType(const char* name, void (*describe)(TypeBuilder<C>&)) 
     info.type = typeid(C);
     info.create = [] { return std::unique_ptr<Component>(std::make_unique<C>()); };
     info.hooks = hooksDeclaredBy<C>();
+    info.typeId = componentTypeId<C>();
     TypeInfo& added = TypeRegistry::instance().add(std::move(info));
     TypeBuilder<C> builder(added);
     describe(builder);

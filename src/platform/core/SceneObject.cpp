@@ -58,6 +58,7 @@ Component* SceneObject::addByName(const std::string& typeName) {
     raw->object_ = this;
     raw->type_ = info;
     raw->hooks_ = info->hooks;
+    raw->typeId_ = info->typeId;
     components_.push_back(std::move(owned));
     engine_->componentAdded(*raw);
     return raw;

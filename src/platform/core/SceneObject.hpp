@@ -45,6 +45,7 @@ public:
         auto owned = std::make_unique<T>();
         T& ref = *owned;
         ref.hooks_ = hooksDeclaredBy<T>();
+        ref.typeId_ = componentTypeId<T>();
         attach(std::move(owned), typeid(T));
         return ref;
     }
@@ -55,25 +56,20 @@ public:
     T* get() const {
         for (const auto& c : components_)
             if (!c->pendingDestroy_)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = componentCast<T>(c.get())) return t;
         return nullptr;
     }
     template <typename T>
     std::vector<T*> getAll() const {
         std::vector<T*> out;
-        for (const auto& c : components_)
-            if (!c->pendingDestroy_)
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        collectOwn(out);
         return out;
     }
     /// Depth first over this object and its descendants (inactive ones included if asked).
     template <typename T>
     T* getInChildren(bool includeInactive = false) {
         if (!includeInactive && !activeInHierarchy()) return nullptr;
-        if (T* t = get<T>()) return t;
-        for (Transform* c : transform_.children())
-            if (T* t = c->object().template getInChildren<T>(includeInactive)) return t;
-        return nullptr;
+        return findBelow<T>(includeInactive);
     }
     template <typename T>
     std::vector<T*> getAllInChildren(bool includeInactive = false) {
@@ -94,11 +90,35 @@ public:
 private:
     friend class Engine;
     template <typename T>
+    void collectOwn(std::vector<T*>& out) const {
+        for (const auto& c : components_)
+            if (!c->pendingDestroy_)
+                if (auto* t = componentCast<T>(c.get())) out.push_back(t);
+    }
+    template <typename T>
+    T* findBelow(bool includeInactive) {
+        if (T* t = get<T>()) return t;
+        for (Transform* c : transform_.children()) {
+            SceneObject& child = c->object();
+            if (includeInactive || child.active_)
+                if (T* t = child.template findBelow<T>(includeInactive)) return t;
+        }
+        return nullptr;
+    }
+    template <typename T>
     void collectInChildren(std::vector<T*>& out, bool includeInactive) {
         if (!includeInactive && !activeInHierarchy()) return;
-        for (T* t : getAll<T>()) out.push_back(t);
-        for (Transform* c : transform_.children())
-            c->object().template collectInChildren<T>(out, includeInactive);
+        collectBelow(out, includeInactive);
+    }
+    // Below an object active in the hierarchy a child is active in the hierarchy exactly when it is
+    // active itself, so the walks below test only the child's own flag.
+    template <typename T>
+    void collectBelow(std::vector<T*>& out, bool includeInactive) {
+        collectOwn(out);
+        for (Transform* c : transform_.children()) {
+            SceneObject& child = c->object();
+            if (includeInactive || child.active_) child.template collectBelow<T>(out, includeInactive);
+        }
     }
     void attach(std::unique_ptr<Component> component, const std::type_info& type);
 
