@@ -96,6 +96,13 @@ public:
             if (c->isLive() && !c->pendingDestroy_ && c->alive()) out.push_back(static_cast<T*>(t));
         return out;
     }
+    /// Calls f(T*) for every component of type T not yet freed, live or not, in creation order,
+    /// without copying the list; f must neither add nor remove components.
+    template <typename T, typename F>
+    void forEachComponentAll(F&& f) const {
+        for (const auto& [c, t] : typeCacheFor<T>().matches)
+            if (c->alive()) f(static_cast<T*>(t));
+    }
     /// Every component of type T not yet freed, live or not, in creation order.
     template <typename T>
     std::vector<T*> findComponentsAll() const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/Engine.hpp"
@@ -12,6 +13,12 @@ namespace rideout {
 
 namespace {
 std::atomic<std::uint64_t> worldRevisions{0};
+
+// Bit for bit, so that a -0 written over a 0 (or a NaN) still counts as a change.
+template <typename V>
+bool sameBits(const V& a, const V& b) {
+    return std::memcmp(&a, &b, sizeof(V)) == 0;
+}
 }
 
 Transform::Transform(SceneObject& owner) : owner_(&owner), worldRevision_(++worldRevisions) {
@@ -27,8 +34,12 @@ void Transform::markWorldDirty(bool force) {
 
 void Transform::updateWorld() const {
     if (!worldDirty_) return;
-    const glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                            glm::scale(glm::mat4(1.0f), localScale_);
+    if (localMatrixStale_) {
+        localMatrix_ = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                       glm::scale(glm::mat4(1.0f), localScale_);
+        localMatrixStale_ = false;
+    }
+    const glm::mat4& local = localMatrix_;
     if (parent_) {
         parent_->updateWorld();
         worldMatrix_ = parent_->worldMatrix_ * local;
@@ -45,16 +56,20 @@ void Transform::updateWorld() const {
 }
 
 void Transform::setLocalPosition(const glm::vec3& p) {
+    if (!sameBits(p, localPosition_)) localMatrixStale_ = true;
     localPosition_ = p;
     ++revision_;
     markWorldDirty();
 }
 void Transform::setLocalRotation(const glm::quat& q) {
-    localRotation_ = glm::normalize(q);
+    const glm::quat n = glm::normalize(q);
+    if (!sameBits(n, localRotation_)) localMatrixStale_ = true;
+    localRotation_ = n;
     ++revision_;
     markWorldDirty();
 }
 void Transform::setLocalScale(const glm::vec3& s) {
+    if (!sameBits(s, localScale_)) localMatrixStale_ = true;
     localScale_ = s;
     ++revision_;
     markWorldDirty();

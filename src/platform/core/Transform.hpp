@@ -90,6 +90,10 @@ private:
     std::vector<Transform*> children_;
     std::uint64_t revision_ = 0;
     std::uint64_t worldRevision_ = 0;
+    // The local pose as a matrix, remade when a write changes the local pose's bits; most local
+    // poses stay put while their parents move.
+    mutable bool localMatrixStale_ = true;
+    mutable glm::mat4 localMatrix_{1.0f};
     // World pose cache, filled on demand from the parent's.
     mutable bool worldDirty_ = true;
     mutable glm::mat4 worldMatrix_{1.0f};

@@ -41,21 +41,17 @@ std::shared_ptr<Texture> MeshRenderer::mainTexture() const {
 
 void MeshRenderer::setMainTexture(std::shared_ptr<Texture> texture) { editMaterial(0).mainTexture = std::move(texture); }
 
-std::uint64_t MeshRenderer::poseKey() const {
-    // The world revision changes with any write here or above (or a new parent).
-    auto mix = [](std::uint64_t h, std::uint64_t v) { return (h ^ v) * 0x100000001b3ull; };
-    std::uint64_t h = mix(0xcbf29ce484222325ull, reinterpret_cast<std::uintptr_t>(mesh.get()));
-    h = mix(h, mesh ? mesh->revision() : 0);
-    h = mix(h, transform().worldRevision());
-    return h == 0 ? 1 : h;
-}
-
 Bounds MeshRenderer::worldBounds() const {
-    if (!mesh) return Bounds{};
-    const std::uint64_t key = poseKey();
-    if (key != boundsKey_) {
-        boundsCache_ = mesh->bounds().transformed(transform().localToWorld());
-        boundsKey_ = key;
+    const Mesh* m = mesh.get();
+    if (!m) return Bounds{};
+    const Transform& t = transform();
+    const std::uint64_t world = t.worldRevision();
+    if (!boundsMade_ || m != boundsMesh_ || m->revision() != boundsMeshRevision_ || world != boundsWorldRevision_) {
+        boundsCache_ = m->bounds().transformed(t.localToWorld());
+        boundsMade_ = true;
+        boundsMesh_ = m;
+        boundsMeshRevision_ = m->revision();
+        boundsWorldRevision_ = world;
     }
     return boundsCache_;
 }

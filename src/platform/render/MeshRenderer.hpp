@@ -41,8 +41,12 @@ public:
 
 private:
     friend class RenderSystem;
-    std::uint64_t poseKey() const;
-    mutable std::uint64_t boundsKey_ = 0;  ///< poseKey() when boundsCache_ was made; 0 = none
+    // What boundsCache_ was made from; the world revision changes with any write here or above
+    // (or a new parent).
+    mutable bool boundsMade_ = false;
+    mutable const Mesh* boundsMesh_ = nullptr;
+    mutable std::uint64_t boundsMeshRevision_ = 0;
+    mutable std::uint64_t boundsWorldRevision_ = 0;
     mutable Bounds boundsCache_;
     std::vector<std::shared_ptr<Material>> instances_;  ///< parallel to materials; null = not made
     bool visible_ = false;

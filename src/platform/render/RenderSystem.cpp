@@ -11,11 +11,11 @@ void RenderSystem::afterLateUpdate(Engine& engine) { computeVisibility(engine); 
 void RenderSystem::computeVisibility(Engine& engine) {
     std::vector<Frustum> frusta;
     for (Camera* c : engine.findComponents<Camera>()) frusta.push_back(c->frustum());
-    for (MeshRenderer* r : engine.findComponentsAll<MeshRenderer>()) {
+    engine.forEachComponentAll<MeshRenderer>([&frusta](MeshRenderer* r) {
         bool seen = false;
         if (!r->isLive()) {
             r->visible_ = false;
-            continue;
+            return;
         }
         const Bounds box = r->worldBounds();
         for (const Frustum& f : frusta)
@@ -24,7 +24,7 @@ void RenderSystem::computeVisibility(Engine& engine) {
                 break;
             }
         r->visible_ = seen;
-    }
+    });
 }
 
 }  // namespace rideout
