@@ -2,6 +2,9 @@
 // made on first write.
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+#include <random>
+
 #include "platform/core/Engine.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/render/MeshRenderer.hpp"
@@ -115,6 +118,39 @@ TEST_F(Visibility, ThePlayersRightIsTheScreensRight) {
         EXPECT_NEAR(p.z, 20.0f, 1e-3f);
     }
     EXPECT_LT(cam.worldToScreen({0, 1, -20}).z, 0.0f) << "behind";
+}
+
+TEST(Frustum, ABoxIsOutOnlyWhenWhollyBehindOnePlane) {
+    // The rule plane by plane, as the planes read: the box corner furthest along the normal.
+    auto outside = [](const Frustum& f, const Bounds& box) {
+        for (const glm::vec4& p : f.planes()) {
+            const glm::vec3 far(p.x >= 0 ? box.max.x : box.min.x, p.y >= 0 ? box.max.y : box.min.y,
+                                p.z >= 0 ? box.max.z : box.min.z);
+            if (glm::dot(glm::vec3(p), far) + p.w < 0.0f) return true;
+        }
+        return false;
+    };
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> spread(-150.0f, 150.0f), turn(0.0f, 6.2831853f), size(0.0f, 20.0f);
+    int seen = 0, hidden = 0;
+    for (int view = 0; view < 50; ++view) {
+        const glm::vec3 eye(spread(rng), 0.02f * spread(rng), spread(rng));
+        const float a = turn(rng);
+        const glm::vec3 ahead(std::cos(a), 0.003f * spread(rng), std::sin(a));
+        const Frustum f(glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.3f, 400.0f) *
+                        glm::lookAt(eye, eye + ahead, glm::vec3(0, 1, 0)));
+        for (int b = 0; b < 400; ++b) {
+            const glm::vec3 centre(spread(rng), 0.1f * spread(rng), spread(rng));
+            const glm::vec3 half = b % 5 == 0 ? glm::vec3(0.0f) : glm::vec3(size(rng), size(rng), size(rng));
+            const Bounds box = Bounds::fromCentre(centre, half);
+            const bool in = !outside(f, box);
+            ASSERT_EQ(f.intersects(box), in) << "view " << view << ", box " << b;
+            (in ? seen : hidden)++;
+        }
+        EXPECT_FALSE(f.intersects(Bounds{})) << "an empty box is never seen";
+    }
+    EXPECT_GT(seen, 1000);
+    EXPECT_GT(hidden, 1000);
 }
 
 TEST(MainCamera, IsTheLiveOneTaggedSo) {
