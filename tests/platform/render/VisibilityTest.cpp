@@ -137,7 +137,7 @@ TEST(Frustum, ABoxIsOutOnlyWhenWhollyBehindOnePlane) {
         const glm::vec3 eye(spread(rng), 0.02f * spread(rng), spread(rng));
         const float a = turn(rng);
         const glm::vec3 ahead(std::cos(a), 0.003f * spread(rng), std::sin(a));
-        const Frustum f(glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.3f, 400.0f) *
+        const Frustum f(glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.3f, 100.0f) *
                         glm::lookAt(eye, eye + ahead, glm::vec3(0, 1, 0)));
         for (int b = 0; b < 400; ++b) {
             const glm::vec3 centre(spread(rng), 0.1f * spread(rng), spread(rng));
