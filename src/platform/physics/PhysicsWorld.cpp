@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -72,6 +73,21 @@ struct ObjectInfo {
 
 ObjectInfo infoOf(const btCollisionObject* o);
 
+// What an AABB update of a body reads besides its shape: its world and interpolation transforms.
+using AabbPose = std::array<std::uint32_t, 32>;
+static_assert(sizeof(btTransform) == 16 * sizeof(std::uint32_t));
+AabbPose aabbPoseOf(const btCollisionObject& o) {
+    AabbPose pose;
+    std::memcpy(pose.data(), &o.getWorldTransform(), sizeof(btTransform));
+    std::memcpy(pose.data() + 16, &o.getInterpolationWorldTransform(), sizeof(btTransform));
+    return pose;
+}
+
+template <typename V>
+bool sameBits(const V& a, const V& b) {
+    return std::memcmp(&a, &b, sizeof(V)) == 0;
+}
+
 // Small starting pools: they grow on demand, and every test engine gets a world of its own.
 btDefaultCollisionConstructionInfo poolSizes() {
     btDefaultCollisionConstructionInfo info;
@@ -119,6 +135,7 @@ struct PhysicsWorld::Impl {
     std::vector<RigidBody*> bodies;
     std::vector<RigidBody*> writeOrder;  // parents before children
     std::vector<Collider*> colliders;
+    std::vector<Collider*> riders;  // colliders with an object of their own on a body, in the order of `colliders`
     std::vector<WheelCollider*> wheels;
     std::vector<Joint*> joints;
     bool structureDirty = true;
@@ -567,6 +584,10 @@ void PhysicsWorld::Impl::placeCollider(Collider& c, Collider::Placement want) {
     if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     if (c.owner_) {
         c.body_ = c.owner_;
+        // Ids grow with registration, so `colliders` is in id order.
+        riders.insert(std::lower_bound(riders.begin(), riders.end(), &c,
+                                       [](const Collider* a, const Collider* b) { return a->id_ < b->id_; }),
+                      &c);
         flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
         obj->setActivationState(DISABLE_DEACTIVATION);
         const RigidBody& b = *c.body_;
@@ -600,6 +621,7 @@ void PhysicsWorld::Impl::unplaceCollider(Collider& c, bool keepShape) {
     if (c.object_) {
         if (inBulletWorld(*c.object_)) world.removeCollisionObject(c.object_.get());
         c.object_.reset();
+        riders.erase(std::remove(riders.begin(), riders.end(), &c), riders.end());
     }
     if (!keepShape) c.shape_.reset();
     c.placement_ = Collider::Placement::None;
@@ -635,6 +657,8 @@ void PhysicsWorld::Impl::createBody(RigidBody& b) {
     b.stepRotation_ = b.previousRotation_ = pose.rotation;
     b.havePose_ = true;
     b.writtenRevision_ = b.transform().revision();
+    b.stepWriteRevision_ = ~0ull;
+    b.aabbPoseKnown_ = false;
     b.appliedMass_ = -1.0f;
     b.appliedKinematic_ = b.kinematic;
     b.appliedFreeze_ = ~0u;
@@ -765,6 +789,7 @@ void PhysicsWorld::Impl::rebuildCompound(RigidBody& b) {
     b.solid_ = solid;
     b.layerMask_ = layers;
     rb.setCollisionShape(solid ? static_cast<btCollisionShape*>(&compound) : &placeholder);
+    b.aabbPoseKnown_ = false;
 
     // Keep the object's pose and the motion of the body as they were; contacts and joint frames
     // are held in the centre-of-mass frame and move with it.
@@ -815,6 +840,7 @@ void PhysicsWorld::Impl::applyMass(RigidBody& b) {
 
 void PhysicsWorld::Impl::addBodyToWorld(RigidBody& b) {
     if (!b.body_ || inBulletWorld(*b.body_)) return;
+    b.aabbPoseKnown_ = false;
     world.addRigidBody(b.body_.get());
     b.body_->setActivationState(DISABLE_DEACTIVATION);
     b.body_->setGravity(toBt(b.appliedGravity_));
@@ -822,6 +848,7 @@ void PhysicsWorld::Impl::addBodyToWorld(RigidBody& b) {
 
 void PhysicsWorld::Impl::removeBodyFromWorld(RigidBody& b) {
     if (!b.body_ || !inBulletWorld(*b.body_)) return;
+    b.aabbPoseKnown_ = false;
     detachJoints(b);
     world.removeRigidBody(b.body_.get());
 }
@@ -989,6 +1016,7 @@ void PhysicsWorld::Impl::syncIn(float dt) {
             if (b->hasMoveRotation_) b->stepRotation_ = b->moveRotation_;
             rb.setWorldTransform(comPose(*b, b->stepPosition_, b->stepRotation_));
             rb.setInterpolationWorldTransform(rb.getWorldTransform());
+            if (b->aabbPoseKnown_ && aabbPoseOf(rb) != b->aabbPose_) b->aabbPoseKnown_ = false;
             applyPending(*b, dt);
         }
         b->hasMovePosition_ = b->hasMoveRotation_ = false;
@@ -1057,16 +1085,44 @@ void PhysicsWorld::Impl::syncOut() {
         b->stepRotation_ = q;
         b->stepPosition_ = toGlm(xf.getOrigin()) - q * b->centerInUse_;
         Transform& t = b->transform();
-        t.setPositionAndRotation(b->stepPosition_, b->stepRotation_);
+        // Writing the pose written last time, over nothing written since here or above, would
+        // change the revisions only.
+        const Transform* parent = t.parent();
+        const bool same = t.revision() == b->stepWriteRevision_ &&
+                          (!parent || parent->worldRevision() == b->stepWriteParentRevision_) &&
+                          sameBits(b->stepPosition_, b->stepWritePosition_) &&
+                          sameBits(b->stepRotation_, b->stepWriteRotation_);
+        if (!same) {
+            t.setPositionAndRotation(b->stepPosition_, b->stepRotation_);
+            b->stepWriteRevision_ = t.revision();
+            // The write read the parent's world rotation, so the parent is up to date and any
+            // later write above shows in its world revision.
+            if (parent) b->stepWriteParentRevision_ = parent->worldRevision();
+            b->stepWritePosition_ = b->stepPosition_;
+            b->stepWriteRotation_ = b->stepRotation_;
+        }
         b->writtenRevision_ = t.revision();
     }
     poseTriggers();
-    for (RigidBody* b : bodies)
-        if (b->body_ && inBulletWorld(*b->body_)) world.updateSingleAabb(b->body_.get());
+    for (RigidBody* b : bodies) {
+        if (!b->body_ || !inBulletWorld(*b->body_)) continue;
+        btRigidBody& rb = *b->body_;
+        if (b->kinematic) {
+            world.updateSingleAabb(&rb);
+            continue;
+        }
+        // A body that has not moved since our last update, where Bullet's own at the start of the
+        // step found it too, keeps a box its tree already holds: the update would change nothing.
+        const AabbPose pose = aabbPoseOf(rb);
+        if (b->aabbPoseKnown_ && pose == b->aabbPose_) continue;
+        world.updateSingleAabb(&rb);
+        b->aabbPose_ = pose;
+        b->aabbPoseKnown_ = true;
+    }
 }
 
 void PhysicsWorld::Impl::poseTriggers() {
-    for (Collider* c : colliders) {
+    for (Collider* c : riders) {
         if (!c->object_ || !c->body_) continue;
         const RigidBody& b = *c->body_;
         c->object_->setWorldTransform(

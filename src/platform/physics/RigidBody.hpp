@@ -2,6 +2,7 @@
 // A rigid body on a scene object. The colliders in its own hierarchy (not those under a child body)
 // form its shape. Settings are public fields read at every physics step; writing the value they
 // already hold costs nothing. The pose and velocities are the body's running state.
+#include <array>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -126,6 +127,16 @@ private:
     glm::quat previousRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     std::uint64_t writtenRevision_ = ~0ull;  ///< the transform's revision after our own last write
     bool havePose_ = false;
+    // The step pose last written to the transform after a step, and what it was written over, so a
+    // body at rest is not written the same pose again.
+    std::uint64_t stepWriteRevision_ = ~0ull;  ///< the transform's revision after that write
+    std::uint64_t stepWriteParentRevision_ = 0;
+    glm::vec3 stepWritePosition_{0.0f};
+    glm::quat stepWriteRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    // The world and interpolation transforms, bit for bit, our last box update after a step read;
+    // known only while Bullet's own update at the start of the step read the same.
+    std::array<std::uint32_t, 32> aabbPose_{};
+    bool aabbPoseKnown_ = false;
 
     glm::vec3 velocity_{0.0f};         ///< used while not in the world
     glm::vec3 angularVelocity_{0.0f};  ///< used while not in the world
