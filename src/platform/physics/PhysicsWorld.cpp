@@ -146,13 +146,14 @@ struct PhysicsWorld::Impl {
 
     // Events.
     using Key = std::pair<std::uint64_t, std::uint64_t>;
-    struct Touch {
+    struct Touch {  // one contact point of a step
         Key key;
         Collider* first;   // the collider whose id is key.first
         Collider* second;
         bool trigger;
         bool now;          // close enough this step (not only still in a manifold)
-        std::vector<ContactPoint> contacts;  // for `first`: points on `second`, normals toward `first`
+        bool hasPoint;     // a solid touch now: `point` is one of the event's contacts
+        ContactPoint point;  // for `first`: the point on `second`, the normal toward `first`
     };
     struct Event {
         Ref<Collider> first, second;
@@ -162,6 +163,7 @@ struct PhysicsWorld::Impl {
     std::vector<Key> touching;     // collisions in progress, sorted
     std::vector<Key> overlapping;  // trigger overlaps in progress, sorted
     std::vector<Touch> scratch;
+    std::vector<Key> nextTouching, nextOverlapping;  // kept to save allocations
     std::vector<Event> events;
 
     // ---- helpers ----
@@ -1172,42 +1174,42 @@ void PhysicsWorld::Impl::collectEvents() {
             const float d = p.getDistance();
             const bool swap = a->id_ > b->id_;
             Touch t{swap ? Key{b->id_, a->id_} : Key{a->id_, b->id_}, swap ? b : a, swap ? a : b, trig,
-                    trig ? d < 0.0f : d <= kTouchDistance, {}};
+                    trig ? d < 0.0f : d <= kTouchDistance, false, {}};
             if (!trig && t.now) {
-                // For the first collider: the point on the second, the normal toward the first.
-                ContactPoint cp;
-                cp.point = toGlm(swap ? p.getPositionWorldOnA() : p.getPositionWorldOnB());
-                cp.normal = toGlm(swap ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
-                cp.separation = d;
-                t.contacts.push_back(cp);
+                t.hasPoint = true;
+                t.point.point = toGlm(swap ? p.getPositionWorldOnA() : p.getPositionWorldOnB());
+                t.point.normal = toGlm(swap ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
+                t.point.separation = d;
             }
-            scratch.push_back(std::move(t));
+            scratch.push_back(t);
         }
     }
     std::stable_sort(scratch.begin(), scratch.end(), [](const Touch& x, const Touch& y) {
         return std::tie(x.trigger, x.key) < std::tie(y.trigger, y.key);
     });
-    // Merge the points of each pair.
-    std::vector<Touch> merged;
-    for (Touch& t : scratch) {
-        if (!merged.empty() && merged.back().key == t.key && merged.back().trigger == t.trigger) {
-            Touch& m = merged.back();
-            m.now = m.now || t.now;
-            for (auto& cp : t.contacts) m.contacts.push_back(cp);
-        } else {
-            merged.push_back(std::move(t));
-        }
-    }
-    std::vector<Key> nextTouching, nextOverlapping;
-    for (Touch& t : merged) {
+    // Each pair's points together: the pair touches now if any point does.
+    nextTouching.clear();
+    nextOverlapping.clear();
+    for (std::size_t i = 0; i < scratch.size();) {
+        const Touch& t = scratch[i];
+        std::size_t end = i + 1;
+        bool now = t.now;
+        for (; end < scratch.size() && scratch[end].key == t.key && scratch[end].trigger == t.trigger; ++end)
+            now = now || scratch[end].now;
         std::vector<Key>& previous = t.trigger ? overlapping : touching;
         std::vector<Key>& next = t.trigger ? nextOverlapping : nextTouching;
         const bool was = std::binary_search(previous.begin(), previous.end(), t.key);
-        if (t.now || was) next.push_back(t.key);
-        if (t.now && !was) events.push_back({Ref<Collider>(t.first), Ref<Collider>(t.second), t.trigger, std::move(t.contacts)});
+        if (now || was) next.push_back(t.key);
+        if (now && !was) {
+            std::vector<ContactPoint> contacts;
+            for (std::size_t k = i; k < end; ++k)
+                if (scratch[k].hasPoint) contacts.push_back(scratch[k].point);
+            events.push_back({Ref<Collider>(t.first), Ref<Collider>(t.second), t.trigger, std::move(contacts)});
+        }
+        i = end;
     }
-    touching = std::move(nextTouching);
-    overlapping = std::move(nextOverlapping);
+    touching.swap(nextTouching);
+    overlapping.swap(nextOverlapping);
 }
 
 void PhysicsWorld::Impl::forget(Collider& c) {
