@@ -174,6 +174,14 @@ struct PhysicsWorld::Impl {
     void resolveWheels();
     void updateCollider(Collider& c);
     void settle(Collider& c);
+    /// Most of a city never moves: a placed static collider whose transform (and everything above
+    /// it) is unwritten and not re-parented since, and whose settings are as built, has nothing to do.
+    static bool settled(const Collider& c) {
+        const SceneObject& o = c.object();
+        return c.placement_ == Collider::Placement::Standalone && !c.owner_ && !c.body_ && c.shape_ &&
+               c.settledRevision_ == o.transform().worldRevision() && c.trigger == c.builtTrigger_ &&
+               o.layer() == c.builtLayer_ && c.center == c.builtCenter_ && c.shapeKey() == c.builtKey_;
+    }
     bool chainMatches(const Collider& c) const;
     void resolveOwner(Collider& c);
     std::uint64_t chainRevision(const Collider& c) const;
@@ -441,7 +449,8 @@ void PhysicsWorld::Impl::refresh() {
         resolveWheels();
     }
     for (RigidBody* b : bodies) updateBody(*b);
-    for (Collider* c : colliders) updateCollider(*c);
+    for (Collider* c : colliders)
+        if (structureDirty || !settled(*c)) updateCollider(*c);
     structureDirty = false;
     for (RigidBody* b : bodies)
         if (b->shapeDirty_) rebuildCompound(*b);
@@ -494,12 +503,7 @@ std::uint64_t PhysicsWorld::Impl::chainRevision(const Collider& c) const {
 }
 
 void PhysicsWorld::Impl::updateCollider(Collider& c) {
-    // Most of a city never moves: a placed static collider whose transform (and everything above
-    // it) is unwritten and not re-parented since, and whose settings are as built, has nothing to do.
-    if (!structureDirty && !c.owner_ && c.placement_ == Collider::Placement::Standalone && c.shape_ && !c.body_ &&
-        c.settledRevision_ == c.transform().worldRevision() && c.center == c.builtCenter_ &&
-        c.trigger == c.builtTrigger_ && c.object().layer() == c.builtLayer_ && c.shapeKey() == c.builtKey_)
-        return;
+    if (!structureDirty && settled(c)) return;
     settle(c);
     if (!c.owner_ && c.placement_ == Collider::Placement::Standalone) {
         // A world revision only moves on while the pose is computed; computing it now makes the
