@@ -116,6 +116,10 @@ public:
     Component* findComponentByTypeName(const std::string& typeName) const;
     /// Roots in creation order.
     std::vector<SceneObject*> roots() const;
+    /// Changes whenever a component comes or goes (the lists above may then differ).
+    std::uint64_t componentGeneration() const { return componentGeneration_; }
+    /// True while something taken out of play since the last end of frame still sits in the lists.
+    bool hasDeadAwaitingRemoval() const { return deaths_ != 0; }
     /// Every component alive, in creation order (including disabled ones).
     const std::vector<Component*>& allComponents() const { return components_; }
     /// The components whose type declares `hook` (one Hook bit), in creation order, live or not.

@@ -23,19 +23,7 @@ struct Bounds {
         return p.x >= min.x && p.y >= min.y && p.z >= min.z && p.x <= max.x && p.y <= max.y && p.z <= max.z;
     }
     /// The box around this one carried through `m` (all eight corners).
-    Bounds transformed(const glm::mat4& m) const {
-        Bounds out;
-        if (empty()) return out;
-        // Centre and half extents: the box of the eight transformed corners without visiting them.
-        const glm::vec3 centre = (min + max) * 0.5f;
-        const glm::vec3 half = (max - min) * 0.5f;
-        const glm::vec3 c(m * glm::vec4(centre, 1.0f));
-        const glm::vec3 e = glm::abs(glm::vec3(m[0])) * half.x + glm::abs(glm::vec3(m[1])) * half.y +
-                            glm::abs(glm::vec3(m[2])) * half.z;
-        out.add(c - e);
-        out.add(c + e);
-        return out;
-    }
+    Bounds transformed(const glm::mat4& m) const;
 };
 
 }  // namespace rideout

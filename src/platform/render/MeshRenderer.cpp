@@ -41,6 +41,12 @@ std::shared_ptr<Texture> MeshRenderer::mainTexture() const {
 
 void MeshRenderer::setMainTexture(std::shared_ptr<Texture> texture) { editMaterial(0).mainTexture = std::move(texture); }
 
+bool MeshRenderer::boundsCurrent() const {
+    const Mesh* m = mesh.get();
+    return boundsMade_ && m && m == boundsMesh_ && m->revision() == boundsMeshRevision_ &&
+           transform().worldRevision() == boundsWorldRevision_;
+}
+
 Bounds MeshRenderer::worldBounds() const {
     const Mesh* m = mesh.get();
     if (!m) return Bounds{};

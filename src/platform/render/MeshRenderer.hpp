@@ -41,6 +41,8 @@ public:
 
 private:
     friend class RenderSystem;
+    /// The bounds cache was made from the mesh and pose there are now.
+    bool boundsCurrent() const;
     // What boundsCache_ was made from; the world revision changes with any write here or above
     // (or a new parent).
     mutable bool boundsMade_ = false;

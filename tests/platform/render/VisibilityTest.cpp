@@ -120,6 +120,57 @@ TEST_F(Visibility, ThePlayersRightIsTheScreensRight) {
     EXPECT_LT(cam.worldToScreen({0, 1, -20}).z, 0.0f) << "behind";
 }
 
+TEST_F(Visibility, ManyRenderersAgreeWithTheirOwnTestFrameAfterFrame) {
+    // Most of a grid stands still while the camera turns; some boxes move, go dark or change mesh.
+    std::vector<MeshRenderer*> grid;
+    for (int x = -6; x <= 6; ++x)
+        for (int z = -6; z <= 6; ++z) grid.push_back(&place({x * 12.0f, 1.0f, z * 12.0f}));
+    auto small = std::make_shared<Mesh>("small");
+    small->setVertices({{-0.1f, -0.1f, -0.1f}, {0.1f, 0.1f, 0.1f}});
+    for (int frame = 0; frame < 120; ++frame) {
+        camera.transform().setRotation(glm::angleAxis(glm::radians(3.0f * frame), glm::vec3(0, 1, 0)));
+        if (frame % 10 == 3) grid[static_cast<std::size_t>(frame) % grid.size()]->transform().translateWorld({30, 0, 0});
+        if (frame % 15 == 7) grid[static_cast<std::size_t>(frame * 7) % grid.size()]->setEnabled(frame % 30 != 7);
+        if (frame % 25 == 11) grid[static_cast<std::size_t>(frame * 3) % grid.size()]->mesh = small;
+        engine.frame(kFrame);
+        const Frustum view = cam.frustum();
+        for (std::size_t i = 0; i < grid.size(); ++i) {
+            const bool expected = grid[i]->isLive() && view.intersects(grid[i]->worldBounds());
+            ASSERT_EQ(grid[i]->visible(), expected) << "frame " << frame << ", box " << i;
+        }
+    }
+}
+
+TEST(Bounds, ABoxCarriedThroughAMatrixHoldsItsEightCorners) {
+    struct Case {
+        const char* name;
+        glm::mat4 m;
+    };
+    const Case cases[] = {
+        {"identity", glm::mat4(1.0f)},
+        {"moved", glm::translate(glm::mat4(1.0f), {3, -2, 7})},
+        {"turned", glm::rotate(glm::mat4(1.0f), glm::radians(37.0f), glm::normalize(glm::vec3(1, 2, 3)))},
+        {"mirrored and stretched", glm::scale(glm::mat4(1.0f), {-2, 0.5f, 3})},
+        {"all of it", glm::translate(glm::mat4(1.0f), {-5, 1, 2}) *
+                          glm::rotate(glm::mat4(1.0f), glm::radians(-120.0f), glm::vec3(0, 1, 0)) *
+                          glm::scale(glm::mat4(1.0f), {1, -4, 2})},
+    };
+    const Bounds box{{-1.0f, 0.5f, -3.0f}, {2.0f, 1.5f, 4.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bounds corners;
+        for (int k = 0; k < 8; ++k)
+            corners.add(glm::vec3(c.m * glm::vec4(k & 1 ? box.max.x : box.min.x, k & 2 ? box.max.y : box.min.y,
+                                                  k & 4 ? box.max.z : box.min.z, 1.0f)));
+        const Bounds out = box.transformed(c.m);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(out.min[axis], corners.min[axis], 1e-4f);
+            EXPECT_NEAR(out.max[axis], corners.max[axis], 1e-4f);
+        }
+    }
+    EXPECT_TRUE(Bounds{}.transformed(glm::mat4(2.0f)).empty());
+}
+
 TEST(Frustum, ABoxIsOutOnlyWhenWhollyBehindOnePlane) {
     // The rule plane by plane, as the planes read: the box corner furthest along the normal.
     auto outside = [](const Frustum& f, const Bounds& box) {
