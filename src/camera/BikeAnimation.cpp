@@ -80,8 +80,16 @@ void BikeAnimation::DisableRagdoll(bool active) {
     Transform* rider = player.get();
     if (!rider) return;
     SceneObject& root = rider->object();
-    for (RigidBody* body : root.getAllInChildren<RigidBody>()) body->kinematic = !active;
-    for (Collider* collider : root.getAllInChildren<Collider>()) collider->setEnabled(active);
+    if (ragdollRoot_ != &root || ragdollFoundAt_ != engine().structureGeneration()) {
+        ragdollBodies_ = root.getAllInChildren<RigidBody>();
+        ragdollColliders_ = root.getAllInChildren<Collider>();
+        ragdollRoot_ = &root;
+        ragdollFoundAt_ = engine().structureGeneration();
+    }
+    for (RigidBody* body : ragdollBodies_) body->kinematic = !active;
+    // Over a copy: switching a collider changes the structure, so a call from inside it finds anew.
+    const std::vector<Collider*> colliders = ragdollColliders_;
+    for (Collider* collider : colliders) collider->setEnabled(active);
     // The falling bodies wrote their poses into the bones; a seated rider starts from the saddle.
     if (!active && ragdollOn_)
         for (const SeatPose& seat : seatPoses_)

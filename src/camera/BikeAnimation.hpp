@@ -8,6 +8,7 @@
 //
 // Frame (update): rest countdown, probe, crash test, restore, then the rig feed (steer, ground
 // contact, signed speed, parameters). The rig pass follows update (docs/engine.md, frame order).
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <vector>
@@ -20,6 +21,7 @@ namespace rideout {
 
 class AudioSource;
 class BikeControl;
+class Collider;
 class Rig;
 class RigidBody;
 
@@ -83,6 +85,12 @@ private:
     glm::vec3 probeDirection_{0.0f, 0.0f, 1.0f};
     std::vector<SeatPose> seatPoses_;  ///< every bone under `player`, as built
     bool ragdollOn_ = false;
+    // The bodies and colliders under `player`, as found when the engine's structure generation was
+    // `ragdollFoundAt_` (DisableRagdoll runs every frame; the rider's parts seldom change).
+    std::uint64_t ragdollFoundAt_ = 0;
+    const SceneObject* ragdollRoot_ = nullptr;
+    std::vector<RigidBody*> ragdollBodies_;
+    std::vector<Collider*> ragdollColliders_;
 };
 
 }  // namespace rideout

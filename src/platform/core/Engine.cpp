@@ -41,6 +41,7 @@ Engine::~Engine() {
 SceneObject& Engine::createObject(const std::string& name, Transform* parent) {
     objects_.push_back(std::make_unique<SceneObject>(*this, nextId_++, name));
     SceneObject& o = *objects_.back();
+    ++structureGeneration_;
     tagIndex_[o.tag()].push_back(&o);
     if (parent) {
         o.transform_.parent_ = parent;
@@ -53,6 +54,7 @@ SceneObject& Engine::createObject(const std::string& name, Transform* parent) {
 void Engine::componentAdded(Component& c) {
     c.order_ = nextOrder_++;
     components_.push_back(&c);
+    ++structureGeneration_;
     for (int h = 0; h < kHookCount; ++h)
         if (c.hooks_ & (1u << h)) hooked_[h].push_back(&c);
     ++componentGeneration_;
@@ -97,6 +99,7 @@ void Engine::noteBatchObject(SceneObject& object) {
 }
 
 void Engine::refreshActivation(SceneObject& root) {
+    ++structureGeneration_;
     if (batchDepth_ > 0) {
         noteBatchObject(root);
         return;
@@ -139,6 +142,7 @@ void Engine::collectSubtree(SceneObject& root, std::vector<SceneObject*>& out) {
 
 void Engine::destroy(SceneObject& object) {
     if (object.pendingDestroy_ || !object.alive()) return;
+    ++structureGeneration_;
     std::vector<SceneObject*> subtree;
     collectSubtree(object, subtree);
     for (SceneObject* o : subtree) {
@@ -150,12 +154,14 @@ void Engine::destroy(SceneObject& object) {
 
 void Engine::destroy(Component& component) {
     if (component.pendingDestroy_ || !component.alive()) return;
+    ++structureGeneration_;
     component.pendingDestroy_ = true;
     componentDestroyQueue_.push_back(&component);
 }
 
 void Engine::freeObject(SceneObject* root) {
     // Takes the subtree out of play: hooks, systems, hierarchy, index; memory goes at compaction.
+    ++structureGeneration_;
     std::vector<SceneObject*> subtree;
     collectSubtree(*root, subtree);
     for (SceneObject* o : subtree) {
@@ -204,6 +210,7 @@ void Engine::finishDestroys() {
             stopRoutines(*c);
             c->markDead();
             ++deaths_;
+            ++structureGeneration_;
         }
         std::vector<SceneObject*> objs;
         objs.swap(destroyQueue_);

@@ -118,6 +118,9 @@ public:
     std::vector<SceneObject*> roots() const;
     /// Changes whenever a component comes or goes (the lists above may then differ).
     std::uint64_t componentGeneration() const { return componentGeneration_; }
+    /// Changes whenever an object or component comes, goes or is marked for destruction, an object
+    /// changes parent, or anything is switched on or off: what a walk over objects finds may differ.
+    std::uint64_t structureGeneration() const { return structureGeneration_; }
     /// True while something taken out of play since the last end of frame still sits in the lists.
     bool hasDeadAwaitingRemoval() const { return deaths_ != 0; }
     /// Every component alive, in creation order (including disabled ones).
@@ -220,6 +223,7 @@ private:
     };
     mutable std::map<std::type_index, TypeCache> typeCache_;
     std::uint64_t componentGeneration_ = 1;  ///< bumped whenever a component comes or goes
+    std::uint64_t structureGeneration_ = 1;
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<Component*> components_;
     std::vector<Component*> hooked_[kHookCount];  ///< components_ by the hooks their types declare

@@ -1,6 +1,8 @@
 // Scene objects: paths and look-ups, weak references, destroy, activation and tags.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Recorder.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/Reflection.hpp"
@@ -172,6 +174,38 @@ TEST_F(Objects, FindComponentsByType) {
     Component* added = b.addByName("Recorder");
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->typeName(), "Recorder");
+}
+
+TEST_F(Objects, EveryChangeAWalkCouldSeeMovesTheStructureGeneration) {
+    // Caches of what a walk over objects finds are kept until this number moves.
+    SceneObject& root = make("Root");
+    SceneObject& child = make("Child", &root);
+    SceneObject& other = make("Other");
+    Recorder& recorder = child.add<Recorder>();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"an object made under another", [&] { make("Grandchild", &child); }},
+        {"a component added", [&] { other.add<Recorder>(); }},
+        {"a parent switched off", [&] { root.setActive(false); }},
+        {"a parent switched on", [&] { root.setActive(true); }},
+        {"a component switched off", [&] { recorder.setEnabled(false); }},
+        {"a new parent", [&] { child.transform().setParent(&other.transform()); }},
+        {"a component marked for destruction", [&] { engine.destroy(recorder); }},
+        {"an object marked for destruction", [&] { engine.destroy(other); }},
+        {"the end of the frame that frees them", [&] { engine.frame(kFrame); }},
+        {"an object taken out at once", [&] { engine.destroyNow(root); }},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t before = engine.structureGeneration();
+        c.change();
+        EXPECT_NE(engine.structureGeneration(), before) << c.name;
+    }
+    const std::uint64_t settled = engine.structureGeneration();
+    for (int i = 0; i < 3; ++i) engine.frame(kFrame);
+    EXPECT_EQ(engine.structureGeneration(), settled) << "frames that change nothing leave it be";
 }
 
 TEST_F(Objects, ARefReadsNullOnceADestroyTakesEffect) {
