@@ -26,33 +26,41 @@ Transform::Transform(SceneObject& owner) : owner_(&owner), worldRevision_(++worl
 }
 
 void Transform::markWorldDirty(bool force) {
-    if (worldDirty_ && !force) return;
-    worldDirty_ = true;
+    if (matrixDirty_ && rotationDirty_ && !force) return;
+    matrixDirty_ = rotationDirty_ = true;
     worldRevision_ = ++worldRevisions;
     for (Transform* c : children_) c->markWorldDirty(force);
 }
 
-void Transform::updateWorld() const {
-    if (!worldDirty_) return;
+void Transform::updateMatrix() const {
+    if (!matrixDirty_) return;
     if (localMatrixStale_) {
         localMatrix_ = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
                        glm::scale(glm::mat4(1.0f), localScale_);
         localMatrixStale_ = false;
     }
-    const glm::mat4& local = localMatrix_;
     if (parent_) {
-        parent_->updateWorld();
-        worldMatrix_ = parent_->worldMatrix_ * local;
+        parent_->updateMatrix();
+        worldMatrix_ = parent_->worldMatrix_ * localMatrix_;
         worldPosition_ = glm::vec3(parent_->worldMatrix_ * glm::vec4(localPosition_, 1.0f));
+    } else {
+        worldMatrix_ = localMatrix_;
+        worldPosition_ = localPosition_;
+    }
+    matrixDirty_ = false;
+}
+
+void Transform::updateRotation() const {
+    if (!rotationDirty_) return;
+    if (parent_) {
+        parent_->updateRotation();
         worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation_);
         worldScale_ = parent_->worldScale_ * localScale_;
     } else {
-        worldMatrix_ = local;
-        worldPosition_ = localPosition_;
         worldRotation_ = localRotation_;
         worldScale_ = localScale_;
     }
-    worldDirty_ = false;
+    rotationDirty_ = false;
 }
 
 void Transform::setLocalPosition(const glm::vec3& p) {
@@ -79,17 +87,17 @@ glm::vec3 Transform::localEulerAngles() const { return math::toEuler(localRotati
 void Transform::setLocalEulerAngles(const glm::vec3& degrees) { setLocalRotation(math::fromEuler(degrees)); }
 
 glm::vec3 Transform::position() const {
-    updateWorld();
+    updateMatrix();
     return worldPosition_;
 }
 
 glm::quat Transform::rotation() const {
-    updateWorld();
+    updateRotation();
     return worldRotation_;
 }
 
 glm::vec3 Transform::lossyScale() const {
-    updateWorld();
+    updateRotation();
     return worldScale_;
 }
 
@@ -110,7 +118,7 @@ glm::vec3 Transform::eulerAngles() const { return math::toEuler(rotation()); }
 void Transform::setEulerAngles(const glm::vec3& degrees) { setRotation(math::fromEuler(degrees)); }
 
 glm::mat4 Transform::localToWorld() const {
-    updateWorld();
+    updateMatrix();
     return worldMatrix_;
 }
 
@@ -121,7 +129,7 @@ glm::vec3 Transform::right() const { return rotation() * glm::vec3(1, 0, 0); }
 glm::vec3 Transform::up() const { return rotation() * glm::vec3(0, 1, 0); }
 
 glm::vec3 Transform::toWorldPoint(const glm::vec3& local) const {
-    updateWorld();
+    updateMatrix();
     return glm::vec3(worldMatrix_ * glm::vec4(local, 1.0f));
 }
 

@@ -77,10 +77,14 @@ private:
     friend class SceneObject;
     friend class Engine;
     void detachFromParent();
-    /// Marks this subtree's cached world pose stale. A stale node's children are always stale too,
-    /// so the walk stops at the first one already marked (unless forced, as after a re-parent).
+    /// Marks this subtree's cached world pose stale. A stale node's children are always stale too
+    /// (for each of the two parts below), so the walk stops at the first one already marked in both
+    /// (unless forced, as after a re-parent).
     void markWorldDirty(bool force = false);
-    void updateWorld() const;
+    /// The world matrix and position, and apart from them the world rotation and scale: many readers
+    /// want only one of the two.
+    void updateMatrix() const;
+    void updateRotation() const;
 
     SceneObject* owner_;
     glm::vec3 localPosition_{0.0f};
@@ -95,7 +99,8 @@ private:
     mutable bool localMatrixStale_ = true;
     mutable glm::mat4 localMatrix_{1.0f};
     // World pose cache, filled on demand from the parent's.
-    mutable bool worldDirty_ = true;
+    mutable bool matrixDirty_ = true;
+    mutable bool rotationDirty_ = true;
     mutable glm::mat4 worldMatrix_{1.0f};
     mutable glm::vec3 worldPosition_{0.0f};
     mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
