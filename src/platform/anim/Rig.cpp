@@ -81,15 +81,24 @@ void Rig::findBones() const {
     for (const RiderSkeleton::Bone& b : RiderSkeleton::standard().bones)
         if (Transform* t = findNamed(transform(), b.name)) bones_[b.name] = {Ref<Transform>(t), t->localRotation()};
     bonesFound_ = true;
+    ++findings_;
+}
+
+Rig::BoneCache* Rig::entry(const std::string& name) const {
+    auto it = bones_.find(name);
+    return it == bones_.end() ? nullptr : &it->second;
+}
+
+Transform* Rig::boneAt(BoneCache* found) const {
+    if (!found) return nullptr;
+    if (Transform* t = found->transform.get()) return t;
+    bonesFound_ = false;  // a bone went away: look again next time
+    return nullptr;
 }
 
 Transform* Rig::bone(const std::string& name) const {
     if (!bonesFound_) findBones();
-    auto it = bones_.find(name);
-    if (it == bones_.end()) return nullptr;
-    if (Transform* t = it->second.transform.get()) return t;
-    bonesFound_ = false;  // a bone went away: look again next time
-    return nullptr;
+    return boneAt(entry(name));
 }
 
 std::string Rig::playingClip() const {
@@ -138,10 +147,16 @@ void Rig::poseRider() {
     if (!riderPose) return;
     if (!bonesFound_) findBones();
     if (bones_.empty()) return;
-    auto pose = [this](const char* name, const glm::quat& q) {
-        auto it = bones_.find(name);
-        if (it == bones_.end()) return;
-        if (Transform* t = it->second.transform.get()) t->setLocalRotation(it->second.rest * q);
+    static const char* const kPosed[] = {"Spine",     "Neck",       "LeftUpperArm", "RightUpperArm", "LeftForearm",
+                                         "RightForearm", "RightThigh", "RightShin",    "LeftThigh",     "LeftShin"};
+    static_assert(std::size(kPosed) == std::tuple_size_v<decltype(posed_)>);
+    if (posedAt_ != findings_) {
+        for (std::size_t i = 0; i < posed_.size(); ++i) posed_[i] = entry(kPosed[i]);
+        posedAt_ = findings_;
+    }
+    auto pose = [this](std::size_t slot, const glm::quat& q) {
+        if (BoneCache* b = posed_[slot])
+            if (Transform* t = b->transform.get()) t->setLocalRotation(b->rest * q);
     };
     const float speed = getFloat("speed");
     const float steer = std::clamp(getFloat("right"), -1.0f, 1.0f);
@@ -151,16 +166,16 @@ void Rig::poseRider() {
     // The left foot goes down to the road as the motorcycle slows to a stop.
     const float footDown = std::clamp((10.0f - std::abs(speed)) / 5.0f, 0.0f, 1.0f);
 
-    pose("Spine", about(-leanPerSteer * steer, kRoll) * about(crouch, kPitch));
-    pose("Neck", about(-0.6f * crouch, kPitch));
-    pose("LeftUpperArm", about(-50.0f, kPitch));
-    pose("RightUpperArm", about(-50.0f, kPitch));
-    pose("LeftForearm", about(-30.0f, kPitch));
-    pose("RightForearm", about(-30.0f, kPitch));
-    pose("RightThigh", about(-80.0f, kPitch));
-    pose("RightShin", about(95.0f, kPitch));
-    pose("LeftThigh", about(-15.0f * footDown, kRoll) * about(-80.0f + 60.0f * footDown, kPitch));
-    pose("LeftShin", about(95.0f - 85.0f * footDown, kPitch));
+    pose(0, about(-leanPerSteer * steer, kRoll) * about(crouch, kPitch));
+    pose(1, about(-0.6f * crouch, kPitch));
+    pose(2, about(-50.0f, kPitch));
+    pose(3, about(-50.0f, kPitch));
+    pose(4, about(-30.0f, kPitch));
+    pose(5, about(-30.0f, kPitch));
+    pose(6, about(-80.0f, kPitch));
+    pose(7, about(95.0f, kPitch));
+    pose(8, about(-15.0f * footDown, kRoll) * about(-80.0f + 60.0f * footDown, kPitch));
+    pose(9, about(95.0f - 85.0f * footDown, kPitch));
 }
 
 void Rig::applyGoals() {
@@ -170,9 +185,22 @@ void Rig::applyGoals() {
         if (g.positionWeight <= 0.0f && g.rotationWeight <= 0.0f) continue;
         const RiderSkeleton::Chain* chain = skeleton.chain(static_cast<Limb>(i));
         if (!chain) continue;
-        Transform* upper = bone(chain->upper);
-        Transform* lower = bone(chain->lower);
-        Transform* end = bone(chain->end);
+        // As bone(name) three times, with the entries looked up once per findBones.
+        auto limbBone = [&](std::size_t k) -> Transform* {
+            if (!bonesFound_) findBones();
+            if (limbsAt_ != findings_) {
+                for (std::size_t l = 0; l < kLimbCount; ++l) {
+                    const RiderSkeleton::Chain* c = skeleton.chain(static_cast<Limb>(l));
+                    limbs_[l] = c ? std::array<BoneCache*, 3>{entry(c->upper), entry(c->lower), entry(c->end)}
+                                  : std::array<BoneCache*, 3>{};
+                }
+                limbsAt_ = findings_;
+            }
+            return boneAt(limbs_[i][k]);
+        };
+        Transform* upper = limbBone(0);
+        Transform* lower = limbBone(1);
+        Transform* end = limbBone(2);
         if (!upper || !lower || !end) continue;
         TwoBoneIk::solve(*upper, *lower, *end, g.position, g.rotation, g.positionWeight, g.rotationWeight,
                          transform().toWorldDirection(chain->bendHint));

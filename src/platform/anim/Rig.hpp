@@ -10,6 +10,7 @@
 //   4. advances its widget clips and fires their events.
 // Goals keep their values and weights from frame to frame until changed.
 #include <array>
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <map>
@@ -91,6 +92,15 @@ private:
     };
     mutable std::map<std::string, BoneCache> bones_;
     mutable bool bonesFound_ = false;
+    /// The bone that `entry` names (null for none); a bone gone means looking again next time.
+    Transform* boneAt(BoneCache* entry) const;
+    /// The entry for a name, or null; entries stay put until findBones runs again.
+    BoneCache* entry(const std::string& name) const;
+    // The entries the rider pose and the limb chains use, found again after every findBones.
+    mutable std::uint64_t findings_ = 0;  ///< findBones runs so far
+    mutable std::uint64_t posedAt_ = 0, limbsAt_ = 0;
+    mutable std::array<BoneCache*, 10> posed_{};
+    mutable std::array<std::array<BoneCache*, 3>, kLimbCount> limbs_{};
 
     int playing_ = -1;    ///< index into clips, -1 none
     float clipTime_ = 0.0f;

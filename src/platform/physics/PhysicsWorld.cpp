@@ -85,7 +85,13 @@ AabbPose aabbPoseOf(const btCollisionObject& o) {
 
 template <typename V>
 bool sameBits(const V& a, const V& b) {
-    return std::memcmp(&a, &b, sizeof(V)) == 0;
+    static_assert(sizeof(V) % sizeof(std::uint32_t) == 0);
+    std::uint32_t x[sizeof(V) / sizeof(std::uint32_t)], y[sizeof(V) / sizeof(std::uint32_t)];
+    std::memcpy(x, &a, sizeof(V));
+    std::memcpy(y, &b, sizeof(V));
+    std::uint32_t differ = 0;
+    for (std::size_t i = 0; i < sizeof(V) / sizeof(std::uint32_t); ++i) differ |= x[i] ^ y[i];
+    return differ == 0;
 }
 
 // Small starting pools: they grow on demand, and every test engine gets a world of its own.
@@ -176,11 +182,14 @@ struct PhysicsWorld::Impl {
     void settle(Collider& c);
     /// Most of a city never moves: a placed static collider whose transform (and everything above
     /// it) is unwritten and not re-parented since, and whose settings are as built, has nothing to do.
+    static bool sameKey(const Collider::ShapeKey& a, const Collider::ShapeKey& b) {
+        return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+    }
     static bool settled(const Collider& c) {
         const SceneObject& o = c.object();
         return c.placement_ == Collider::Placement::Standalone && !c.owner_ && !c.body_ && c.shape_ &&
                c.settledRevision_ == o.transform().worldRevision() && c.trigger == c.builtTrigger_ &&
-               o.layer() == c.builtLayer_ && c.center == c.builtCenter_ && c.shapeKey() == c.builtKey_;
+               o.layer() == c.builtLayer_ && c.center == c.builtCenter_ && sameKey(c.shapeKey(), c.builtKey_);
     }
     bool chainMatches(const Collider& c) const;
     void resolveOwner(Collider& c);
@@ -1022,7 +1031,7 @@ void PhysicsWorld::Impl::syncIn(float dt) {
             if (b->hasMoveRotation_) b->stepRotation_ = b->moveRotation_;
             rb.setWorldTransform(comPose(*b, b->stepPosition_, b->stepRotation_));
             rb.setInterpolationWorldTransform(rb.getWorldTransform());
-            if (b->aabbPoseKnown_ && aabbPoseOf(rb) != b->aabbPose_) b->aabbPoseKnown_ = false;
+            if (b->aabbPoseKnown_ && !sameBits(aabbPoseOf(rb), b->aabbPose_)) b->aabbPoseKnown_ = false;
             applyPending(*b, dt);
         }
         b->hasMovePosition_ = b->hasMoveRotation_ = false;
@@ -1085,11 +1094,20 @@ void PhysicsWorld::Impl::syncOut() {
             continue;
         }
         const btTransform& xf = rb.getWorldTransform();
-        const glm::quat q = glm::normalize(toGlm(xf.getRotation()));
+        std::array<std::uint32_t, 16> read;
+        std::memcpy(read.data(), &xf, sizeof(btTransform));
+        if (!b->readKnown_ || !sameBits(read, b->readPose_) || !sameBits(b->centerInUse_, b->readCenter_)) {
+            // The same pose gives the same answer; a body at rest keeps its pose step after step.
+            b->readRotation_ = glm::normalize(toGlm(xf.getRotation()));
+            b->readPosition_ = toGlm(xf.getOrigin()) - b->readRotation_ * b->centerInUse_;
+            b->readPose_ = read;
+            b->readCenter_ = b->centerInUse_;
+            b->readKnown_ = true;
+        }
         b->previousPosition_ = b->stepPosition_;
         b->previousRotation_ = b->stepRotation_;
-        b->stepRotation_ = q;
-        b->stepPosition_ = toGlm(xf.getOrigin()) - q * b->centerInUse_;
+        b->stepRotation_ = b->readRotation_;
+        b->stepPosition_ = b->readPosition_;
         Transform& t = b->transform();
         // Writing the pose written last time, over nothing written since here or above, would
         // change the revisions only.
@@ -1120,7 +1138,7 @@ void PhysicsWorld::Impl::syncOut() {
         // A body that has not moved since our last update, where Bullet's own at the start of the
         // step found it too, keeps a box its tree already holds: the update would change nothing.
         const AabbPose pose = aabbPoseOf(rb);
-        if (b->aabbPoseKnown_ && pose == b->aabbPose_) continue;
+        if (b->aabbPoseKnown_ && sameBits(pose, b->aabbPose_)) continue;
         world.updateSingleAabb(&rb);
         b->aabbPose_ = pose;
         b->aabbPoseKnown_ = true;

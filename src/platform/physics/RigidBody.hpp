@@ -137,6 +137,13 @@ private:
     // known only while Bullet's own update at the start of the step read the same.
     std::array<std::uint32_t, 32> aabbPose_{};
     bool aabbPoseKnown_ = false;
+    // Bullet's pose of the centre of mass, bit for bit, as last read after a step, with the object's
+    // pose worked out from it then.
+    std::array<std::uint32_t, 16> readPose_{};
+    glm::vec3 readCenter_{0.0f};
+    glm::vec3 readPosition_{0.0f};
+    glm::quat readRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    bool readKnown_ = false;
 
     glm::vec3 velocity_{0.0f};         ///< used while not in the world
     glm::vec3 angularVelocity_{0.0f};  ///< used while not in the world
