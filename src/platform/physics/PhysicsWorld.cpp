@@ -62,6 +62,96 @@ public:
     void setWorldTransform(const btTransform&) override {}
 };
 
+// Bullet's broadphase, except for proxies whose every pair the world refuses (bodies without a solid
+// collider): moving one of those updates the tree exactly as Bullet does and counts, as Bullet does,
+// the overlaps the pair search meets, without offering each of them to the pair cache only to be
+// turned away.
+class Broadphase : public btDbvtBroadphase {
+public:
+    bool (*refusesEveryPair)(const btBroadphaseProxy&) = nullptr;
+
+    void setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override {
+        if (m_deferedcollide || !refusesEveryPair || !refusesEveryPair(*absproxy)) {
+            btDbvtBroadphase::setAabb(absproxy, aabbMin, aabbMax, dispatcher);
+            return;
+        }
+        auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+        ATTRIBUTE_ALIGNED16(btDbvtVolume) aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
+        bool docollide = false;
+        if (proxy->stage == STAGECOUNT) {  // fixed -> dynamic set
+            m_sets[1].remove(proxy->leaf);
+            proxy->leaf = m_sets[0].insert(aabb, proxy);
+            docollide = true;
+        } else {
+            ++m_updates_call;
+            if (Intersect(proxy->leaf->volume, aabb)) {  // moving
+                const btVector3 delta = aabbMin - proxy->m_aabbMin;
+                btVector3 velocity(((proxy->m_aabbMax - proxy->m_aabbMin) / 2) * m_prediction);
+                if (delta[0] < 0) velocity[0] = -velocity[0];
+                if (delta[1] < 0) velocity[1] = -velocity[1];
+                if (delta[2] < 0) velocity[2] = -velocity[2];
+                if (m_sets[0].update(proxy->leaf, aabb, velocity, gDbvtMargin)) {
+                    ++m_updates_done;
+                    docollide = true;
+                }
+            } else {  // teleporting
+                m_sets[0].update(proxy->leaf, aabb);
+                ++m_updates_done;
+                docollide = true;
+            }
+        }
+        unlink(proxy, m_stageRoots[proxy->stage]);
+        proxy->m_aabbMin = aabbMin;
+        proxy->m_aabbMax = aabbMax;
+        proxy->stage = m_stageCurrent;
+        link(proxy, m_stageRoots[m_stageCurrent]);
+        if (docollide) {
+            m_needcleanup = true;
+            // m_newpairs only bounds how many pairs the next clean-up looks at, all of them once it
+            // is as large as their number; every pair made before then adds to both. So once it is
+            // that large, counting on changes nothing.
+            const int pairs = m_paircache->getNumOverlappingPairs();
+            if (m_newpairs < pairs) m_newpairs += overlaps(m_sets[1], proxy->leaf, pairs - m_newpairs);
+            if (m_newpairs < pairs) m_newpairs += overlaps(m_sets[0], proxy->leaf, pairs - m_newpairs);
+        }
+    }
+
+private:
+    static void link(btDbvtProxy* item, btDbvtProxy*& list) {
+        item->links[0] = nullptr;
+        item->links[1] = list;
+        if (list) list->links[0] = item;
+        list = item;
+    }
+    static void unlink(btDbvtProxy* item, btDbvtProxy*& list) {
+        if (item->links[0]) item->links[0]->links[1] = item->links[1];
+        else list = item->links[1];
+        if (item->links[1]) item->links[1]->links[0] = item->links[0];
+    }
+    // The leaves other than `leaf` that the tree-against-leaf search reaches (every node on the way
+    // overlaps `leaf`), counted up to `enough`.
+    int overlaps(const btDbvt& tree, const btDbvtNode* leaf, int enough) {
+        if (!tree.m_root) return 0;
+        int found = 0;
+        stack_.clear();
+        stack_.push_back(tree.m_root);
+        while (!stack_.empty() && found < enough) {
+            const btDbvtNode* node = stack_.back();
+            stack_.pop_back();
+            if (node == leaf || !Intersect(node->volume, leaf->volume)) continue;
+            if (node->isinternal()) {
+                stack_.push_back(node->childs[0]);
+                stack_.push_back(node->childs[1]);
+            } else {
+                ++found;
+            }
+        }
+        return found;
+    }
+    std::vector<const btDbvtNode*> stack_;
+};
+
 struct ObjectInfo {
     RigidBody* body = nullptr;      // the body it is, or the body a trigger rides on
     Collider* collider = nullptr;   // for a collider's own object
@@ -125,7 +215,7 @@ struct PhysicsWorld::Impl {
     PhysicsWorld& owner;
     btDefaultCollisionConfiguration config{poolSizes()};
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    Broadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     SteppedWorld world{&dispatcher, &broadphase, &solver, &config};
     btSphereShape placeholder{0.05f};  // the shape of a body with no solid collider; it touches nothing
@@ -285,6 +375,11 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o) {
     world.setForceUpdateAllAabbs(false);   // static objects are updated when they move
     world.getSolverInfo().m_numIterations = 10;
     world.beforeIntegrate = [this] { keepFrozen(); };
+    // pairAllowed turns away every pair with a body that has no solid collider.
+    broadphase.refusesEveryPair = [](const btBroadphaseProxy& p) {
+        const auto* o = static_cast<const btCollisionObject*>(p.m_clientObject);
+        return o->getUserIndex() == kBodyKind && o->getCollisionShape()->getShapeType() != COMPOUND_SHAPE_PROXYTYPE;
+    };
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -1369,7 +1464,7 @@ bool PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, std
             }
         }
     };
-    const_cast<btDbvtBroadphase&>(broadphase).rayTest(from, to, candidates);
+    const_cast<Broadphase&>(broadphase).rayTest(from, to, candidates);
     return hit;
 }
 
