@@ -4,8 +4,11 @@
 
 #include <glm/gtx/quaternion.hpp>
 
+#include <random>
+
 #include "PhysicsScene.hpp"
 #include "platform/physics/CapsuleCollider.hpp"
+#include "platform/physics/RelativePose.hpp"
 
 namespace rideout {
 namespace {
@@ -20,6 +23,40 @@ protected:
         return b;
     }
 };
+
+TEST(RelativePose, ComposesTheLocalPosesUpTheChainFloatForFloat) {
+    // The physics reads poses this way (not through the world matrices): each parent applied to
+    // the pose so far, as glm composes them.
+    Engine engine;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> spread(-3.0f, 3.0f);
+    for (int chainCase = 0; chainCase < 200; ++chainCase) {
+        std::vector<Transform*> chain;
+        Transform* parent = nullptr;
+        for (int depth = 0; depth < 1 + chainCase % 9; ++depth) {
+            Transform& t = engine.createObject("Link", parent).transform();
+            t.setLocalPosition({spread(rng), spread(rng), spread(rng)});
+            t.setLocalRotation(glm::quat(spread(rng), spread(rng), spread(rng), spread(rng)));
+            t.setLocalScale(depth % 3 == 0 ? glm::vec3(1.0f) : glm::vec3(spread(rng), spread(rng), spread(rng)));
+            chain.push_back(parent = &t);
+        }
+        for (std::size_t k = 0; k < chain.size(); ++k) {
+            const Transform* ancestor = k > 1 && k % 2 ? chain[k / 2] : nullptr;
+            RelativePose expected;
+            for (const Transform* x = chain[k]; x && x != ancestor; x = x->parent()) {
+                expected.position = x->localPosition() + x->localRotation() * (x->localScale() * expected.position);
+                expected.rotation = x->localRotation() * expected.rotation;
+                expected.scale = x->localScale() * expected.scale;
+            }
+            const RelativePose pose = RelativePose::of(*chain[k], ancestor);
+            for (int i = 0; i < 3; ++i) {
+                ASSERT_EQ(pose.position[i], expected.position[i]) << "chain " << chainCase << ", link " << k;
+                ASSERT_EQ(pose.scale[i], expected.scale[i]) << "chain " << chainCase << ", link " << k;
+            }
+            for (int i = 0; i < 4; ++i) ASSERT_EQ(pose.rotation[i], expected.rotation[i]) << "chain " << chainCase;
+        }
+    }
+}
 
 TEST_F(PhysicsBodies, ShapesDroppedOnTheGroundRestAtTheirHeight) {
     struct Case {
