@@ -134,15 +134,17 @@ private:
     int overlaps(const btDbvt& tree, const btDbvtNode* leaf, int enough) {
         if (!tree.m_root) return 0;
         int found = 0;
-        stack_.clear();
-        stack_.push_back(tree.m_root);
-        while (!stack_.empty() && found < enough) {
-            const btDbvtNode* node = stack_.back();
-            stack_.pop_back();
-            if (node == leaf || !Intersect(node->volume, leaf->volume)) continue;
+        std::size_t top = 0;
+        if (stack_.size() < 64) stack_.resize(64);
+        stack_[top++] = tree.m_root;
+        const btDbvtVolume& box = leaf->volume;
+        while (top > 0 && found < enough) {
+            const btDbvtNode* node = stack_[--top];
+            if (node == leaf || !Intersect(node->volume, box)) continue;
             if (node->isinternal()) {
-                stack_.push_back(node->childs[0]);
-                stack_.push_back(node->childs[1]);
+                if (top + 2 > stack_.size()) stack_.resize(stack_.size() * 2);
+                stack_[top++] = node->childs[0];
+                stack_[top++] = node->childs[1];
             } else {
                 ++found;
             }
