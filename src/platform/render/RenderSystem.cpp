@@ -11,7 +11,7 @@ namespace rideout {
 
 namespace {
 constexpr std::size_t kRunLength = 8;
-constexpr float kPatch = 40.0f;  // m
+constexpr float kPatch = 60.0f;  // m
 
 bool finite(const Bounds& b) {
     return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.min.z) && std::isfinite(b.max.x) &&
