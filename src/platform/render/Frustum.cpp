@@ -59,46 +59,6 @@ bool Frustum::intersects(const Bounds& box) const {
 #endif
 }
 
-Frustum::Side Frustum::classify(const Bounds& box) const {
-    if (box.empty()) return Side::Outside;
-#if defined(__SSE2__)
-    const __m128 minX = _mm_set1_ps(box.min.x), minY = _mm_set1_ps(box.min.y), minZ = _mm_set1_ps(box.min.z);
-    const __m128 maxX = _mm_set1_ps(box.max.x), maxY = _mm_set1_ps(box.max.y), maxZ = _mm_set1_ps(box.max.z);
-    auto pick = [](const std::uint32_t* mask, __m128 hi, __m128 lo) {
-        const __m128 m = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(mask)));
-        return _mm_or_ps(_mm_and_ps(m, hi), _mm_andnot_ps(m, lo));
-    };
-    int out = 0, notIn = 0;
-    for (int k = 0; k < 8; k += 4) {
-        const __m128 nx = _mm_load_ps(nx_ + k), ny = _mm_load_ps(ny_ + k), nz = _mm_load_ps(nz_ + k);
-        const __m128 nw = _mm_load_ps(nw_ + k);
-        const __m128 far = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, pick(maxX_ + k, maxX, minX)),
-                                                            _mm_mul_ps(ny, pick(maxY_ + k, maxY, minY))),
-                                                 _mm_mul_ps(nz, pick(maxZ_ + k, maxZ, minZ))),
-                                      nw);
-        const __m128 near = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, pick(maxX_ + k, minX, maxX)),
-                                                             _mm_mul_ps(ny, pick(maxY_ + k, minY, maxY))),
-                                                  _mm_mul_ps(nz, pick(maxZ_ + k, minZ, maxZ))),
-                                       nw);
-        out |= _mm_movemask_ps(_mm_cmplt_ps(far, _mm_setzero_ps()));
-        notIn |= _mm_movemask_ps(_mm_cmpnge_ps(near, _mm_setzero_ps()));
-    }
-    if (out) return Side::Outside;
-    return notIn ? Side::Crossing : Side::Inside;
-#else
-    bool inside = true;
-    for (const glm::vec4& p : planes_) {
-        const glm::vec3 far(p.x >= 0 ? box.max.x : box.min.x, p.y >= 0 ? box.max.y : box.min.y,
-                            p.z >= 0 ? box.max.z : box.min.z);
-        const glm::vec3 near(p.x >= 0 ? box.min.x : box.max.x, p.y >= 0 ? box.min.y : box.max.y,
-                             p.z >= 0 ? box.min.z : box.max.z);
-        if (glm::dot(glm::vec3(p), far) + p.w < 0.0f) return Side::Outside;
-        if (!(glm::dot(glm::vec3(p), near) + p.w >= 0.0f)) inside = false;
-    }
-    return inside ? Side::Inside : Side::Crossing;
-#endif
-}
-
 bool Frustum::contains(const glm::vec3& point) const {
     for (const glm::vec4& p : planes_)
         if (glm::dot(glm::vec3(p), point) + p.w < 0.0f) return false;

@@ -15,11 +15,6 @@ public:
     /// False only when the box lies wholly outside one plane (conservative: may keep a box that
     /// misses a corner of the frustum).
     bool intersects(const Bounds& box) const;
-    enum class Side { Outside, Crossing, Inside };
-    /// Outside: wholly outside one plane, so every box within it fails `intersects`. Inside: its
-    /// nearest corner inside every plane, so every non-empty box within it passes. (Exact in float
-    /// arithmetic: the sums only grow with the corners.)
-    Side classify(const Bounds& box) const;
     bool contains(const glm::vec3& point) const;
     const std::array<glm::vec4, 6>& planes() const { return planes_; }
 

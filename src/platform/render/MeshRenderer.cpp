@@ -1,6 +1,8 @@
 #include "platform/render/MeshRenderer.hpp"
 
+#include "platform/core/Engine.hpp"
 #include "platform/core/Reflection.hpp"
+#include "platform/render/RenderSystem.hpp"
 #include "platform/core/Transform.hpp"
 
 namespace rideout {
@@ -41,10 +43,19 @@ std::shared_ptr<Texture> MeshRenderer::mainTexture() const {
 
 void MeshRenderer::setMainTexture(std::shared_ptr<Texture> texture) { editMaterial(0).mainTexture = std::move(texture); }
 
-bool MeshRenderer::boundsCurrent() const {
-    const Mesh* m = mesh.get();
-    return boundsMade_ && m && m == boundsMesh_ && m->revision() == boundsMeshRevision_ &&
-           transform().worldRevision() == boundsWorldRevision_;
+bool MeshRenderer::visible() const {
+    const RenderSystem* view = engine().system<RenderSystem>();
+    if (!view) return visible_;  // as RenderSystem::computeVisibility left it
+    if (answeredView_ != view->views()) {
+        visible_ = view->views() > liveSince_ && isLive() && view->sees(*this);
+        answeredView_ = view->views();
+    }
+    return visible_;
+}
+
+void MeshRenderer::onEnable() {
+    const RenderSystem* view = engine().system<RenderSystem>();
+    liveSince_ = view ? view->views() : 0;
 }
 
 Bounds MeshRenderer::worldBounds() const {

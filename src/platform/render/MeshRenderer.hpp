@@ -2,8 +2,8 @@
 // Draws a mesh at its object's transform with one material a sub-mesh (one in practice). The
 // materials are shared assets until the game writes one: the first write through `editMaterial`
 // (or a colour or texture setter) gives this renderer its own instance, leaving the shared one,
-// and every other renderer using it, untouched. Visibility is computed after lateUpdate from every
-// enabled camera (RenderSystem), headless too.
+// and every other renderer using it, untouched. Visibility is against the enabled cameras as they
+// stood after the last lateUpdate (RenderSystem), headless too.
 #include <memory>
 #include <vector>
 
@@ -33,16 +33,18 @@ public:
     std::shared_ptr<Texture> mainTexture() const;
     void setMainTexture(std::shared_ptr<Texture> texture);  ///< on this renderer's instance
 
-    /// Seen by at least one enabled camera in the last visibility pass.
-    bool visible() const { return visible_; }
+    /// Live, live since before the last visibility pass, and seen by at least one camera enabled at
+    /// that pass. Worked out when first asked after the pass, from the renderer's bounds then (most
+    /// of what is drawn is never asked about).
+    bool visible() const;
     /// Mesh bounds carried through the object's transform (kept until the mesh or a transform
     /// above changes, since most of a city never moves).
     Bounds worldBounds() const;
 
+    void onEnable() override;
+
 private:
     friend class RenderSystem;
-    /// The bounds cache was made from the mesh and pose there are now.
-    bool boundsCurrent() const;
     // What boundsCache_ was made from; the world revision changes with any write here or above
     // (or a new parent).
     mutable bool boundsMade_ = false;
@@ -51,7 +53,9 @@ private:
     mutable std::uint64_t boundsWorldRevision_ = 0;
     mutable Bounds boundsCache_;
     std::vector<std::shared_ptr<Material>> instances_;  ///< parallel to materials; null = not made
-    bool visible_ = false;
+    mutable bool visible_ = false;          ///< the answer for view `answeredView_`
+    mutable std::uint64_t answeredView_ = 0;
+    std::uint64_t liveSince_ = 0;           ///< views taken before it last went live
 };
 
 }  // namespace rideout

@@ -2,6 +2,7 @@
 // made on first write.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <random>
 
@@ -9,6 +10,7 @@
 #include "platform/render/Camera.hpp"
 #include "platform/render/MeshRenderer.hpp"
 #include "platform/render/PresentationSystems.hpp"
+#include "platform/render/RenderSystem.hpp"
 
 namespace rideout::testing {
 namespace {
@@ -88,6 +90,61 @@ TEST_F(Visibility, ItFollowsTheFrameAndTheSecondCamera) {
     ahead.setEnabled(false);
     engine.frame(kFrame);
     EXPECT_FALSE(ahead.visible()) << "a disabled renderer is not seen";
+}
+
+TEST_F(Visibility, ARendererCountsFromTheFirstViewTakenWhileItIsLive) {
+    MeshRenderer& early = place({0, 1, 20});
+    engine.frame(kFrame);
+    struct Case {
+        const char* name;
+        std::function<MeshRenderer&()> make;
+        bool beforeNextFrame, afterIt;
+    };
+    const Case cases[] = {
+        {"live before the view", [&]() -> MeshRenderer& { return early; }, true, true},
+        {"made after it", [&]() -> MeshRenderer& { return place({1, 1, 20}); }, false, true},
+        {"enabled after it",
+         [&]() -> MeshRenderer& {
+             MeshRenderer& r = place({-1, 1, 20});
+             r.setEnabled(false);
+             engine.frame(kFrame);
+             r.setEnabled(true);
+             return r;
+         },
+         false, true},
+        {"disabled after it",
+         [&]() -> MeshRenderer& {
+             MeshRenderer& r = place({2, 1, 20});
+             engine.frame(kFrame);
+             r.setEnabled(false);
+             return r;
+         },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeshRenderer& r = c.make();
+        EXPECT_EQ(r.visible(), c.beforeNextFrame);
+        engine.frame(kFrame);
+        EXPECT_EQ(r.visible(), c.afterIt);
+    }
+}
+
+TEST(VisibilityWithoutSystems, ComputeVisibilityAnswersForEveryRendererAtOnce) {
+    Engine engine;  // no presentation systems: a tool placing objects and asking once
+    SceneObject& camera = engine.createObject("Camera");
+    camera.add<Camera>();
+    SceneObject& ahead = engine.createObject("Ahead");
+    ahead.transform().setPosition({0, 0, 10});
+    MeshRenderer& seen = ahead.add<MeshRenderer>();
+    seen.mesh = unitCube();
+    SceneObject& behind = engine.createObject("Behind");
+    behind.transform().setPosition({0, 0, -10});
+    MeshRenderer& unseen = behind.add<MeshRenderer>();
+    unseen.mesh = unitCube();
+    RenderSystem::computeVisibility(engine);
+    EXPECT_TRUE(seen.visible());
+    EXPECT_FALSE(unseen.visible());
 }
 
 TEST_F(Visibility, TheBoundsFollowTheTransformsScale) {
