@@ -51,26 +51,26 @@ protected:
 
 private:
     enum class Placement { None, Part, Standalone };
-    PhysicsWorld* world_ = nullptr;
-    bool inWorld_ = false;
+    // First what the world reads of every collider at every step, together after the public settings.
     Placement placement_ = Placement::None;
-    std::uint64_t id_ = 0;
-    bool warned_ = false;
-    RigidBody* owner_ = nullptr;              ///< nearest body among the object and its parents
-    RigidBody* body_ = nullptr;               ///< the owner, while placed with it
-    std::unique_ptr<btCollisionShape> shape_;
-    std::unique_ptr<btCollisionObject> object_;  ///< own object: static colliders and triggers
-    int childIndex_ = -1;                      ///< index in the body's compound shape, solid parts only
-
-    // What the shape and placement were built from.
-    ShapeKey builtKey_{};
-    glm::vec3 builtScale_{1.0f};
-    glm::vec3 builtCenter_{0.0f};
     bool builtTrigger_ = false;
     int builtLayer_ = -1;
+    glm::vec3 builtCenter_{0.0f};
+    ShapeKey builtKey_{};                  ///< what the shape was built from
+    std::uint64_t settledRevision_ = 0;    ///< world revision of a static collider's transform when last placed
+    RigidBody* owner_ = nullptr;           ///< nearest body among the object and its parents
+    RigidBody* body_ = nullptr;            ///< the owner, while placed with it
+    std::unique_ptr<btCollisionShape> shape_;
+
+    PhysicsWorld* world_ = nullptr;
+    bool inWorld_ = false;
+    std::uint64_t id_ = 0;
+    bool warned_ = false;
+    std::unique_ptr<btCollisionObject> object_;  ///< own object: static colliders and triggers
+    int childIndex_ = -1;                      ///< index in the body's compound shape, solid parts only
+    glm::vec3 builtScale_{1.0f};
     std::uint64_t chainRevision_ = ~0ull;  ///< sum of the revisions from here up to the owner (or root)
     std::vector<const Transform*> chain_;  ///< the transforms that sum covers
-    std::uint64_t settledRevision_ = 0;    ///< world revision of a static collider's transform when last placed
     glm::vec3 localPosition_{0.0f};        ///< shape centre in the owner's frame (or world when static)
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
 };
