@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <unordered_map>
 
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
@@ -72,11 +73,12 @@ public:
 
     void setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
                  btDispatcher* dispatcher) override {
+        auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+        if (proxy->stage == STAGECOUNT) ++fixedVersion_;  // it leaves the fixed set
         if (m_deferedcollide || !refusesEveryPair || !refusesEveryPair(*absproxy)) {
             btDbvtBroadphase::setAabb(absproxy, aabbMin, aabbMax, dispatcher);
             return;
         }
-        auto* proxy = static_cast<btDbvtProxy*>(absproxy);
         ATTRIBUTE_ALIGNED16(btDbvtVolume) aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
         bool docollide = false;
         if (proxy->stage == STAGECOUNT) {  // fixed -> dynamic set
@@ -112,12 +114,66 @@ public:
             // is as large as their number; every pair made before then adds to both. So once it is
             // that large, counting on changes nothing.
             const int pairs = m_paircache->getNumOverlappingPairs();
-            if (m_newpairs < pairs) m_newpairs += overlaps(m_sets[1], proxy->leaf, pairs - m_newpairs);
+            if (m_newpairs < pairs) m_newpairs += fixedOverlaps(*proxy);
             if (m_newpairs < pairs) m_newpairs += overlaps(m_sets[0], proxy->leaf, pairs - m_newpairs);
         }
     }
 
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
+        ++fixedVersion_;
+        near_.erase(proxy);
+        btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+    }
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override {
+        // The pass moves the proxies of the coming stage into the fixed set.
+        if (m_stageRoots[(m_stageCurrent + 1) % STAGECOUNT]) ++fixedVersion_;
+        btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+    }
+    void resetPool(btDispatcher* dispatcher) override {
+        ++fixedVersion_;
+        btDbvtBroadphase::resetPool(dispatcher);
+    }
+
 private:
+    // The fixed set changes only when proxies enter or leave it, so the fixed leaves within reach of
+    // a moving proxy are gathered once and counted against its box until it leaves that reach.
+    struct Near {
+        std::uint64_t version = 0;
+        btDbvtVolume reach;
+        std::vector<const btDbvtNode*> leaves;
+    };
+    int fixedOverlaps(const btDbvtProxy& proxy) {
+        const btDbvtVolume& box = proxy.leaf->volume;
+        Near& near = near_[&proxy];
+        if (near.version != fixedVersion_ || !near.reach.Contain(box)) {
+            const btVector3 margin(kReach, kReach, kReach);
+            near.reach = btDbvtVolume::FromMM(box.Mins() - margin, box.Maxs() + margin);
+            near.version = fixedVersion_;
+            near.leaves.clear();
+            if (m_sets[1].m_root) {
+                stack_.assign(1, m_sets[1].m_root);
+                while (!stack_.empty()) {
+                    const btDbvtNode* node = stack_.back();
+                    stack_.pop_back();
+                    if (!Intersect(node->volume, near.reach)) continue;
+                    if (node->isinternal()) {
+                        stack_.push_back(node->childs[0]);
+                        stack_.push_back(node->childs[1]);
+                    } else {
+                        near.leaves.push_back(node);
+                    }
+                }
+            }
+        }
+        int found = 0;
+        for (const btDbvtNode* leaf : near.leaves)
+            if (leaf != proxy.leaf && Intersect(leaf->volume, box)) ++found;
+        return found;
+    }
+    static constexpr float kReach = 1.0f;  // m
+    std::uint64_t fixedVersion_ = 1;
+    std::unordered_map<const btBroadphaseProxy*, Near> near_;
+
     static void link(btDbvtProxy* item, btDbvtProxy*& list) {
         item->links[0] = nullptr;
         item->links[1] = list;
