@@ -96,13 +96,6 @@ public:
             if (c->isLive() && !c->pendingDestroy_ && c->alive()) out.push_back(static_cast<T*>(t));
         return out;
     }
-    /// Calls f(T*) for every component of type T not yet freed, live or not, in creation order,
-    /// without copying the list; f must neither add nor remove components.
-    template <typename T, typename F>
-    void forEachComponentAll(F&& f) const {
-        for (const auto& [c, t] : typeCacheFor<T>().matches)
-            if (c->alive()) f(static_cast<T*>(t));
-    }
     /// Every component of type T not yet freed, live or not, in creation order.
     template <typename T>
     std::vector<T*> findComponentsAll() const {
@@ -116,13 +109,9 @@ public:
     Component* findComponentByTypeName(const std::string& typeName) const;
     /// Roots in creation order.
     std::vector<SceneObject*> roots() const;
-    /// Changes whenever a component comes or goes (the lists above may then differ).
-    std::uint64_t componentGeneration() const { return componentGeneration_; }
     /// Changes whenever an object or component comes, goes or is marked for destruction, an object
     /// changes parent, or anything is switched on or off: what a walk over objects finds may differ.
     std::uint64_t structureGeneration() const { return structureGeneration_; }
-    /// True while something taken out of play since the last end of frame still sits in the lists.
-    bool hasDeadAwaitingRemoval() const { return deaths_ != 0; }
     /// Every component alive, in creation order (including disabled ones).
     const std::vector<Component*>& allComponents() const { return components_; }
     /// The components whose type declares `hook` (one Hook bit), in creation order, live or not.
