@@ -1,4 +1,5 @@
 #include "platform/core/Transform.hpp"
+#include "platform/math/SameBits.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -14,17 +15,7 @@ namespace rideout {
 namespace {
 std::atomic<std::uint64_t> worldRevisions{0};
 
-// Bit for bit, so that a -0 written over a 0 (or a NaN) still counts as a change.
-template <typename V>
-bool sameBits(const V& a, const V& b) {
-    static_assert(sizeof(V) % sizeof(std::uint32_t) == 0);
-    std::uint32_t x[sizeof(V) / sizeof(std::uint32_t)], y[sizeof(V) / sizeof(std::uint32_t)];
-    std::memcpy(x, &a, sizeof(V));
-    std::memcpy(y, &b, sizeof(V));
-    std::uint32_t differ = 0;
-    for (std::size_t i = 0; i < sizeof(V) / sizeof(std::uint32_t); ++i) differ |= x[i] ^ y[i];
-    return differ == 0;
-}
+using math::sameBits;
 }
 
 Transform::Transform(SceneObject& owner) : owner_(&owner), worldRevision_(++worldRevisions) {

@@ -7,6 +7,7 @@
 //   6. Events: contacts and trigger overlaps, delivered after the step
 //   7. Queries: rays and sphere overlaps
 #include "platform/physics/PhysicsWorld.hpp"
+#include "platform/math/SameBits.hpp"
 
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <btBulletDynamicsCommon.h>
@@ -231,16 +232,7 @@ AabbPose aabbPoseOf(const btCollisionObject& o) {
     return pose;
 }
 
-template <typename V>
-bool sameBits(const V& a, const V& b) {
-    static_assert(sizeof(V) % sizeof(std::uint32_t) == 0);
-    std::uint32_t x[sizeof(V) / sizeof(std::uint32_t)], y[sizeof(V) / sizeof(std::uint32_t)];
-    std::memcpy(x, &a, sizeof(V));
-    std::memcpy(y, &b, sizeof(V));
-    std::uint32_t differ = 0;
-    for (std::size_t i = 0; i < sizeof(V) / sizeof(std::uint32_t); ++i) differ |= x[i] ^ y[i];
-    return differ == 0;
-}
+using math::sameBits;
 
 // Small starting pools: they grow on demand, and every test engine gets a world of its own.
 btDefaultCollisionConstructionInfo poolSizes() {
