@@ -16,6 +16,8 @@
 #include "platform/physics/PhysicsWorld.hpp"
 #include "platform/physics/RigidBody.hpp"
 #include "platform/physics/WheelCollider.hpp"
+#include "platform/core/Reflection.hpp"
+#include "platform/runtime/PlatformTypes.hpp"
 
 namespace {
 
@@ -167,4 +169,11 @@ void BM_RaycastVehicle(benchmark::State& state) {
 BENCHMARK(BM_WheelColliders)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RaycastVehicle)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    rideout::registerPlatformTypes(rideout::TypeRegistry::instance());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -11,27 +11,15 @@
 
 namespace rideout {
 
-RIDEOUT_ENUM(AdManager1::ChannelName, {{"Channel0", 0}, {"Channel1", 1}, {"Channel2", 2}})
-
-RIDEOUT_COMPONENT(AdManager1, {
-    t.field("AllCommonUrl", &AdManager1::AllCommonUrl);
-    t.field("IsMenuLoaded", &AdManager1::IsMenuLoaded);
-    t.field("channelName", &AdManager1::channelName);
-    t.field("bannerAdId", &AdManager1::bannerAdId);
-    t.field("interstitialAdId", &AdManager1::interstitialAdId);
-    t.field("rewardVideoAdId", &AdManager1::rewardVideoAdId);
-    t.field("isDebug", &AdManager1::isDebug);
-    t.field("isOnTop", &AdManager1::isOnTop);
-    t.op("showInterstitial", &AdManager1::showInterstitial);
-    t.op("loadInterstitial", &AdManager1::loadInterstitial);
-    t.op("showBannerAd", &AdManager1::showBannerAd);
-    t.op("hideBannerAd", &AdManager1::hideBannerAd);
-    t.op("showRewardVideo", &AdManager1::showRewardVideo);
-    t.op("loadRewardVideo", &AdManager1::loadRewardVideo);
-    t.op("showBiGPromot", &AdManager1::showBiGPromot);
-    t.op("showadPromo", &AdManager1::showadPromo);
-    t.op("isWifi_OR_Data_Availble", &AdManager1::isWifi_OR_Data_Availble);
-})
+void registerAdManager1Types(TypeRegistry& types) {
+    types.enumeration<AdManager1::ChannelName>({{"Channel0", 0}, {"Channel1", 1}, {"Channel2", 2}});
+    types.component<AdManager1>("AdManager1", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(AllCommonUrl, IsMenuLoaded, channelName, bannerAdId, interstitialAdId,
+                                rewardVideoAdId, isDebug, isOnTop));
+        t.ops(RIDEOUT_OPS(showInterstitial, loadInterstitial, showBannerAd, hideBannerAd, showRewardVideo,
+                          loadRewardVideo, showBiGPromot, showadPromo, isWifi_OR_Data_Availble));
+    });
+}
 
 Ref<AdManager1> AdManager1::instance;
 std::shared_ptr<RewardedAd> AdManager1::rewardBasedVideo;

@@ -7,11 +7,10 @@
 #include "app/BackendFactory.hpp"
 #include "app/UiWidgetEvents.hpp"
 #include "platform/ads/HouseAdsView.hpp"
-#include "content/ProceduralMaterials.hpp"
-#include "content/ProceduralMeshes.hpp"
-#include "content/ProceduralTextures.hpp"
-#include "content/SoundClips.hpp"
+#include "app/GameTypes.hpp"
 #include "platform/core/Log.hpp"
+#include "platform/core/Reflection.hpp"
+#include "platform/runtime/PlatformTypes.hpp"
 #include "ride/PreferenceKeys.hpp"
 
 namespace rideout {
@@ -24,11 +23,9 @@ Program::~Program() { shutdown(); }
 bool Program::boot(std::string& error) {
     const std::string content = settings_.contentDir.empty() ? BuildSettings::contentDir() : settings_.contentDir;
     loader_ = std::make_unique<SceneLoader>(content);
-    // Data files name meshes, textures and materials made in code ("mesh:box 2x1x4").
-    ProceduralMeshes::install();
-    ProceduralTextures::install();
-    ProceduralMaterials::install();
-    SoundClips::install();
+    // Data files name component types and the assets made in code ("mesh:box 2x1x4").
+    registerPlatformTypes(TypeRegistry::instance());
+    registerGameTypes(TypeRegistry::instance());
 
     // Everything read from the content folder is checked before anything is written.
     std::string why;

@@ -7,7 +7,10 @@
 #include <string>
 #include <system_error>
 
+#include "app/GameTypes.hpp"
 #include "content/MapGenerator.hpp"
+#include "platform/core/Reflection.hpp"
+#include "platform/runtime/PlatformTypes.hpp"
 
 namespace {
 
@@ -75,6 +78,8 @@ int main(int argc, char** argv) {
     gen->add_option("--content", contentDir, "content folder with scenes/parts and templates")->capture_default_str();
 
     CLI11_PARSE(app, argc, argv);
+    rideout::registerPlatformTypes(rideout::TypeRegistry::instance());
+    rideout::registerGameTypes(rideout::TypeRegistry::instance());
     if (gen->parsed()) return generate(seed, out, contentDir);
     return 1;
 }

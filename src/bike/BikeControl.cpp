@@ -24,134 +24,50 @@ namespace rideout {
 
 // ---- registration -------------------------------------------------------------------------------
 
-RIDEOUT_ENUM(ControlMode, {{"simple", 1}, {"touch", 2}})
-
-RIDEOUT_RECORD(BikeControl::ConnectWheel, "BikeControl.ConnectWheel", {
-    t.field("wheelFront", &BikeControl::ConnectWheel::wheelFront);
-    t.field("wheelBack", &BikeControl::ConnectWheel::wheelBack);
-    t.field("AxleFront", &BikeControl::ConnectWheel::AxleFront);
-    t.field("AxleBack", &BikeControl::ConnectWheel::AxleBack);
-})
-RIDEOUT_RECORD(BikeControl::WheelSetting, "BikeControl.WheelSetting", {
-    t.field("Radius", &BikeControl::WheelSetting::Radius);
-    t.field("Weight", &BikeControl::WheelSetting::Weight);
-    t.field("Distance", &BikeControl::WheelSetting::Distance);
-})
-RIDEOUT_RECORD(BikeControl::BikeWheels, "BikeControl.BikeWheels", {
-    t.field("wheels", &BikeControl::BikeWheels::wheels);
-    t.field("setting", &BikeControl::BikeWheels::setting);
-})
-RIDEOUT_RECORD(BikeControl::BikeLights, "BikeControl.BikeLights", {
-    t.field("brakeLights", &BikeControl::BikeLights::brakeLights);
-})
-RIDEOUT_RECORD(BikeControl::BikeSounds, "BikeControl.BikeSounds", {
-    t.field("IdleEngine", &BikeControl::BikeSounds::IdleEngine);
-    t.field("LowEngine", &BikeControl::BikeSounds::LowEngine);
-    t.field("HighEngine", &BikeControl::BikeSounds::HighEngine);
-    t.field("lowCrash", &BikeControl::BikeSounds::lowCrash);
-    t.field("nitro", &BikeControl::BikeSounds::nitro);
-    t.field("switchGear", &BikeControl::BikeSounds::switchGear);
-})
-RIDEOUT_RECORD(BikeControl::BikeParticles, "BikeControl.BikeParticles", {
-    t.field("brakeParticleTemplate", &BikeControl::BikeParticles::brakeParticleTemplate);
-    t.field("shiftParticle1", &BikeControl::BikeParticles::shiftParticle1);
-    t.field("shiftParticle2", &BikeControl::BikeParticles::shiftParticle2);
-})
-RIDEOUT_RECORD(BikeControl::HitGround, "BikeControl.HitGround", {
-    t.field("tag", &BikeControl::HitGround::tag);
-    t.field("grounded", &BikeControl::HitGround::grounded);
-    t.field("brakeSound", &BikeControl::HitGround::brakeSound);
-    t.field("groundSound", &BikeControl::HitGround::groundSound);
-    t.field("brakeColor", &BikeControl::HitGround::brakeColor);
-})
-RIDEOUT_RECORD(BikeControl::BikeSetting, "BikeControl.BikeSetting", {
-    t.field("showDebugShapes", &BikeControl::BikeSetting::showDebugShapes);
-    t.field("hitGround", &BikeControl::BikeSetting::hitGround);
-    t.field("bikerMan", &BikeControl::BikeSetting::bikerMan);
-    t.field("cameraSwitchView", &BikeControl::BikeSetting::cameraSwitchView);
-    t.field("MainBody", &BikeControl::BikeSetting::MainBody);
-    t.field("bikeSteer", &BikeControl::BikeSetting::bikeSteer);
-    t.field("maxWheelie", &BikeControl::BikeSetting::maxWheelie);
-    t.field("speedWheelie", &BikeControl::BikeSetting::speedWheelie);
-    t.field("slipBrake", &BikeControl::BikeSetting::slipBrake);
-    t.field("springs", &BikeControl::BikeSetting::springs);
-    t.field("dampers", &BikeControl::BikeSetting::dampers);
-    t.field("bikePower", &BikeControl::BikeSetting::bikePower);
-    t.field("shiftPower", &BikeControl::BikeSetting::shiftPower);
-    t.field("brakePower", &BikeControl::BikeSetting::brakePower);
-    t.field("shiftCentre", &BikeControl::BikeSetting::shiftCentre);
-    t.field("maxSteerAngle", &BikeControl::BikeSetting::maxSteerAngle);
-    t.field("maxTurn", &BikeControl::BikeSetting::maxTurn);
-    t.field("shiftDownRPM", &BikeControl::BikeSetting::shiftDownRPM);
-    t.field("shiftUpRPM", &BikeControl::BikeSetting::shiftUpRPM);
-    t.field("idleRPM", &BikeControl::BikeSetting::idleRPM);
-    t.field("stiffness", &BikeControl::BikeSetting::stiffness);
-    t.field("automaticGear", &BikeControl::BikeSetting::automaticGear);
-    t.field("gears", &BikeControl::BikeSetting::gears);
-    t.field("LimitBackwardSpeed", &BikeControl::BikeSetting::LimitBackwardSpeed);
-    t.field("LimitForwardSpeed", &BikeControl::BikeSetting::LimitForwardSpeed);
-})
-RIDEOUT_RECORD(BikeControl::WheelComponent, "BikeControl.WheelComponent", {
-    t.field("wheel", &BikeControl::WheelComponent::wheel);
-    t.field("axle", &BikeControl::WheelComponent::axle);
-    t.field("collider", &BikeControl::WheelComponent::collider);
-    t.field("startPos", &BikeControl::WheelComponent::startPos);
-    t.field("rotation", &BikeControl::WheelComponent::rotation);
-    t.field("maxSteer", &BikeControl::WheelComponent::maxSteer);
-    t.field("drive", &BikeControl::WheelComponent::drive);
-    t.field("pos_y", &BikeControl::WheelComponent::pos_y);
-})
-
-RIDEOUT_COMPONENT(BikeControl, {
-    t.field("controlMode", &BikeControl::controlMode);
-    t.field("activeControl", &BikeControl::activeControl);
-    t.field("bikeWheels", &BikeControl::bikeWheels);
-    t.field("bikeLights", &BikeControl::bikeLights);
-    t.field("bikeSounds", &BikeControl::bikeSounds);
-    t.field("bikeParticles", &BikeControl::bikeParticles);
-    t.field("Particle", &BikeControl::Particle);
-    t.field("bikeSetting", &BikeControl::bikeSetting);
-    t.field("SteerRotation", &BikeControl::SteerRotation);
-    t.field("grounded", &BikeControl::grounded);
-    t.field("MotorRotation", &BikeControl::MotorRotation);
-    t.field("crash", &BikeControl::crash);
-    t.field("canCrash", &BikeControl::canCrash);
-    t.field("steer", &BikeControl::steer);
-    t.field("brake", &BikeControl::brake);
-    t.field("slip", &BikeControl::slip);
-    t.field("Backward", &BikeControl::Backward);
-    t.field("steer2", &BikeControl::steer2);
-    t.field("accel", &BikeControl::accel);
-    t.field("shifmotor", &BikeControl::shifmotor);
-    t.field("curTorque", &BikeControl::curTorque);
-    t.field("powerShift", &BikeControl::powerShift);
-    t.field("shift", &BikeControl::shift);
-    t.field("flipRotate", &BikeControl::flipRotate);
-    t.field("speed", &BikeControl::speed);
-    t.field("efficiencyTable", &BikeControl::efficiencyTable);
-    t.field("efficiencyTableStep", &BikeControl::efficiencyTableStep);
-    t.field("shiftDelay", &BikeControl::shiftDelay);
-    t.field("Pitch", &BikeControl::Pitch);
-    t.field("PitchDelay", &BikeControl::PitchDelay);
-    t.field("shiftTime", &BikeControl::shiftTime);
-    t.field("currentGear", &BikeControl::currentGear);
-    t.field("NeutralGear", &BikeControl::NeutralGear);
-    t.field("motorRPM", &BikeControl::motorRPM);
-    t.field("wantedRPM", &BikeControl::wantedRPM);
-    t.field("w_rotate", &BikeControl::w_rotate);
-    t.field("myRigidbody", &BikeControl::myRigidbody);
-    t.field("shifting", &BikeControl::shifting);
-    t.field("Wheelie", &BikeControl::Wheelie);
-    t.field("deltaRotation1", &BikeControl::deltaRotation1);
-    t.field("deltaRotation2", &BikeControl::deltaRotation2);
-    t.field("canvasController", &BikeControl::canvasController);
-    t.field("accelFwd", &BikeControl::accelFwd);
-    t.field("accelBack", &BikeControl::accelBack);
-    t.field("steerAmount", &BikeControl::steerAmount);
-    t.field("wheels", &BikeControl::wheels);
-    t.op("ShiftUp", &BikeControl::ShiftUp);
-    t.op("ShiftDown", &BikeControl::ShiftDown);
-})
+void registerBikeControlTypes(TypeRegistry& types) {
+    types.enumeration<ControlMode>({{"simple", 1}, {"touch", 2}});
+    types.record<BikeControl::ConnectWheel>("BikeControl.ConnectWheel", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(wheelFront, wheelBack, AxleFront, AxleBack));
+    });
+    types.record<BikeControl::WheelSetting>("BikeControl.WheelSetting", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(Radius, Weight, Distance));
+    });
+    types.record<BikeControl::BikeWheels>("BikeControl.BikeWheels", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(wheels, setting));
+    });
+    types.record<BikeControl::BikeLights>("BikeControl.BikeLights", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(brakeLights));
+    });
+    types.record<BikeControl::BikeSounds>("BikeControl.BikeSounds", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(IdleEngine, LowEngine, HighEngine, lowCrash, nitro, switchGear));
+    });
+    types.record<BikeControl::BikeParticles>("BikeControl.BikeParticles", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(brakeParticleTemplate, shiftParticle1, shiftParticle2));
+    });
+    types.record<BikeControl::HitGround>("BikeControl.HitGround", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(tag, grounded, brakeSound, groundSound, brakeColor));
+    });
+    types.record<BikeControl::BikeSetting>("BikeControl.BikeSetting", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(showDebugShapes, hitGround, bikerMan, cameraSwitchView, MainBody, bikeSteer,
+                                maxWheelie, speedWheelie, slipBrake, springs, dampers, bikePower, shiftPower,
+                                brakePower, shiftCentre, maxSteerAngle, maxTurn, shiftDownRPM, shiftUpRPM,
+                                idleRPM, stiffness, automaticGear, gears, LimitBackwardSpeed,
+                                LimitForwardSpeed));
+    });
+    types.record<BikeControl::WheelComponent>("BikeControl.WheelComponent", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(wheel, axle, collider, startPos, rotation, maxSteer, drive, pos_y));
+    });
+    types.component<BikeControl>("BikeControl", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(controlMode, activeControl, bikeWheels, bikeLights, bikeSounds, bikeParticles,
+                                Particle, bikeSetting, SteerRotation, grounded, MotorRotation, crash,
+                                canCrash, steer, brake, slip, Backward, steer2, accel, shifmotor, curTorque,
+                                powerShift, shift, flipRotate, speed, efficiencyTable, efficiencyTableStep,
+                                shiftDelay, Pitch, PitchDelay, shiftTime, currentGear, NeutralGear, motorRPM,
+                                wantedRPM, w_rotate, myRigidbody, shifting, Wheelie, deltaRotation1,
+                                deltaRotation2, canvasController, accelFwd, accelBack, steerAmount, wheels));
+        t.ops(RIDEOUT_OPS(ShiftUp, ShiftDown));
+    });
+}
 
 namespace {
 

@@ -6,11 +6,9 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(BikePaint, {
-    t.field("colour", &BikePaint::colour);
-    t.field("emission", &BikePaint::emission);
-    t.field("lit", &BikePaint::lit);
-})
+void registerBikePaintTypes(TypeRegistry& types) {
+    types.component<BikePaint>("BikePaint", [](auto& t) { t.fields(RIDEOUT_FIELDS(colour, emission, lit)); });
+}
 
 void BikePaint::awake() {
     for (MeshRenderer* r : object().getAll<MeshRenderer>()) {

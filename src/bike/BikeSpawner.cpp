@@ -7,11 +7,11 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(BikeSpawner, {
-    t.field("templatePrefix", &BikeSpawner::templatePrefix);
-    t.field("bikeCount", &BikeSpawner::bikeCount);
-    t.field("spawned", &BikeSpawner::spawned);
-})
+void registerBikeSpawnerTypes(TypeRegistry& types) {
+    types.component<BikeSpawner>("BikeSpawner", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(templatePrefix, bikeCount, spawned));
+    });
+}
 
 void BikeSpawner::start() {
     int car = prefkeys::getInt(engine().prefs(), prefkeys::kCar);

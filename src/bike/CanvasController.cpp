@@ -8,32 +8,15 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(CanvasController, {
-    t.field("moveLeft", &CanvasController::moveLeft);
-    t.field("moveRight", &CanvasController::moveRight);
-    t.field("handBrake", &CanvasController::handBrake);
-    t.field("moveForward", &CanvasController::moveForward);
-    t.field("moveBack", &CanvasController::moveBack);
-    t.field("nitro", &CanvasController::nitro);
-    t.field("autoGas", &CanvasController::autoGas);
-    t.field("tilt", &CanvasController::tilt);
-    t.field("canRotate", &CanvasController::canRotate);
-    t.op("MoveLeftOn", &CanvasController::MoveLeftOn);
-    t.op("MoveLeftOff", &CanvasController::MoveLeftOff);
-    t.op("MoveRightOn", &CanvasController::MoveRightOn);
-    t.op("MoveRightOff", &CanvasController::MoveRightOff);
-    t.op("HandBrakeOn", &CanvasController::HandBrakeOn);
-    t.op("HandBrakeOff", &CanvasController::HandBrakeOff);
-    t.op("MoveForwardOn", &CanvasController::MoveForwardOn);
-    t.op("MoveForwardOff", &CanvasController::MoveForwardOff);
-    t.op("MoveBackOn", &CanvasController::MoveBackOn);
-    t.op("MoveBackOff", &CanvasController::MoveBackOff);
-    t.op("NitroOn", &CanvasController::NitroOn);
-    t.op("NitroOff", &CanvasController::NitroOff);
-    t.op("CanRotateOn", &CanvasController::CanRotateOn);
-    t.op("CanRotateOff", &CanvasController::CanRotateOff);
-    t.op("ResetToDefault", &CanvasController::ResetToDefault);
-})
+void registerCanvasControllerTypes(TypeRegistry& types) {
+    types.component<CanvasController>("CanvasController", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(moveLeft, moveRight, handBrake, moveForward, moveBack, nitro, autoGas, tilt,
+                                canRotate));
+        t.ops(RIDEOUT_OPS(MoveLeftOn, MoveLeftOff, MoveRightOn, MoveRightOff, HandBrakeOn, HandBrakeOff,
+                          MoveForwardOn, MoveForwardOff, MoveBackOn, MoveBackOff, NitroOn, NitroOff,
+                          CanRotateOn, CanRotateOff, ResetToDefault));
+    });
+}
 
 void CanvasController::ResetToDefault() {
     moveBack = false;

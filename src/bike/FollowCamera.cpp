@@ -9,14 +9,11 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(FollowCamera, {
-    t.field("distance", &FollowCamera::distance);
-    t.field("height", &FollowCamera::height);
-    t.field("lookHeight", &FollowCamera::lookHeight);
-    t.field("yawSmooth", &FollowCamera::yawSmooth);
-    t.field("orbit", &FollowCamera::orbit);
-    t.field("target", &FollowCamera::target);
-})
+void registerFollowCameraTypes(TypeRegistry& types) {
+    types.component<FollowCamera>("FollowCamera", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(distance, height, lookHeight, yawSmooth, orbit, target));
+    });
+}
 
 void FollowCamera::lateUpdate() {
     if (!target)

@@ -6,10 +6,11 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(KeyboardControls, {
-    t.field("tiltAmount", &KeyboardControls::tiltAmount);
-    t.field("controller", &KeyboardControls::controller);
-})
+void registerKeyboardControlsTypes(TypeRegistry& types) {
+    types.component<KeyboardControls>("KeyboardControls", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(tiltAmount, controller));
+    });
+}
 
 namespace {
 

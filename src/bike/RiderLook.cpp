@@ -14,11 +14,9 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(RiderLook, {
-    t.field("suit", &RiderLook::suit);
-    t.field("helmet", &RiderLook::helmet);
-    t.field("boots", &RiderLook::boots);
-})
+void registerRiderLookTypes(TypeRegistry& types) {
+    types.component<RiderLook>("RiderLook", [](auto& t) { t.fields(RIDEOUT_FIELDS(suit, helmet, boots)); });
+}
 
 namespace {
 

@@ -15,32 +15,17 @@
 
 namespace rideout {
 
-RIDEOUT_RECORD(BikeAnimation::IKPointsClass, "BikeAnimation.IKPointsClass", {
-    t.field("rightHand", &BikeAnimation::IKPointsClass::rightHand);
-    t.field("leftHand", &BikeAnimation::IKPointsClass::leftHand);
-    t.field("rightFoot", &BikeAnimation::IKPointsClass::rightFoot);
-    t.field("leftFoot", &BikeAnimation::IKPointsClass::leftFoot);
-})
-
-RIDEOUT_COMPONENT(BikeAnimation, {
-    t.field("ikActive", &BikeAnimation::ikActive);
-    t.field("RestTime", &BikeAnimation::RestTime);
-    t.field("IKPoints", &BikeAnimation::IKPoints);
-    t.field("myBike", &BikeAnimation::myBike);
-    t.field("player", &BikeAnimation::player);
-    t.field("eventPoint", &BikeAnimation::eventPoint);
-    t.field("crashSound", &BikeAnimation::crashSound);
-    t.field("bikeRigidbody", &BikeAnimation::bikeRigidbody);
-    t.field("BikeScript", &BikeAnimation::BikeScript);
-    t.field("myPosition", &BikeAnimation::myPosition);
-    t.field("myRotation", &BikeAnimation::myRotation);
-    t.field("timer", &BikeAnimation::timer);
-    t.field("steer", &BikeAnimation::steer);
-    t.field("speed", &BikeAnimation::speed);
-    t.field("groundedTime", &BikeAnimation::groundedTime);
-    t.field("grounded", &BikeAnimation::grounded);
-    t.op("DisableRagdoll", &BikeAnimation::DisableRagdoll);
-})
+void registerBikeAnimationTypes(TypeRegistry& types) {
+    types.record<BikeAnimation::IKPointsClass>("BikeAnimation.IKPointsClass", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(rightHand, leftHand, rightFoot, leftFoot));
+    });
+    types.component<BikeAnimation>("BikeAnimation", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(ikActive, RestTime, IKPoints, myBike, player, eventPoint, crashSound,
+                                bikeRigidbody, BikeScript, myPosition, myRotation, timer, steer, speed,
+                                groundedTime, grounded));
+        t.ops(RIDEOUT_OPS(DisableRagdoll));
+    });
+}
 
 namespace {
 

@@ -16,42 +16,18 @@
 
 namespace rideout {
 
-RIDEOUT_RECORD(BikeCamera::BikeUIClass, "BikeCamera.BikeUIClass", {
-    t.field("tachometerNeedle", &BikeCamera::BikeUIClass::tachometerNeedle);
-    t.field("barShiftGUI", &BikeCamera::BikeUIClass::barShiftGUI);
-    t.field("speedText", &BikeCamera::BikeUIClass::speedText);
-    t.field("GearText", &BikeCamera::BikeUIClass::GearText);
-})
-
-RIDEOUT_COMPONENT(BikeCamera, {
-    t.field("target", &BikeCamera::target);
-    t.field("BikerMan", &BikeCamera::BikerMan);
-    t.field("smooth", &BikeCamera::smooth);
-    t.field("distance", &BikeCamera::distance);
-    t.field("height", &BikeCamera::height);
-    t.field("Angle", &BikeCamera::Angle);
-    t.field("cameraSwitchView", &BikeCamera::cameraSwitchView);
-    t.field("BikeUI", &BikeCamera::BikeUI);
-    t.field("lineOfSightMask", &BikeCamera::lineOfSightMask);
-    t.field("yVelocity", &BikeCamera::yVelocity);
-    t.field("xVelocity", &BikeCamera::xVelocity);
-    t.field("Switch", &BikeCamera::Switch);
-    t.field("gearst", &BikeCamera::gearst);
-    t.field("thisAngle", &BikeCamera::thisAngle);
-    t.field("restTime", &BikeCamera::restTime);
-    t.field("myRigidbody", &BikeCamera::myRigidbody);
-    t.field("bikeScript", &BikeCamera::bikeScript);
-    t.field("PLValue", &BikeCamera::PLValue);
-    t.op("CameraSwitch", &BikeCamera::CameraSwitch);
-    t.op("ShowBikeUI", &BikeCamera::ShowBikeUI);
-    t.op("RestBike", &BikeCamera::RestBike);
-    t.op("PoliceLightSwitch", &BikeCamera::PoliceLightSwitch);
-    t.op("BikeAccelForward", &BikeCamera::BikeAccelForward);
-    t.op("BikeAccelBack", &BikeCamera::BikeAccelBack);
-    t.op("BikeSteer", &BikeCamera::BikeSteer);
-    t.op("BikeHandBrake", &BikeCamera::BikeHandBrake);
-    t.op("BikeShift", &BikeCamera::BikeShift);
-})
+void registerBikeCameraTypes(TypeRegistry& types) {
+    types.record<BikeCamera::BikeUIClass>("BikeCamera.BikeUIClass", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(tachometerNeedle, barShiftGUI, speedText, GearText));
+    });
+    types.component<BikeCamera>("BikeCamera", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(target, BikerMan, smooth, distance, height, Angle, cameraSwitchView, BikeUI,
+                                lineOfSightMask, yVelocity, xVelocity, Switch, gearst, thisAngle, restTime,
+                                myRigidbody, bikeScript, PLValue));
+        t.ops(RIDEOUT_OPS(CameraSwitch, ShowBikeUI, RestBike, PoliceLightSwitch, BikeAccelForward,
+                          BikeAccelBack, BikeSteer, BikeHandBrake, BikeShift));
+    });
+}
 
 namespace {
 constexpr float kMountTurnRate = 5.0f;  // 1/s: share of the way to a mount point's rotation per second

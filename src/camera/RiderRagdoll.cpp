@@ -15,10 +15,11 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(RiderRagdoll, {
-    t.field("playerRider", &RiderRagdoll::playerRider);
-    t.field("sensorParent", &RiderRagdoll::sensorParent);
-})
+void registerRiderRagdollTypes(TypeRegistry& types) {
+    types.component<RiderRagdoll>("RiderRagdoll", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(playerRider, sensorParent));
+    });
+}
 
 namespace {
 

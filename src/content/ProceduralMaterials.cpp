@@ -85,9 +85,6 @@ std::shared_ptr<Material> ProceduralMaterials::make(const std::string& name) {
     return nullptr;
 }
 
-// Data files can name these from the first load on, whoever starts the program.
-[[maybe_unused]] static const bool kInstalled = (ProceduralMaterials::install(), true);
-
 void ProceduralMaterials::install() {
     AssetLibrary::setProvider(Material::kAssetKind, [](const std::string& name) -> std::shared_ptr<void> {
         return make(name);

@@ -182,9 +182,6 @@ std::map<std::string, std::shared_ptr<Mesh>>& cache() {
 
 }  // namespace
 
-// Data files can name these from the first load on, whoever starts the program.
-static const bool kInstalled = (ProceduralMeshes::install(), true);
-
 const std::vector<std::string>& ProceduralMeshes::names() {
     static const std::vector<std::string> list{"box", "cylinder", "sphere", "capsule", "plane", "road", "building"};
     return list;

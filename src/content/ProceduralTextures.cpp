@@ -162,9 +162,6 @@ std::map<std::string, std::shared_ptr<Texture>>& cache() {
 
 }  // namespace
 
-// Data files can name these from the first load on, whoever starts the program.
-static const bool kInstalled = (ProceduralTextures::install(), true);
-
 const std::vector<std::string>& ProceduralTextures::names() {
     static const std::vector<std::string> list{"lamp_red", "lamp_green", "lamp_amber", "road",  "asphalt",
                                                "windows",  "grass",      "concrete",   "white", "checker",

@@ -455,7 +455,4 @@ void SoundClips::install() {
     });
 }
 
-// Installed before main() so every engine, the tools' and the tests' too, can read clip assets.
-[[maybe_unused]] static const bool kInstalled = (SoundClips::install(), true);
-
 }  // namespace rideout

@@ -11,15 +11,11 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(Skidmarks, {
-    t.field("maxMarks", &Skidmarks::maxMarks);
-    t.field("markWidth", &Skidmarks::markWidth);
-    t.field("groundOffset", &Skidmarks::groundOffset);
-    t.field("minDistance", &Skidmarks::minDistance);
-    t.field("numMarks", &Skidmarks::numMarks);
-    t.field("updated", &Skidmarks::updated);
-    t.field("skidmake", &Skidmarks::skidmake);
-})
+void registerSkidmarksTypes(TypeRegistry& types) {
+    types.component<Skidmarks>("Skidmarks", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(maxMarks, markWidth, groundOffset, minDistance, numMarks, updated, skidmake));
+    });
+}
 
 void Skidmarks::awake() {
     skidmarks.assign(static_cast<std::size_t>(std::max(maxMarks, 1)), markSection{});

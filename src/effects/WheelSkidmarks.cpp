@@ -11,13 +11,11 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(WheelSkidmarks, {
-    t.field("skidCaller", &WheelSkidmarks::skidCaller);
-    t.field("startSlipValue", &WheelSkidmarks::startSlipValue);
-    t.field("skidmarks", &WheelSkidmarks::skidmarks);
-    t.field("lastSkidmark", &WheelSkidmarks::lastSkidmark);
-    t.field("wheel_col", &WheelSkidmarks::wheel_col);
-})
+void registerWheelSkidmarksTypes(TypeRegistry& types) {
+    types.component<WheelSkidmarks>("WheelSkidmarks", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(skidCaller, startSlipValue, skidmarks, lastSkidmark, wheel_col));
+    });
+}
 
 void WheelSkidmarks::start() {
     skidCaller.reset(object().root());

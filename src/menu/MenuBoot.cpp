@@ -6,7 +6,9 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(MenuBoot, { t.field("framesShown", &MenuBoot::framesShown); })
+void registerMenuBootTypes(TypeRegistry& types) {
+    types.component<MenuBoot>("MenuBoot", [](auto& t) { t.fields(RIDEOUT_FIELDS(framesShown)); });
+}
 
 void MenuBoot::start() {
     AudioSystem::setListenerVolume(engine(), 1.0f);

@@ -15,20 +15,12 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(Autopilot, {
-    t.field("cruiseSpeed", &Autopilot::cruiseSpeed);
-    t.field("cornerSpeed", &Autopilot::cornerSpeed);
-    t.field("brakeRate", &Autopilot::brakeRate);
-    t.field("laneOffset", &Autopilot::laneOffset);
-    t.field("lookAhead", &Autopilot::lookAhead);
-    t.field("lookAheadTime", &Autopilot::lookAheadTime);
-    t.field("steerGain", &Autopilot::steerGain);
-    t.field("yawDamping", &Autopilot::yawDamping);
-    t.field("straightOn", &Autopilot::straightOn);
-    t.field("stuckSpeed", &Autopilot::stuckSpeed);
-    t.field("stuckTime", &Autopilot::stuckTime);
-    t.field("offRoute", &Autopilot::offRoute);
-})
+void registerAutopilotTypes(TypeRegistry& types) {
+    types.component<Autopilot>("Autopilot", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(cruiseSpeed, cornerSpeed, brakeRate, laneOffset, lookAhead, lookAheadTime,
+                                steerGain, yawDamping, straightOn, stuckSpeed, stuckTime, offRoute));
+    });
+}
 
 namespace {
 

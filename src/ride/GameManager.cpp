@@ -26,86 +26,36 @@
 
 namespace rideout {
 
-RIDEOUT_RECORD(GameManager::ControlPanel, "GameManager.ControlPanel", {
-    t.field("controlPanelRoot", &GameManager::ControlPanel::controlPanelRoot);
-    t.field("arrowControl", &GameManager::ControlPanel::arrowControl);
-    t.field("arrowControlAG", &GameManager::ControlPanel::arrowControlAG);
-    t.field("tiltControl", &GameManager::ControlPanel::tiltControl);
-    t.field("tiltControlAG", &GameManager::ControlPanel::tiltControlAG);
-    t.field("distanceText", &GameManager::ControlPanel::distanceText);
-    t.field("speedText", &GameManager::ControlPanel::speedText);
-    t.field("gearText", &GameManager::ControlPanel::gearText);
-    t.field("fuelSlider", &GameManager::ControlPanel::fuelSlider);
-    t.field("countDownText", &GameManager::ControlPanel::countDownText);
-    t.field("movePanel", &GameManager::ControlPanel::movePanel);
-    t.field("fadePanel", &GameManager::ControlPanel::fadePanel);
-})
-RIDEOUT_RECORD(GameManager::PausePanel, "GameManager.PausePanel", {
-    t.field("pausePanelRoot", &GameManager::PausePanel::pausePanelRoot);
-    t.field("refuelButton", &GameManager::PausePanel::refuelButton);
-    t.field("menuButton", &GameManager::PausePanel::menuButton);
-    t.field("resumeButton", &GameManager::PausePanel::resumeButton);
-    t.field("titleText", &GameManager::PausePanel::titleText);
-})
-RIDEOUT_RECORD(GameManager::OutOfFuelPanel, "GameManager.OutOfFuelPanel", {
-    t.field("outOfFuelPanelRoot", &GameManager::OutOfFuelPanel::outOfFuelPanelRoot);
-    t.field("refuelButton", &GameManager::OutOfFuelPanel::refuelButton);
-    t.field("menuButton", &GameManager::OutOfFuelPanel::menuButton);
-    t.field("titleText", &GameManager::OutOfFuelPanel::titleText);
-})
-RIDEOUT_RECORD(GameManager::SuccessedTankPanel, "GameManager.SuccessedTankPanel", {
-    t.field("tankPanelRoot", &GameManager::SuccessedTankPanel::tankPanelRoot);
-    t.field("titleText", &GameManager::SuccessedTankPanel::titleText);
-})
-RIDEOUT_RECORD(GameManager::FirstMap, "GameManager.FirstMap", {
-    t.field("firstMapRoot", &GameManager::FirstMap::firstMapRoot);
-    t.field("spawnPoints", &GameManager::FirstMap::spawnPoints);
-})
-RIDEOUT_RECORD(GameManager::SecondMap, "GameManager.SecondMap", {
-    t.field("secondMapRoot", &GameManager::SecondMap::secondMapRoot);
-    t.field("spawnPoints", &GameManager::SecondMap::spawnPoints);
-})
-
-RIDEOUT_COMPONENT(GameManager, {
-    t.field("packageName", &GameManager::packageName);
-    t.field("developerName", &GameManager::developerName);
-    t.field("controlPanel", &GameManager::controlPanel);
-    t.field("pausePanel", &GameManager::pausePanel);
-    t.field("outOfFuelPanel", &GameManager::outOfFuelPanel);
-    t.field("tankPanel", &GameManager::tankPanel);
-    t.field("firstMap", &GameManager::firstMap);
-    t.field("secondMap", &GameManager::secondMap);
-    t.field("loadingPanel", &GameManager::loadingPanel);
-    t.field("maps", &GameManager::maps);
-    t.field("carTemplates", &GameManager::carTemplates);
-    t.field("tapToStartPanel", &GameManager::tapToStartPanel);
-    t.field("pauseButton", &GameManager::pauseButton);
-    t.field("canvasController", &GameManager::canvasController);
-    t.field("popUpOpen", &GameManager::popUpOpen);
-    t.field("player", &GameManager::player);
-    t.field("bikeScript", &GameManager::bikeScript);
-    t.field("rb", &GameManager::rb);
-    t.field("bikeCamera", &GameManager::bikeCamera);
-    t.field("lastVector", &GameManager::lastVector);
-    t.field("distance", &GameManager::distance);
-    t.field("timeToReFuel", &GameManager::timeToReFuel);
-    t.field("mapNumber", &GameManager::mapNumber);
-    t.op("SelectControl", &GameManager::SelectControl);
-    t.op("ShowSpeedGear", &GameManager::ShowSpeedGear);
-    t.op("PauseGame", &GameManager::PauseGame);
-    t.op("Resume", &GameManager::Resume);
-    t.op("BackToMenu", &GameManager::BackToMenu);
-    t.op("Refuel", &GameManager::Refuel);
-    t.op("DoubleFuel", &GameManager::DoubleFuel);
-    t.op("Share", &GameManager::Share);
-    t.op("MoreGames", &GameManager::MoreGames);
-    t.op("RateUs", &GameManager::RateUs);
-    t.op("ChangeCamera", &GameManager::ChangeCamera);
-    t.op("FadeAnim", &GameManager::FadeAnim);
-    t.op("FadeAnimOff", &GameManager::FadeAnimOff);
-    t.op("Respawn", &GameManager::Respawn);
-    t.op("Repair", &GameManager::Repair);
-})
+void registerGameManagerTypes(TypeRegistry& types) {
+    types.record<GameManager::ControlPanel>("GameManager.ControlPanel", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(controlPanelRoot, arrowControl, arrowControlAG, tiltControl, tiltControlAG,
+                                distanceText, speedText, gearText, fuelSlider, countDownText, movePanel,
+                                fadePanel));
+    });
+    types.record<GameManager::PausePanel>("GameManager.PausePanel", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(pausePanelRoot, refuelButton, menuButton, resumeButton, titleText));
+    });
+    types.record<GameManager::OutOfFuelPanel>("GameManager.OutOfFuelPanel", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(outOfFuelPanelRoot, refuelButton, menuButton, titleText));
+    });
+    types.record<GameManager::SuccessedTankPanel>("GameManager.SuccessedTankPanel", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(tankPanelRoot, titleText));
+    });
+    types.record<GameManager::FirstMap>("GameManager.FirstMap", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(firstMapRoot, spawnPoints));
+    });
+    types.record<GameManager::SecondMap>("GameManager.SecondMap", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(secondMapRoot, spawnPoints));
+    });
+    types.component<GameManager>("GameManager", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(packageName, developerName, controlPanel, pausePanel, outOfFuelPanel,
+                                tankPanel, firstMap, secondMap, loadingPanel, maps, carTemplates,
+                                tapToStartPanel, pauseButton, canvasController, popUpOpen, player, bikeScript,
+                                rb, bikeCamera, lastVector, distance, timeToReFuel, mapNumber));
+        t.ops(RIDEOUT_OPS(SelectControl, ShowSpeedGear, PauseGame, Resume, BackToMenu, Refuel, DoubleFuel,
+                          Share, MoreGames, RateUs, ChangeCamera, FadeAnim, FadeAnimOff, Respawn, Repair));
+    });
+}
 
 namespace {
 

@@ -7,7 +7,9 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(KnockableProp, { t.field("myrigidbody", &KnockableProp::myrigidbody); })
+void registerKnockablePropTypes(TypeRegistry& types) {
+    types.component<KnockableProp>("KnockableProp", [](auto& t) { t.fields(RIDEOUT_FIELDS(myrigidbody)); });
+}
 
 void KnockableProp::awake() {
     myrigidbody.reset(object().get<RigidBody>());

@@ -7,7 +7,9 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(WaterTrigger, { t.field("gm", &WaterTrigger::gm); })
+void registerWaterTriggerTypes(TypeRegistry& types) {
+    types.component<WaterTrigger>("WaterTrigger", [](auto& t) { t.fields(RIDEOUT_FIELDS(gm)); });
+}
 
 void WaterTrigger::start() {
     SceneObject* holder = engine().find("GameManager");

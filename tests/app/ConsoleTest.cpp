@@ -40,22 +40,17 @@ public:
     int Count() const { return count; }
 };
 
-RIDEOUT_RECORD(ProbeTuning, "ProbeTuning", { t.field("maxWheelie", &ProbeTuning::maxWheelie); })
+}  // namespace
 
-RIDEOUT_COMPONENT(ConsoleProbe, {
-    t.field("count", &ConsoleProbe::count);
-    t.field("speed", &ConsoleProbe::speed);
-    t.field("flag", &ConsoleProbe::flag);
-    t.field("started", &ConsoleProbe::started);
-    t.field("label", &ConsoleProbe::label);
-    t.field("target", &ConsoleProbe::target);
-    t.field("points", &ConsoleProbe::points);
-    t.field("tuning", &ConsoleProbe::tuning);
-    t.op("Ping", &ConsoleProbe::Ping);
-    t.op("Add", &ConsoleProbe::Add);
-    t.op("Rename", &ConsoleProbe::Rename);
-    t.op("Count", &ConsoleProbe::Count);
-})
+void registerConsoleTestTypes(TypeRegistry& types) {
+    types.record<ProbeTuning>("ProbeTuning", [](auto& t) { t.fields(RIDEOUT_FIELDS(maxWheelie)); });
+    types.component<ConsoleProbe>("ConsoleProbe", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(count, speed, flag, started, label, target, points, tuning));
+        t.ops(RIDEOUT_OPS(Ping, Add, Rename, Count));
+    });
+}
+
+namespace {
 
 void writeFile(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());

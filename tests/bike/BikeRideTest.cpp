@@ -300,6 +300,7 @@ std::uint64_t scriptedRide() {
 TEST(BikeRide, TheSameRideTwiceEndsInTheSameState) {
     const std::uint64_t first = scriptedRide();
     const std::uint64_t second = scriptedRide();
+    std::printf("scripted ride: state hash %016llx\n", static_cast<unsigned long long>(first));
     EXPECT_EQ(first, second);
 }
 

@@ -62,15 +62,29 @@ TEST(CanvasController, ButtonOperationsSetAndClearTheirState) {
     }
 }
 
-TEST(CanvasController, EveryFieldIsReflectedUnderItsSpecName) {
-    const TypeInfo* info = TypeRegistry::instance().find("CanvasController");
-    ASSERT_NE(info, nullptr);
-    for (const char* f : {"moveLeft", "moveRight", "handBrake", "moveForward", "moveBack", "nitro", "autoGas", "tilt",
-                          "canRotate"})
-        EXPECT_NE(info->field(f), nullptr) << f;
-    EXPECT_EQ(info->fields.size(), 9u);
-    EXPECT_EQ(info->operations.size(), 15u);
-    EXPECT_NE(info->operation("ResetToDefault"), nullptr);
+TEST(CanvasController, EachButtonFieldByNameWritesItsOwnMember) {
+    Rig rig;
+    CanvasController& c = *rig.controls;
+    struct Case {
+        const char* name;
+        bool CanvasController::*member;
+    };
+    const Case cases[] = {{"moveLeft", &CanvasController::moveLeft},   {"moveRight", &CanvasController::moveRight},
+                          {"handBrake", &CanvasController::handBrake}, {"moveForward", &CanvasController::moveForward},
+                          {"moveBack", &CanvasController::moveBack},   {"nitro", &CanvasController::nitro},
+                          {"autoGas", &CanvasController::autoGas},     {"tilt", &CanvasController::tilt},
+                          {"canRotate", &CanvasController::canRotate}};
+    for (const Case& k : cases) {
+        for (const Case& other : cases) c.*other.member = false;
+        std::string error;
+        const FieldHandle h = findField(*c.typeInfo(), &c, k.name, error);
+        ASSERT_NE(h.field, nullptr) << k.name << ": " << error;
+        LoadContext ctx(rig.engine);
+        ASSERT_TRUE(h.field->set(h.instance, Value::fromBool(true), ctx, k.name, error)) << error;
+        for (const Case& other : cases)
+            EXPECT_EQ(c.*other.member, &other == &k) << "setting " << k.name << " changed " << other.name;
+        EXPECT_EQ(h.field->get(h.instance).format(), "true") << k.name;
+    }
 }
 
 TEST(CanvasController, ResetToDefaultReleasesTheButtonsButKeepsNitroAndCanRotate) {

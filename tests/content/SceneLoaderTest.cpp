@@ -46,24 +46,17 @@ public:
     void onDestroy() override { events().push_back(object().name() + ".onDestroy"); }
 };
 
-RIDEOUT_RECORD(ProbeSettings, "ProbeSettings", {
-    t.field("maxWheelie", &ProbeSettings::maxWheelie);
-    t.field("mount", &ProbeSettings::mount);
-})
+}  // namespace
 
-RIDEOUT_COMPONENT(LoaderProbe, {
-    t.field("count", &LoaderProbe::count);
-    t.field("speed", &LoaderProbe::speed);
-    t.field("flag", &LoaderProbe::flag);
-    t.field("label", &LoaderProbe::label);
-    t.field("offset", &LoaderProbe::offset);
-    t.field("target", &LoaderProbe::target);
-    t.field("pivot", &LoaderProbe::pivot);
-    t.field("peer", &LoaderProbe::peer);
-    t.field("points", &LoaderProbe::points);
-    t.field("spawn", &LoaderProbe::spawn);
-    t.field("settings", &LoaderProbe::settings);
-})
+void registerSceneLoaderTestTypes(TypeRegistry& types) {
+    types.record<ProbeSettings>("ProbeSettings", [](auto& t) { t.fields(RIDEOUT_FIELDS(maxWheelie, mount)); });
+    types.component<LoaderProbe>("LoaderProbe", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(count, speed, flag, label, offset, target, pivot, peer, points, spawn,
+                                settings));
+    });
+}
+
+namespace {
 
 class SceneLoading : public ::testing::Test {
 protected:

@@ -13,7 +13,9 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(HouseAdsView, { t.field("autoCloseSeconds", &HouseAdsView::autoCloseSeconds); })
+void registerHouseAdsViewTypes(TypeRegistry& types) {
+    types.component<HouseAdsView>("HouseAdsView", [](auto& t) { t.fields(RIDEOUT_FIELDS(autoCloseSeconds)); });
+}
 
 HouseAds* HouseAdsView::ads() const {
     const OutsideWorld* world = OutsideWorld::of(engine());

@@ -13,16 +13,13 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(Rig, {
-    t.field("riderPose", &Rig::riderPose);
-    t.field("leanPerSteer", &Rig::leanPerSteer);
-    t.field("baseCrouch", &Rig::baseCrouch);
-    t.field("crouchAtSpeed", &Rig::crouchAtSpeed);
-    t.field("crouchSpeed", &Rig::crouchSpeed);
-    t.field("airborneRise", &Rig::airborneRise);
-    t.field("clips", &Rig::clips);
-    t.op("SetTrigger", &Rig::setTrigger);
-})
+void registerRigTypes(TypeRegistry& types) {
+    types.component<Rig>("Rig", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(riderPose, leanPerSteer, baseCrouch, crouchAtSpeed, crouchSpeed, airborneRise,
+                                clips));
+        t.op("SetTrigger", &Rig::setTrigger);
+    });
+}
 
 namespace {
 

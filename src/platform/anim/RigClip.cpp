@@ -4,23 +4,13 @@
 
 namespace rideout {
 
-RIDEOUT_RECORD(RigKey, "RigKey", {
-    t.field("time", &RigKey::time);
-    t.field("alpha", &RigKey::alpha);
-})
-
-RIDEOUT_RECORD(RigEvent, "RigEvent", {
-    t.field("time", &RigEvent::time);
-    t.field("call", &RigEvent::call);
-})
-
-RIDEOUT_RECORD(RigClip, "RigClip", {
-    t.field("name", &RigClip::name);
-    t.field("startOn", &RigClip::startOn);
-    t.field("target", &RigClip::target);
-    t.field("keys", &RigClip::keys);
-    t.field("events", &RigClip::events);
-})
+void registerRigClipTypes(TypeRegistry& types) {
+    types.record<RigKey>("RigKey", [](auto& t) { t.fields(RIDEOUT_FIELDS(time, alpha)); });
+    types.record<RigEvent>("RigEvent", [](auto& t) { t.fields(RIDEOUT_FIELDS(time, call)); });
+    types.record<RigClip>("RigClip", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(name, startOn, target, keys, events));
+    });
+}
 
 float RigClip::length() const {
     float end = 0.0f;

@@ -9,17 +9,13 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(AudioSource, {
-    t.field("clip", &AudioSource::clip);
-    t.field("volume", &AudioSource::volume);
-    t.field("pitch", &AudioSource::pitch);
-    t.field("loop", &AudioSource::loop);
-    t.field("mute", &AudioSource::mute);
-    t.field("playOnAwake", &AudioSource::playOnAwake);
-    t.field("spatial", &AudioSource::spatial);
-    t.op("Play", &AudioSource::play);
-    t.op("Stop", &AudioSource::stop);
-})
+void registerAudioSourceTypes(TypeRegistry& types) {
+    types.component<AudioSource>("AudioSource", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(clip, volume, pitch, loop, mute, playOnAwake, spatial));
+        t.op("Play", &AudioSource::play);
+        t.op("Stop", &AudioSource::stop);
+    });
+}
 
 void AudioSource::setVolume(float v) { volume = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
 

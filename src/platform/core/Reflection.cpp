@@ -75,6 +75,7 @@ TypeRegistry& TypeRegistry::instance() {
 }
 
 TypeInfo& TypeRegistry::add(TypeInfo info) {
+    if (const auto known = byType_.find(info.type); known != byType_.end()) return *known->second;
     types_.push_back(std::make_unique<TypeInfo>(std::move(info)));
     TypeInfo* t = types_.back().get();
     byName_[t->name] = t;

@@ -3,12 +3,17 @@
 // name with no argument or one int, float, bool or string. Data files, button bindings, animation
 // events, delayed calls, the console and the inspector all go through it.
 //
-//   RIDEOUT_COMPONENT(CanvasController, {
-//       t.field("moveLeft", &CanvasController::moveLeft);
-//       t.op("MoveLeftOn", &CanvasController::MoveLeftOn);
-//   })
+//   void registerCanvasControllerTypes(TypeRegistry& types) {
+//       types.component<CanvasController>("CanvasController", [](auto& t) {
+//           t.fields(RIDEOUT_FIELDS(moveLeft, moveRight));   // a field named after its member
+//           t.field("left", &CanvasController::moveLeft);    // a field named otherwise
+//           t.ops(RIDEOUT_OPS(MoveLeftOn, MoveLeftOff));
+//       });
+//   }
 //
-// Records (nested plain settings classes) derive from `Record` and register with RIDEOUT_RECORD.
+// Records (nested plain settings classes) derive from `Record` and register with `types.record`.
+// Nothing registers itself: each module has one registration call (`registerPhysicsTypes`, ...)
+// that lists the registration functions of its files, and the program and the tests call them.
 #include <cmath>
 #include <functional>
 #include <glm/glm.hpp>
@@ -17,6 +22,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <type_traits>
 #include <typeindex>
 #include <vector>
@@ -100,10 +107,26 @@ public:
     const Operation* operation(const std::string& name) const;
 };
 
+template <typename C>
+class TypeBuilder;
+
 class TypeRegistry {
 public:
     static TypeRegistry& instance();
+    /// Adds a type; a type already registered keeps its first description (registration calls may
+    /// run more than once) and the existing entry is returned.
     TypeInfo& add(TypeInfo info);
+
+    /// Registers component type C under `name`; `describe(TypeBuilder<C>&)` lists its fields and
+    /// operations.
+    template <typename C, typename Describe>
+    void component(const char* name, Describe describe);
+    /// Registers a nested record type (deriving from Record) under a display name.
+    template <typename R, typename Describe>
+    void record(const char* name, Describe describe);
+    /// Registers names for an enumeration so data may write "touch" as well as 2.
+    template <typename E>
+    void enumeration(std::vector<std::pair<std::string, int>> names);
     const TypeInfo* find(const std::string& name) const;
     const TypeInfo* find(std::type_index type) const;
     std::vector<std::string> componentNames() const;
@@ -358,6 +381,21 @@ class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
+    /// Fields from a RIDEOUT_FIELDS list, in its order.
+    template <typename List>
+    TypeBuilder& fields(List list) {
+        std::apply([this](const auto&... entry) { (field(entry.first, entry.second), ...); },
+                   list(std::type_identity<C>{}));
+        return *this;
+    }
+    /// Operations from a RIDEOUT_OPS list, in its order.
+    template <typename List>
+    TypeBuilder& ops(List list) {
+        std::apply([this](const auto&... entry) { (op(entry.first, entry.second), ...); },
+                   list(std::type_identity<C>{}));
+        return *this;
+    }
+
     template <typename M>
     TypeBuilder& field(const char* name, M C::*member) {
         TypeInfo::Field f;
@@ -462,47 +500,57 @@ private:
     TypeInfo& info_;
 };
 
-template <typename C>
-bool registerComponentType(const char* name, void (*describe)(TypeBuilder<C>&)) {
+template <typename C, typename Describe>
+void TypeRegistry::component(const char* name, Describe describe) {
+    if (find(typeid(C))) return;
     TypeInfo info;
     info.name = name;
     info.type = typeid(C);
     info.create = [] { return std::unique_ptr<Component>(std::make_unique<C>()); };
     info.hooks = hooksDeclaredBy<C>();
     info.typeId = componentTypeId<C>();
-    TypeInfo& added = TypeRegistry::instance().add(std::move(info));
-    TypeBuilder<C> builder(added);
+    TypeBuilder<C> builder(add(std::move(info)));
     describe(builder);
-    return true;
 }
 
-template <typename R>
-bool registerRecordType(const char* name, void (*describe)(TypeBuilder<R>&)) {
+template <typename R, typename Describe>
+void TypeRegistry::record(const char* name, Describe describe) {
+    static_assert(std::is_base_of_v<Record, R>, "a record type derives from Record");
+    if (find(typeid(R))) return;
     TypeInfo info;
     info.name = name;
     info.type = typeid(R);
-    TypeInfo& added = TypeRegistry::instance().add(std::move(info));
-    TypeBuilder<R> builder(added);
+    TypeBuilder<R> builder(add(std::move(info)));
     describe(builder);
-    return true;
 }
 
-#define RIDEOUT_CONCAT_INNER(a, b) a##b
-#define RIDEOUT_CONCAT(a, b) RIDEOUT_CONCAT_INNER(a, b)
+template <typename E>
+void TypeRegistry::enumeration(std::vector<std::pair<std::string, int>> names) {
+    static_assert(std::is_enum_v<E>, "enumeration names are for enum types");
+    EnumNames::add(typeid(E), std::move(names));
+}
 
-/// Registers a component type under its class name; the body fills `t` (a TypeBuilder<Type>&).
-#define RIDEOUT_COMPONENT(Type, ...)                                                                  \
-    [[maybe_unused]] static const bool RIDEOUT_CONCAT(rideoutRegistered_, __LINE__) =                \
-        ::rideout::registerComponentType<Type>(#Type, [](::rideout::TypeBuilder<Type>& t) __VA_ARGS__);
-
-/// Registers a nested record type (deriving from Record) under a display name.
-#define RIDEOUT_RECORD(Type, Name, ...)                                                               \
-    [[maybe_unused]] static const bool RIDEOUT_CONCAT(rideoutRegistered_, __LINE__) =                \
-        ::rideout::registerRecordType<Type>(Name, [](::rideout::TypeBuilder<Type>& t) __VA_ARGS__);
-
-/// Registers names for an enumeration so data may write "touch" as well as 2.
-#define RIDEOUT_ENUM(Type, ...)                                                                       \
-    [[maybe_unused]] static const bool RIDEOUT_CONCAT(rideoutRegistered_, __LINE__) =                \
-        (::rideout::EnumNames::add(typeid(Type), __VA_ARGS__), true);
+// ---- Member lists -------------------------------------------------------------------------------
+// RIDEOUT_FIELDS(a, b) and RIDEOUT_OPS(A, B) name each member once: the list becomes the pairs
+// ("a", &C::a), ("b", &C::b) for the class C of the TypeBuilder it is handed to.
+#define RIDEOUT_PARENS ()
+#define RIDEOUT_EXPAND(...) RIDEOUT_EXPAND3(RIDEOUT_EXPAND3(RIDEOUT_EXPAND3(RIDEOUT_EXPAND3(__VA_ARGS__))))
+#define RIDEOUT_EXPAND3(...) RIDEOUT_EXPAND2(RIDEOUT_EXPAND2(RIDEOUT_EXPAND2(RIDEOUT_EXPAND2(__VA_ARGS__))))
+#define RIDEOUT_EXPAND2(...) RIDEOUT_EXPAND1(RIDEOUT_EXPAND1(RIDEOUT_EXPAND1(RIDEOUT_EXPAND1(__VA_ARGS__))))
+#define RIDEOUT_EXPAND1(...) __VA_ARGS__
+#define RIDEOUT_FOR_EACH(macro, ...) __VA_OPT__(RIDEOUT_EXPAND(RIDEOUT_FOR_EACH_STEP(macro, __VA_ARGS__)))
+#define RIDEOUT_FOR_EACH_STEP(macro, first, ...) \
+    macro(first) __VA_OPT__(, RIDEOUT_FOR_EACH_AGAIN RIDEOUT_PARENS(macro, __VA_ARGS__))
+#define RIDEOUT_FOR_EACH_AGAIN() RIDEOUT_FOR_EACH_STEP
+#define RIDEOUT_MEMBER_ENTRY(member) std::pair{#member, &RideoutOwner::member}
+#define RIDEOUT_MEMBERS(...)                                                         \
+    [](auto owner) {                                                                 \
+        using RideoutOwner = typename decltype(owner)::type;                         \
+        return std::make_tuple(RIDEOUT_FOR_EACH(RIDEOUT_MEMBER_ENTRY, __VA_ARGS__)); \
+    }
+/// Fields named after their members, for TypeBuilder::fields.
+#define RIDEOUT_FIELDS(...) RIDEOUT_MEMBERS(__VA_ARGS__)
+/// Operations named after their member functions, for TypeBuilder::ops.
+#define RIDEOUT_OPS(...) RIDEOUT_MEMBERS(__VA_ARGS__)
 
 }  // namespace rideout

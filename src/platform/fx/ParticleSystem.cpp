@@ -9,24 +9,15 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(ParticleSystem, {
-    t.field("emitting", &ParticleSystem::emitting);
-    t.field("rate", &ParticleSystem::rate);
-    t.field("startColour", &ParticleSystem::startColour);
-    t.field("startSpeed", &ParticleSystem::startSpeed);
-    t.field("startLifetime", &ParticleSystem::startLifetime);
-    t.field("startSize", &ParticleSystem::startSize);
-    t.field("spread", &ParticleSystem::spread);
-    t.field("direction", &ParticleSystem::direction);
-    t.field("gravity", &ParticleSystem::gravity);
-    t.field("drag", &ParticleSystem::drag);
-    t.field("maxParticles", &ParticleSystem::maxParticles);
-    t.field("worldSpace", &ParticleSystem::worldSpace);
-    t.field("texture", &ParticleSystem::texture);
-    t.op("Play", &ParticleSystem::play);
-    t.op("Stop", &ParticleSystem::stop);
-    t.op("Clear", &ParticleSystem::clear);
-})
+void registerParticleSystemTypes(TypeRegistry& types) {
+    types.component<ParticleSystem>("ParticleSystem", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(emitting, rate, startColour, startSpeed, startLifetime, startSize, spread,
+                                direction, gravity, drag, maxParticles, worldSpace, texture));
+        t.op("Play", &ParticleSystem::play);
+        t.op("Stop", &ParticleSystem::stop);
+        t.op("Clear", &ParticleSystem::clear);
+    });
+}
 
 namespace {
 // Any unit vector at right angles to `axis`.

@@ -12,11 +12,12 @@ std::map<std::string, std::shared_ptr<GuiSkin>>& skins() {
     return table;
 }
 
-// Data names skins as "skin:NAME"; every name is a skin of its own, shared by all who name it.
-[[maybe_unused]] const bool providerInstalled =
-    (AssetLibrary::setProvider(GuiSkin::kAssetKind, [](const std::string& name) { return std::shared_ptr<void>(GuiSkin::named(name)); }),
-     true);
 }  // namespace
+
+// Data names skins as "skin:NAME"; every name is a skin of its own, shared by all who name it.
+void GuiSkin::install() {
+    AssetLibrary::setProvider(kAssetKind, [](const std::string& name) { return std::shared_ptr<void>(named(name)); });
+}
 
 std::shared_ptr<GuiSkin> GuiSkin::named(const std::string& name) {
     auto& slot = skins()[name];

@@ -23,6 +23,8 @@ public:
 
     /// The skin of that name, made the first time it is asked for and shared after.
     static std::shared_ptr<GuiSkin> named(const std::string& name);
+    /// Makes "skin:NAME" in data files answer with named(NAME).
+    static void install();
 
 private:
     std::string name_;

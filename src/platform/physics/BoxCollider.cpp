@@ -8,11 +8,11 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(BoxCollider, {
-    t.field("trigger", &BoxCollider::trigger);
-    t.field("center", &BoxCollider::center);
-    t.field("size", &BoxCollider::size);
-})
+void registerBoxColliderTypes(TypeRegistry& types) {
+    types.component<BoxCollider>("BoxCollider", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(trigger, center, size));
+    });
+}
 
 std::unique_ptr<btCollisionShape> BoxCollider::makeShape(const glm::vec3& s) const {
     const glm::vec3 half = glm::max(glm::abs(size * s) * 0.5f, glm::vec3(1e-4f));

@@ -9,13 +9,11 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(CapsuleCollider, {
-    t.field("trigger", &CapsuleCollider::trigger);
-    t.field("center", &CapsuleCollider::center);
-    t.field("radius", &CapsuleCollider::radius);
-    t.field("height", &CapsuleCollider::height);
-    t.field("direction", &CapsuleCollider::direction);
-})
+void registerCapsuleColliderTypes(TypeRegistry& types) {
+    types.component<CapsuleCollider>("CapsuleCollider", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(trigger, center, radius, height, direction));
+    });
+}
 
 namespace {
 struct Dimensions {

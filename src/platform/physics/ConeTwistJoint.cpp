@@ -9,16 +9,12 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(ConeTwistJoint, {
-    t.field("connectedBody", &ConeTwistJoint::connectedBody);
-    t.field("anchor", &ConeTwistJoint::anchor);
-    t.field("axis", &ConeTwistJoint::axis);
-    t.field("enableCollision", &ConeTwistJoint::enableCollision);
-    t.field("swingAxis", &ConeTwistJoint::swingAxis);
-    t.field("twistLimit", &ConeTwistJoint::twistLimit);
-    t.field("swingLimit1", &ConeTwistJoint::swingLimit1);
-    t.field("swingLimit2", &ConeTwistJoint::swingLimit2);
-})
+void registerConeTwistJointTypes(TypeRegistry& types) {
+    types.component<ConeTwistJoint>("ConeTwistJoint", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(connectedBody, anchor, axis, enableCollision, swingAxis, twistLimit,
+                                swingLimit1, swingLimit2));
+    });
+}
 
 std::unique_ptr<btTypedConstraint> ConeTwistJoint::makeConstraint(btRigidBody& a, btRigidBody* b,
                                                                   const btTransform& frameA, const btTransform& frameB) {

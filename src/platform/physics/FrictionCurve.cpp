@@ -6,13 +6,11 @@
 
 namespace rideout {
 
-RIDEOUT_RECORD(FrictionCurve, "FrictionCurve", {
-    t.field("extremumSlip", &FrictionCurve::extremumSlip);
-    t.field("extremumValue", &FrictionCurve::extremumValue);
-    t.field("asymptoteSlip", &FrictionCurve::asymptoteSlip);
-    t.field("asymptoteValue", &FrictionCurve::asymptoteValue);
-    t.field("stiffness", &FrictionCurve::stiffness);
-})
+void registerFrictionCurveTypes(TypeRegistry& types) {
+    types.record<FrictionCurve>("FrictionCurve", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(extremumSlip, extremumValue, asymptoteSlip, asymptoteValue, stiffness));
+    });
+}
 
 float FrictionCurve::effectiveStiffness() const {
     if (std::isnan(stiffness)) return std::numeric_limits<float>::max();

@@ -9,15 +9,12 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(HingeJoint, {
-    t.field("connectedBody", &HingeJoint::connectedBody);
-    t.field("anchor", &HingeJoint::anchor);
-    t.field("axis", &HingeJoint::axis);
-    t.field("enableCollision", &HingeJoint::enableCollision);
-    t.field("useLimits", &HingeJoint::useLimits);
-    t.field("lowerLimit", &HingeJoint::lowerLimit);
-    t.field("upperLimit", &HingeJoint::upperLimit);
-})
+void registerHingeJointTypes(TypeRegistry& types) {
+    types.component<HingeJoint>("HingeJoint", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(connectedBody, anchor, axis, enableCollision, useLimits, lowerLimit,
+                                upperLimit));
+    });
+}
 
 std::unique_ptr<btTypedConstraint> HingeJoint::makeConstraint(btRigidBody& a, btRigidBody* b, const btTransform& frameA,
                                                               const btTransform& frameB) {

@@ -9,12 +9,11 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(MeshCollider, {
-    t.field("trigger", &MeshCollider::trigger);
-    t.field("center", &MeshCollider::center);
-    t.field("positions", &MeshCollider::positions);
-    t.field("indices", &MeshCollider::indices);
-})
+void registerMeshColliderTypes(TypeRegistry& types) {
+    types.component<MeshCollider>("MeshCollider", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(trigger, center, positions, indices));
+    });
+}
 
 namespace {
 // A triangle mesh shape that owns the arrays it reads.

@@ -9,18 +9,12 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(RigidBody, {
-    t.field("mass", &RigidBody::mass);
-    t.field("drag", &RigidBody::drag);
-    t.field("angularDrag", &RigidBody::angularDrag);
-    t.field("useGravity", &RigidBody::useGravity);
-    t.field("kinematic", &RigidBody::kinematic);
-    t.field("interpolate", &RigidBody::interpolate);
-    t.field("freeze", &RigidBody::freeze);
-    t.field("automaticCenterOfMass", &RigidBody::automaticCenterOfMass);
-    t.field("centerOfMass", &RigidBody::centerOfMass);
-    t.field("maxAngularSpeed", &RigidBody::maxAngularSpeed);
-})
+void registerRigidBodyTypes(TypeRegistry& types) {
+    types.component<RigidBody>("RigidBody", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(mass, drag, angularDrag, useGravity, kinematic, interpolate, freeze,
+                                automaticCenterOfMass, centerOfMass, maxAngularSpeed));
+    });
+}
 
 RigidBody::RigidBody() = default;
 

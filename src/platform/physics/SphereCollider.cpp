@@ -9,11 +9,11 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(SphereCollider, {
-    t.field("trigger", &SphereCollider::trigger);
-    t.field("center", &SphereCollider::center);
-    t.field("radius", &SphereCollider::radius);
-})
+void registerSphereColliderTypes(TypeRegistry& types) {
+    types.component<SphereCollider>("SphereCollider", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(trigger, center, radius));
+    });
+}
 
 namespace {
 float scaled(float radius, const glm::vec3& s) {

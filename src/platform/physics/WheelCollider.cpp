@@ -11,24 +11,15 @@
 
 namespace rideout {
 
-RIDEOUT_RECORD(SuspensionSpring, "SuspensionSpring", {
-    t.field("spring", &SuspensionSpring::spring);
-    t.field("damper", &SuspensionSpring::damper);
-    t.field("targetPosition", &SuspensionSpring::targetPosition);
-})
-
-RIDEOUT_COMPONENT(WheelCollider, {
-    t.field("center", &WheelCollider::center);
-    t.field("radius", &WheelCollider::radius);
-    t.field("mass", &WheelCollider::mass);
-    t.field("suspensionDistance", &WheelCollider::suspensionDistance);
-    t.field("suspensionSpring", &WheelCollider::suspensionSpring);
-    t.field("forwardFriction", &WheelCollider::forwardFriction);
-    t.field("sidewaysFriction", &WheelCollider::sidewaysFriction);
-    t.field("motorTorque", &WheelCollider::motorTorque);
-    t.field("brakeTorque", &WheelCollider::brakeTorque);
-    t.field("steerAngle", &WheelCollider::steerAngle);
-})
+void registerWheelColliderTypes(TypeRegistry& types) {
+    types.record<SuspensionSpring>("SuspensionSpring", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(spring, damper, targetPosition));
+    });
+    types.component<WheelCollider>("WheelCollider", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(center, radius, mass, suspensionDistance, suspensionSpring, forwardFriction,
+                                sidewaysFriction, motorTorque, brakeTorque, steerAngle));
+    });
+}
 
 namespace {
 WheelCollider::MeshExtentSource& extentSource() {

@@ -7,13 +7,11 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(Camera, {
-    t.field("fieldOfView", &Camera::fieldOfView);
-    t.field("nearClip", &Camera::nearClip);
-    t.field("farClip", &Camera::farClip);
-    t.field("background", &Camera::background);
-    t.field("depth", &Camera::depth);
-})
+void registerRenderCameraTypes(TypeRegistry& types) {
+    types.component<Camera>("Camera", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(fieldOfView, nearClip, farClip, background, depth));
+    });
+}
 
 Camera* Camera::main(const Engine& engine) {
     for (SceneObject* o : engine.findAllWithTag("MainCamera"))

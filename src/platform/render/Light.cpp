@@ -4,14 +4,11 @@
 
 namespace rideout {
 
-RIDEOUT_ENUM(Light::Kind, {{"Directional", 0}, {"Point", 1}, {"Spot", 2}})
-
-RIDEOUT_COMPONENT(Light, {
-    t.field("kind", &Light::kind);
-    t.field("intensity", &Light::intensity);
-    t.field("colour", &Light::colour);
-    t.field("range", &Light::range);
-    t.field("spotAngle", &Light::spotAngle);
-})
+void registerLightTypes(TypeRegistry& types) {
+    types.enumeration<Light::Kind>({{"Directional", 0}, {"Point", 1}, {"Spot", 2}});
+    types.component<Light>("Light", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(kind, intensity, colour, range, spotAngle));
+    });
+}
 
 }  // namespace rideout

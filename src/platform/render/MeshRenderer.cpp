@@ -7,11 +7,11 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(MeshRenderer, {
-    t.field("mesh", &MeshRenderer::mesh);
-    t.field("materials", &MeshRenderer::materials);
-    t.field("castShadows", &MeshRenderer::castShadows);
-})
+void registerMeshRendererTypes(TypeRegistry& types) {
+    types.component<MeshRenderer>("MeshRenderer", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(mesh, materials, castShadows));
+    });
+}
 
 const Material* MeshRenderer::material(std::size_t index) const {
     if (index < instances_.size() && instances_[index]) return instances_[index].get();

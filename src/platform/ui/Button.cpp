@@ -4,12 +4,11 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(Button, {
-    t.field("interactable", &Button::interactable);
-    t.field("onClick", &Button::onClick);
-    t.field("onPress", &Button::onPress);
-    t.field("onRelease", &Button::onRelease);
-})
+void registerButtonTypes(TypeRegistry& types) {
+    types.component<Button>("Button", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(interactable, onClick, onPress, onRelease));
+    });
+}
 
 void Button::deliverPress() {
     if (!interactable) return;

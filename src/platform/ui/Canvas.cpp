@@ -8,11 +8,11 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(Canvas, {
-    t.field("referenceSize", &Canvas::referenceSize);
-    t.field("matchHeight", &Canvas::matchHeight);
-    t.field("sortOrder", &Canvas::sortOrder);
-})
+void registerCanvasTypes(TypeRegistry& types) {
+    types.component<Canvas>("Canvas", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(referenceSize, matchHeight, sortOrder));
+    });
+}
 
 float Canvas::scaleFactor() const {
     const Screen& s = engine().screen();

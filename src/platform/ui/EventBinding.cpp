@@ -4,11 +4,11 @@
 
 namespace rideout {
 
-RIDEOUT_RECORD(EventBinding, "EventBinding", {
-    t.field("target", &EventBinding::target);
-    t.field("operation", &EventBinding::operation);
-    t.field("argument", &EventBinding::argument);
-})
+void registerEventBindingTypes(TypeRegistry& types) {
+    types.record<EventBinding>("EventBinding", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(target, operation, argument));
+    });
+}
 
 bool EventBinding::invoke(const Value& eventValue) const {
     SceneObject* object = target.get();

@@ -17,10 +17,8 @@ struct Codec<Rect> {
     }
 };
 
-RIDEOUT_COMPONENT(Image, {
-    t.field("texture", &Image::texture);
-    t.field("colour", &Image::colour);
-    t.field("uv", &Image::uv);
-})
+void registerImageTypes(TypeRegistry& types) {
+    types.component<Image>("Image", [](auto& t) { t.fields(RIDEOUT_FIELDS(texture, colour, uv)); });
+}
 
 }  // namespace rideout

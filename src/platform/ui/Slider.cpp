@@ -7,14 +7,11 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(Slider, {
-    t.field("minValue", &Slider::minValue);
-    t.field("maxValue", &Slider::maxValue);
-    t.field("value", &Slider::value);
-    t.field("wholeNumbers", &Slider::wholeNumbers);
-    t.field("interactable", &Slider::interactable);
-    t.field("onValueChanged", &Slider::onValueChanged);
-})
+void registerSliderTypes(TypeRegistry& types) {
+    types.component<Slider>("Slider", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(minValue, maxValue, value, wholeNumbers, interactable, onValueChanged));
+    });
+}
 
 void Slider::setValue(float v, bool notify) {
     const float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);

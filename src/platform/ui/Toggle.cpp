@@ -4,11 +4,11 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(Toggle, {
-    t.field("isOn", &Toggle::isOn);
-    t.field("interactable", &Toggle::interactable);
-    t.field("onValueChanged", &Toggle::onValueChanged);
-})
+void registerToggleTypes(TypeRegistry& types) {
+    types.component<Toggle>("Toggle", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(isOn, interactable, onValueChanged));
+    });
+}
 
 void Toggle::setOn(bool on, bool notify) {
     if (isOn == on) return;

@@ -8,15 +8,11 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(Widget, {
-    t.field("anchorMin", &Widget::anchorMin);
-    t.field("anchorMax", &Widget::anchorMax);
-    t.field("pivot", &Widget::pivot);
-    t.field("position", &Widget::position);
-    t.field("size", &Widget::size);
-    t.field("alpha", &Widget::alpha);
-    t.field("blocksPointer", &Widget::blocksPointer);
-})
+void registerWidgetTypes(TypeRegistry& types) {
+    types.component<Widget>("Widget", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(anchorMin, anchorMax, pivot, position, size, alpha, blocksPointer));
+    });
+}
 
 namespace {
 

@@ -48,7 +48,13 @@ class InheritsFixed : public ProtectedFixed {};
 class PrivateLateByName : public Component {
     void lateUpdate() override { journal().push_back(object().name() + ".lateUpdate"); }
 };
-RIDEOUT_COMPONENT(PrivateLateByName, { (void)t; })
+}  // namespace
+
+void registerFrameOrderTestTypes(TypeRegistry& types) {
+    types.component<PrivateLateByName>("PrivateLateByName", [](auto&) {});
+}
+
+namespace {
 
 Routine resumeAndNote(std::string label) {
     co_await NextFrame{};

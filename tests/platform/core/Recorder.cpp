@@ -4,15 +4,12 @@
 
 namespace rideout::testing {
 
-RIDEOUT_COMPONENT(Recorder, {
-    t.field("count", &Recorder::count);
-    t.op("Ping", &Recorder::Ping);
-    t.op("TakeInt", &Recorder::TakeInt);
-    t.op("TakeFloat", &Recorder::TakeFloat);
-    t.op("TakeBool", &Recorder::TakeBool);
-    t.op("TakeString", &Recorder::TakeString);
-    t.op("Count", &Recorder::Count);
-})
+void registerRecorderTypes(TypeRegistry& types) {
+    types.component<Recorder>("Recorder", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(count));
+        t.ops(RIDEOUT_OPS(Ping, TakeInt, TakeFloat, TakeBool, TakeString, Count));
+    });
+}
 
 std::vector<std::string>& journal() {
     static std::vector<std::string> entries;

@@ -50,39 +50,35 @@ public:
     std::string Said() { return said; }
 };
 
-RIDEOUT_RECORD(ProbeLimits, "ProbeLimits", { t.field("depth", &ProbeLimits::depth); })
-RIDEOUT_RECORD(ProbeSetting, "ProbeSetting", {
-    t.field("maxWheelie", &ProbeSetting::maxWheelie);
-    t.field("gears", &ProbeSetting::gears);
-    t.field("on", &ProbeSetting::on);
-    t.field("label", &ProbeSetting::label);
-    t.field("offset", &ProbeSetting::offset);
-    t.field("limits", &ProbeSetting::limits);
-})
-RIDEOUT_ENUM(ProbeMode, {{"simple", 1}, {"touch", 2}})
-RIDEOUT_COMPONENT(ReflectProbe, {
-    t.field("bikeSetting", &ReflectProbe::bikeSetting);
-    t.field("speed", &ReflectProbe::speed);
-    t.field("count", &ReflectProbe::count);
-    t.field("small", &ReflectProbe::small);
-    t.field("text", &ReflectProbe::text);
-    t.field("mode", &ReflectProbe::mode);
-    t.field("turn", &ReflectProbe::turn);
-    t.field("colour", &ReflectProbe::colour);
-    t.field("gearRatios", &ReflectProbe::gearRatios);
-    t.field("stops", &ReflectProbe::stops);
-    t.field("target", &ReflectProbe::target);
-    t.field("body", &ReflectProbe::body);
-    t.field("recorder", &ReflectProbe::recorder);
-    t.field("views", &ReflectProbe::views);
-    t.op("Horn", &ReflectProbe::Horn);
-    t.op("Gear", &ReflectProbe::Gear);
-    t.op("Throttle", &ReflectProbe::Throttle);
-    t.op("Lights", &ReflectProbe::Lights);
-    t.op("Say", &ReflectProbe::Say);
-    t.op("Speed", &ReflectProbe::Speed);
-    t.op("Said", &ReflectProbe::Said);
-})
+// A component registered with fields and operations that a base class declares.
+class ProbeBase : public Component {
+public:
+    int shared = 0;
+    void Bump() { ++shared; }
+    void Add(int n) { shared += n; }
+};
+class DerivedProbe : public ProbeBase {};
+
+}  // namespace
+
+void registerReflectionTestTypes(TypeRegistry& types) {
+    types.record<ProbeLimits>("ProbeLimits", [](auto& t) { t.fields(RIDEOUT_FIELDS(depth)); });
+    types.record<ProbeSetting>("ProbeSetting", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(maxWheelie, gears, on, label, offset, limits));
+    });
+    types.enumeration<ProbeMode>({{"simple", 1}, {"touch", 2}});
+    types.component<ReflectProbe>("ReflectProbe", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(bikeSetting, speed, count, small, text, mode, turn, colour, gearRatios, stops,
+                                target, body, recorder, views));
+        t.ops(RIDEOUT_OPS(Horn, Gear, Throttle, Lights, Say, Speed, Said));
+    });
+    types.component<DerivedProbe>("DerivedProbe", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(shared));
+        t.ops(RIDEOUT_OPS(Bump, Add));
+    });
+}
+
+namespace {
 
 class Reflection : public ::testing::Test {
 protected:
@@ -344,20 +340,6 @@ TEST_F(Reflection, TheArgumentKindsAreRecorded) {
     EXPECT_EQ(t.operation("Lights")->arg, TypeInfo::ArgKind::Bool);
     EXPECT_EQ(t.operation("Say")->arg, TypeInfo::ArgKind::String);
 }
-
-// A component registered with fields and operations that a base class declares.
-class ProbeBase : public Component {
-public:
-    int shared = 0;
-    void Bump() { ++shared; }
-    void Add(int n) { shared += n; }
-};
-class DerivedProbe : public ProbeBase {};
-RIDEOUT_COMPONENT(DerivedProbe, {
-    t.field("shared", &DerivedProbe::shared);
-    t.op("Bump", &DerivedProbe::Bump);
-    t.op("Add", &DerivedProbe::Add);
-})
 
 TEST_F(Reflection, MembersOfABaseClassRegisterOnTheDerivedType) {
     DerivedProbe& d = engine.createObject("D").add<DerivedProbe>();

@@ -5,12 +5,11 @@
 namespace rideout::testing {
 
 using ::rideout::testing::UiProbe;
-RIDEOUT_COMPONENT(UiProbe, {
-    t.op("Hit", &UiProbe::Hit);
-    t.op("TakeBool", &UiProbe::TakeBool);
-    t.op("TakeInt", &UiProbe::TakeInt);
-    t.op("TakeFloat", &UiProbe::TakeFloat);
-})
+void registerUiProbeTypes(TypeRegistry& types) {
+    types.component<UiProbe>("UiProbe", [](auto& t) {
+        t.ops(RIDEOUT_OPS(Hit, TakeBool, TakeInt, TakeFloat));
+    });
+}
 
 void UiProbe::TakeFloat(float v) { calls.push_back("TakeFloat(" + formatNumber(v) + ")"); }
 

@@ -1,0 +1,14 @@
+#include "ads/GameAdsTypes.hpp"
+
+#include "platform/core/Reflection.hpp"
+
+namespace rideout {
+
+// Each file of the folder registers its own types.
+void registerAdManager1Types(TypeRegistry& types);
+
+void registerGameAdsTypes(TypeRegistry& types) {
+    registerAdManager1Types(types);
+}
+
+}  // namespace rideout

@@ -1,0 +1,26 @@
+#include "bike/BikeTypes.hpp"
+
+#include "platform/core/Reflection.hpp"
+
+namespace rideout {
+
+// Each file of the folder registers its own types.
+void registerBikeControlTypes(TypeRegistry& types);
+void registerBikePaintTypes(TypeRegistry& types);
+void registerBikeSpawnerTypes(TypeRegistry& types);
+void registerCanvasControllerTypes(TypeRegistry& types);
+void registerFollowCameraTypes(TypeRegistry& types);
+void registerKeyboardControlsTypes(TypeRegistry& types);
+void registerRiderLookTypes(TypeRegistry& types);
+
+void registerBikeTypes(TypeRegistry& types) {
+    registerBikeControlTypes(types);
+    registerBikePaintTypes(types);
+    registerBikeSpawnerTypes(types);
+    registerCanvasControllerTypes(types);
+    registerFollowCameraTypes(types);
+    registerKeyboardControlsTypes(types);
+    registerRiderLookTypes(types);
+}
+
+}  // namespace rideout

@@ -1,0 +1,10 @@
+#pragma once
+// Registers every component type of the platform modules, and the skin assets data may name.
+namespace rideout {
+
+class TypeRegistry;
+
+/// Safe to call more than once: a type registered already keeps its first description.
+void registerPlatformTypes(TypeRegistry& types);
+
+}  // namespace rideout

@@ -1,0 +1,28 @@
+#include "platform/ui/UiTypes.hpp"
+
+#include "platform/core/Reflection.hpp"
+
+namespace rideout {
+
+// Each file of the folder registers its own types.
+void registerButtonTypes(TypeRegistry& types);
+void registerCanvasTypes(TypeRegistry& types);
+void registerEventBindingTypes(TypeRegistry& types);
+void registerImageTypes(TypeRegistry& types);
+void registerSliderTypes(TypeRegistry& types);
+void registerTextTypes(TypeRegistry& types);
+void registerToggleTypes(TypeRegistry& types);
+void registerWidgetTypes(TypeRegistry& types);
+
+void registerUiTypes(TypeRegistry& types) {
+    registerButtonTypes(types);
+    registerCanvasTypes(types);
+    registerEventBindingTypes(types);
+    registerImageTypes(types);
+    registerSliderTypes(types);
+    registerTextTypes(types);
+    registerToggleTypes(types);
+    registerWidgetTypes(types);
+}
+
+}  // namespace rideout

@@ -1,0 +1,32 @@
+// The test program: registers the game's types and assets, and the tests' own probe components,
+// before any test runs.
+#include <gtest/gtest.h>
+
+#include "app/GameTypes.hpp"
+#include "platform/core/Reflection.hpp"
+#include "platform/runtime/PlatformTypes.hpp"
+
+namespace rideout {
+void registerConsoleTestTypes(TypeRegistry& types);
+void registerSceneLoaderTestTypes(TypeRegistry& types);
+namespace testing {
+void registerFrameOrderTestTypes(TypeRegistry& types);
+void registerRecorderTypes(TypeRegistry& types);
+void registerReflectionTestTypes(TypeRegistry& types);
+void registerUiProbeTypes(TypeRegistry& types);
+}  // namespace testing
+}  // namespace rideout
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    rideout::TypeRegistry& types = rideout::TypeRegistry::instance();
+    rideout::registerPlatformTypes(types);
+    rideout::registerGameTypes(types);
+    rideout::registerConsoleTestTypes(types);
+    rideout::registerSceneLoaderTestTypes(types);
+    rideout::testing::registerFrameOrderTestTypes(types);
+    rideout::testing::registerRecorderTypes(types);
+    rideout::testing::registerReflectionTestTypes(types);
+    rideout::testing::registerUiProbeTypes(types);
+    return RUN_ALL_TESTS();
+}
