@@ -235,6 +235,8 @@ template <typename Json>
 Value valueFromJson(const Json& j) {
     if (j.is_null()) return Value::null();
     if (j.is_boolean()) return Value::fromBool(j.template get<bool>());
+    if (j.is_number_integer() && (!j.is_number_unsigned() || j.template get<unsigned long long>() <= 1ull << 53))
+        return Value::fromWhole(j.template get<long long>());
     if (j.is_number()) return Value::fromNumber(j.template get<double>());
     if (j.is_string()) return Value::fromString(j.template get<std::string>());
     if (j.is_array()) {

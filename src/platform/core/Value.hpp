@@ -15,6 +15,7 @@ struct Value {
     Kind kind = Kind::Null;
     bool boolean = false;
     double number = 0.0;
+    bool whole = false;  ///< Number: written without a fraction ("60", not "60.0"), so a file read and written again keeps its form
     std::string text;                                     ///< String, Ref (a path)
     std::vector<double> components;                      ///< Vector
     std::vector<Value> items;                            ///< Array
@@ -23,6 +24,7 @@ struct Value {
     static Value null() { return {}; }
     static Value fromBool(bool b) { Value v; v.kind = Kind::Bool; v.boolean = b; return v; }
     static Value fromNumber(double n) { Value v; v.kind = Kind::Number; v.number = n; return v; }
+    static Value fromWhole(long long n) { Value v = fromNumber(static_cast<double>(n)); v.whole = true; return v; }
     static Value fromString(std::string s) { Value v; v.kind = Kind::String; v.text = std::move(s); return v; }
     static Value fromVector(std::vector<double> c) { Value v; v.kind = Kind::Vector; v.components = std::move(c); return v; }
     static Value fromRef(std::string path) { Value v; v.kind = Kind::Ref; v.text = std::move(path); return v; }

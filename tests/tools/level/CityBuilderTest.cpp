@@ -1,15 +1,16 @@
 // A generated map: where riders start, what stands where, the harbour's water and the props a
 // rider can knock over.
-#include "content/CityBuilder.hpp"
+#include "tools/level/CityBuilder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 
-#include "content/MapGenerator.hpp"
+#include "tools/level/MapGenerator.hpp"
 #include "content/ObjectTreeBuilder.hpp"
 #include "content/ObjectTreeReader.hpp"
+#include "content/ObjectTreeWriter.hpp"
 #include "content/ProceduralMaterials.hpp"
 #include "content/ProceduralMeshes.hpp"
 #include "content/ProceduralTextures.hpp"
@@ -22,17 +23,18 @@ namespace rideout {
 namespace {
 
 using Rect = StreetGrid::Rect;
+using T = TreeEdit;
 
 struct Placed {
-    const DraftObject* object;
+    const ObjectData* object;
     glm::vec3 position;  // local to the map root; the builders turn only leaves and lamps
     std::string path;
 };
 
-std::vector<Placed> flatten(const DraftObject& root) {
+std::vector<Placed> flatten(const ObjectData& root) {
     std::vector<Placed> out;
-    std::function<void(const DraftObject&, glm::vec3, const std::string&)> walk =
-        [&](const DraftObject& o, glm::vec3 at, const std::string& path) {
+    std::function<void(const ObjectData&, glm::vec3, const std::string&)> walk =
+        [&](const ObjectData& o, glm::vec3 at, const std::string& path) {
             out.push_back({&o, at, path});
             for (const auto& c : o.children) walk(c, at + c.position, path + "/" + c.name);
         };
@@ -40,12 +42,26 @@ std::vector<Placed> flatten(const DraftObject& root) {
     return out;
 }
 
-glm::vec3 boxSize(const DraftObject& o) {
-    const auto* c = o.component("BoxCollider");
-    if (!c) return glm::vec3(0.0f);
-    const auto& s = c->fields["size"];
-    return {s[0].get<float>(), s[1].get<float>(), s[2].get<float>()};
+const ComponentData* part(const ObjectData& o, const char* type) { return T::component(o, type); }
+
+float numberOf(const ComponentData& c, const char* name, std::size_t i = 0) {
+    const Value* v = T::field(c, name);
+    if (!v) return 0.0f;
+    return static_cast<float>(v->kind == Value::Kind::Array ? v->items.at(i).number : v->number);
 }
+
+bool isTrigger(const ComponentData& c) {
+    const Value* v = T::field(c, "trigger");
+    return v && v->boolean;
+}
+
+glm::vec3 boxSize(const ObjectData& o) {
+    const auto* c = part(o, "BoxCollider");
+    if (!c) return glm::vec3(0.0f);
+    return {numberOf(*c, "size", 0), numberOf(*c, "size", 1), numberOf(*c, "size", 2)};
+}
+
+std::string written(const ObjectData& o) { return ObjectTreeWriter::write({o}); }
 
 // The collider's box on the ground; roads running east-west are turned a quarter.
 Rect footprint(const Placed& p) {
@@ -76,9 +92,9 @@ std::vector<CityBuilder::Settings> bothMaps() {
 
 TEST(CityBuilder, TheSameSeedBuildsTheSameMapAndAnotherSeedAnother) {
     for (const auto& settings : bothMaps()) {
-        const auto a = CityBuilder(settings, 11).build().toJson();
-        EXPECT_EQ(a, CityBuilder(settings, 11).build().toJson()) << settings.rootName;
-        EXPECT_NE(a, CityBuilder(settings, 12).build().toJson()) << settings.rootName;
+        const auto a = written(CityBuilder(settings, 11).build());
+        EXPECT_EQ(a, written(CityBuilder(settings, 11).build())) << settings.rootName;
+        EXPECT_NE(a, written(CityBuilder(settings, 12).build())) << settings.rootName;
     }
 }
 
@@ -86,7 +102,7 @@ TEST(CityBuilder, SpawnPointsStandOnTheRightLaneFacingAlongTheStreet) {
     for (std::uint32_t seed : {1u, 7u, 99u}) {
         for (const auto& settings : bothMaps()) {
             const CityBuilder city(settings, seed);
-            const DraftObject root = city.build();
+            const ObjectData root = city.build();
             const auto all = flatten(root);
             const auto roads = carriageways(all);
             const auto spawns = city.spawns();
@@ -126,7 +142,7 @@ TEST(CityBuilder, SpawnPointsStandOnTheRightLaneFacingAlongTheStreet) {
 
                 // Nothing to hit in the first stretch ahead.
                 for (const auto& p : all) {
-                    if (!p.object->component("BoxCollider") || p.object->component("MeshRenderer") == nullptr) continue;
+                    if (!part(*p.object, "BoxCollider") || part(*p.object, "MeshRenderer") == nullptr) continue;
                     if (p.object->tag == "street") continue;
                     for (float d = 0; d <= 25.0f; d += 1.0f) {
                         const glm::vec3 q = local + forward * d;
@@ -141,7 +157,7 @@ TEST(CityBuilder, SpawnPointsStandOnTheRightLaneFacingAlongTheStreet) {
 TEST(CityBuilder, BuildingsStandOnTheirLotsClearOfTheRoads) {
     for (const auto& settings : bothMaps()) {
         const CityBuilder city(settings, 5);
-        const DraftObject root = city.build();
+        const ObjectData root = city.build();
         const auto all = flatten(root);
         const auto roads = carriageways(all);
         const auto blocks = city.grid().blocks();
@@ -161,8 +177,8 @@ TEST(CityBuilder, BuildingsStandOnTheirLotsClearOfTheRoads) {
             EXPECT_NEAR(p.position.y - size.y / 2, settings.grid.kerbHeight, 0.01f) << "stands on the pavement";
             EXPECT_GE(size.y, 6.0f);
             EXPECT_LE(size.y, settings.maxHeight * 1.2f);
-            ASSERT_NE(p.object->component("MeshRenderer"), nullptr);
-            EXPECT_TRUE(startsWith(p.object->component("MeshRenderer")->fields["mesh"].get<std::string>(), "mesh:building "));
+            ASSERT_NE(part(*p.object, "MeshRenderer"), nullptr);
+            EXPECT_TRUE(startsWith(T::field(*part(*p.object, "MeshRenderer"), "mesh")->text, "mesh:building "));
         }
         EXPECT_GT(buildings, 20) << settings.rootName;
     }
@@ -170,7 +186,7 @@ TEST(CityBuilder, BuildingsStandOnTheirLotsClearOfTheRoads) {
 
 TEST(CityBuilder, RidingSurfacesAreTaggedStreetAndSolid) {
     const CityBuilder city(MapGenerator::firstMapSettings(), 3);
-    const DraftObject root = city.build();
+    const ObjectData root = city.build();
     const auto all = flatten(root);
     int surfaces = 0;
     for (const auto& p : all) {
@@ -180,12 +196,12 @@ TEST(CityBuilder, RidingSurfacesAreTaggedStreetAndSolid) {
         ++surfaces;
         SCOPED_TRACE(p.path);
         EXPECT_EQ(p.object->tag, "street");
-        const auto* c = p.object->component("BoxCollider");
+        const auto* c = part(*p.object, "BoxCollider");
         ASSERT_NE(c, nullptr);
-        EXPECT_FALSE(c->fields.value("trigger", false));
+        EXPECT_FALSE(isTrigger(*c));
         // Top of the collider: the road at 0, pavements, quay and jetty at the kerb's height.
         float centre = p.position.y;
-        if (c->fields.contains("center")) centre += c->fields["center"][1].get<float>();
+        centre += numberOf(*c, "center", 1);
         const float top = centre + boxSize(*p.object).y / 2;
         EXPECT_NEAR(top, road ? 0.0f : city.settings().grid.kerbHeight, 0.01f);
     }
@@ -194,7 +210,7 @@ TEST(CityBuilder, RidingSurfacesAreTaggedStreetAndSolid) {
 
 TEST(CityBuilder, TheHarbourWaterIsATriggerOnTheWaterLayerBeyondTheQuay) {
     const CityBuilder city(MapGenerator::firstMapSettings(), 3);
-    const DraftObject root = city.build();
+    const ObjectData root = city.build();
     const auto all = flatten(root);
     auto find = [&](const std::string& path) -> const Placed* {
         for (const auto& p : all)
@@ -205,11 +221,11 @@ TEST(CityBuilder, TheHarbourWaterIsATriggerOnTheWaterLayerBeyondTheQuay) {
     const Placed* quay = find("/FirstMap/Harbour/Quay");
     ASSERT_TRUE(volume && quay);
     EXPECT_EQ(volume->object->layer, LayerTable::kWater);
-    ASSERT_NE(volume->object->component("WaterTrigger"), nullptr);
-    const auto* trigger = volume->object->component("BoxCollider");
+    ASSERT_NE(part(*volume->object, "WaterTrigger"), nullptr);
+    const auto* trigger = part(*volume->object, "BoxCollider");
     ASSERT_NE(trigger, nullptr);
-    EXPECT_TRUE(trigger->fields.value("trigger", false));
-    EXPECT_EQ(volume->object->component("MeshRenderer"), nullptr);
+    EXPECT_TRUE(isTrigger(*trigger));
+    EXPECT_EQ(part(*volume->object, "MeshRenderer"), nullptr);
 
     const Rect water = footprint(*volume), deck = footprint(*quay);
     EXPECT_NEAR(water.maxZ, deck.minZ, 0.01f) << "the water starts at the quay's edge";
@@ -222,7 +238,7 @@ TEST(CityBuilder, TheHarbourWaterIsATriggerOnTheWaterLayerBeyondTheQuay) {
     // Nothing solid but the jetty and its piles stands in the water, and a floor stops the fall.
     bool floor = false;
     for (const auto& p : all) {
-        if (p.object == volume->object || !p.object->component("BoxCollider")) continue;
+        if (p.object == volume->object || !part(*p.object, "BoxCollider")) continue;
         if (p.object->name == "Seabed") floor = true;
         if (p.object->name == "Seabed" || p.object->name == "Water" || p.object->name == "Jetty" ||
             startsWith(p.object->name, "Pile") || startsWith(p.path, "/FirstMap/Bounds") || p.object->name == "Ground")
@@ -231,26 +247,26 @@ TEST(CityBuilder, TheHarbourWaterIsATriggerOnTheWaterLayerBeyondTheQuay) {
     }
     EXPECT_TRUE(floor);
 
-    const DraftObject townRoot = CityBuilder(MapGenerator::secondMapSettings(), 3).build();
+    const ObjectData townRoot = CityBuilder(MapGenerator::secondMapSettings(), 3).build();
     const auto town = flatten(townRoot);
-    EXPECT_TRUE(std::none_of(town.begin(), town.end(), [](const Placed& p) { return p.object->component("WaterTrigger"); }));
+    EXPECT_TRUE(std::none_of(town.begin(), town.end(), [](const Placed& p) { return part(*p.object, "WaterTrigger"); }));
 }
 
 TEST(CityBuilder, KnockablePropsAreLightBodiesThatCanBeHit) {
-    const DraftObject root = CityBuilder(MapGenerator::firstMapSettings(), 3).build();
+    const ObjectData root = CityBuilder(MapGenerator::firstMapSettings(), 3).build();
     const auto all = flatten(root);
     int cones = 0, barrels = 0;
     for (const auto& p : all) {
-        if (!p.object->component("KnockableProp")) continue;
+        if (!part(*p.object, "KnockableProp")) continue;
         SCOPED_TRACE(p.path);
-        const auto* body = p.object->component("RigidBody");
+        const auto* body = part(*p.object, "RigidBody");
         ASSERT_NE(body, nullptr);
-        EXPECT_GT(body->fields["mass"].get<float>(), 0.0f);
-        EXPECT_LE(body->fields["mass"].get<float>(), 20.0f);
-        const auto* c = p.object->component("BoxCollider");
+        EXPECT_GT(numberOf(*body, "mass"), 0.0f);
+        EXPECT_LE(numberOf(*body, "mass"), 20.0f);
+        const auto* c = part(*p.object, "BoxCollider");
         ASSERT_NE(c, nullptr);
-        EXPECT_FALSE(c->fields.value("trigger", false));
-        EXPECT_NE(p.object->component("MeshRenderer"), nullptr);
+        EXPECT_FALSE(isTrigger(*c));
+        EXPECT_NE(part(*p.object, "MeshRenderer"), nullptr);
         EXPECT_TRUE(p.object->children.empty());
         cones += startsWith(p.object->name, "Cone");
         barrels += startsWith(p.object->name, "Barrel");
@@ -266,9 +282,8 @@ TEST(CityBuilder, UnderEverySpawnPointIsTheRoadAndBeyondTheQuayTheWater) {
     ProceduralTextures::install();
     ProceduralMaterials::install();
     const CityBuilder city(MapGenerator::firstMapSettings(), 7);
-    const DraftObject::Json doc{{"objects", DraftObject::Json::array({city.build().toJson()})}};
     std::string error;
-    const auto roots = ObjectTreeReader::parse(doc.dump(), "FirstMap", error);
+    const auto roots = ObjectTreeReader::parse(written(city.build()), "FirstMap", error);
     ASSERT_TRUE(roots) << error;
     Engine engine;
     engine.beginBatch();
@@ -303,7 +318,7 @@ TEST(CityBuilder, UnderEverySpawnPointIsTheRoadAndBeyondTheQuayTheWater) {
 
 TEST(CityBuilder, StaysModestInObjects) {
     for (const auto& settings : bothMaps()) {
-        const std::size_t n = CityBuilder(settings, 3).build().count();
+        const std::size_t n = T::count(CityBuilder(settings, 3).build());
         EXPECT_GT(n, 50u) << settings.rootName;
         EXPECT_LT(n, 700u) << settings.rootName;
     }

@@ -1,7 +1,7 @@
 // The whole scene "Game" as the level tool writes it: it loads with the game's own loader, its
 // ride manager points at real objects, the hand-written UI part merges in, and bad input is
 // refused with its place and leaves the old file alone.
-#include "content/MapGenerator.hpp"
+#include "tools/level/MapGenerator.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ namespace rideout {
 namespace {
 
 namespace fs = std::filesystem;
-using Json = MapGenerator::Json;
+using T = TreeEdit;
 
 void writeText(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -47,19 +47,26 @@ protected:
     testing::TempDir content;
 };
 
-const DraftObject* findDraft(const std::vector<DraftObject>& roots, const std::string& path) {
-    std::stringstream parts(path.substr(1));
-    std::string name;
-    const std::vector<DraftObject>* level = &roots;
-    const DraftObject* found = nullptr;
-    while (std::getline(parts, name, '/')) {
-        found = nullptr;
-        for (const auto& o : *level)
-            if (o.name == name) found = &o;
-        if (!found) return nullptr;
-        level = &found->children;
-    }
-    return found;
+const ComponentData& rideManager(const std::vector<ObjectData>& roots) {
+    const ObjectData* gm = T::find(roots, "/GameManager");
+    EXPECT_NE(gm, nullptr);
+    const ComponentData* part = gm ? T::component(*gm, "GameManager") : nullptr;
+    EXPECT_NE(part, nullptr);
+    static const ComponentData none;
+    return part ? *part : none;
+}
+
+const Value& at(const ComponentData& c, const std::string& name) {
+    static const Value none;
+    const Value* v = T::field(c, name);
+    return v ? *v : none;
+}
+
+const Value& at(const Value& record, const std::string& name) {
+    for (const auto& [k, v] : record.fields)
+        if (k == name) return v;
+    static const Value none;
+    return none;
 }
 
 TEST_F(MapGeneratorTest, TheGeneratedSceneBuildsWithTheGamesLoader) {
@@ -107,34 +114,32 @@ TEST_F(MapGeneratorTest, TheRideManagerPointsAtObjectsOfTheScene) {
     std::string error;
     const auto roots = generator.roots(error);
     ASSERT_TRUE(roots) << error;
-    const DraftObject* gm = findDraft(*roots, "/GameManager");
-    ASSERT_NE(gm, nullptr);
-    const auto* part = gm->component("GameManager");
-    ASSERT_NE(part, nullptr);
-    const Json& f = part->fields;
+    const ComponentData& f = rideManager(*roots);
 
     int references = 0;
-    std::function<void(const Json&, const std::string&)> visit = [&](const Json& j, const std::string& where) {
-        if (j.is_string() && !j.get<std::string>().empty() && j.get<std::string>()[0] == '/') {
+    std::function<void(const Value&, const std::string&)> visit = [&](const Value& v, const std::string& where) {
+        if (v.kind == Value::Kind::String && !v.text.empty() && v.text[0] == '/') {
             ++references;
-            EXPECT_NE(findDraft(*roots, j.get<std::string>()), nullptr) << where << " = " << j;
-        } else if (j.is_object()) {
-            for (const auto& [k, v] : j.items()) visit(v, where + "." + k);
-        } else if (j.is_array()) {
-            for (std::size_t i = 0; i < j.size(); ++i) visit(j[i], where + "[" + std::to_string(i) + "]");
+            EXPECT_NE(T::find(*roots, v.text), nullptr) << where << " = " << v.text;
+        } else if (v.kind == Value::Kind::Record) {
+            for (const auto& [k, e] : v.fields) visit(e, where + "." + k);
+        } else if (v.kind == Value::Kind::Array) {
+            for (std::size_t i = 0; i < v.items.size(); ++i) visit(v.items[i], where + "[" + std::to_string(i) + "]");
         }
     };
-    visit(f, "GameManager");
+    for (const auto& field : f.fields) visit(field.value, "GameManager." + field.name);
     EXPECT_GE(references, 12);
 
-    EXPECT_EQ(f["firstMap"]["firstMapRoot"], "/FirstMap");
-    EXPECT_EQ(f["secondMap"]["secondMapRoot"], "/SecondMap");
-    ASSERT_EQ(f["firstMap"]["spawnPoints"].size(), 4u);
-    ASSERT_EQ(f["secondMap"]["spawnPoints"].size(), 4u);
-    for (const auto& p : f["secondMap"]["spawnPoints"]) EXPECT_EQ(p.get<std::string>().rfind("/SecondMap/", 0), 0u);
-    EXPECT_EQ(f["carTemplates"],
-              Json::array({"template:Motorbike0", "template:Motorbike1", "template:Motorbike2", "template:Motorbike3"}));
-    EXPECT_EQ(f["canvasController"], "/CanvasCotroller");
+    EXPECT_EQ(at(at(f, "firstMap"), "firstMapRoot").text, "/FirstMap");
+    EXPECT_EQ(at(at(f, "secondMap"), "secondMapRoot").text, "/SecondMap");
+    ASSERT_EQ(at(at(f, "firstMap"), "spawnPoints").items.size(), 4u);
+    ASSERT_EQ(at(at(f, "secondMap"), "spawnPoints").items.size(), 4u);
+    for (const auto& p : at(at(f, "secondMap"), "spawnPoints").items) EXPECT_EQ(p.text.rfind("/SecondMap/", 0), 0u);
+    std::vector<std::string> cars;
+    for (const auto& c : at(f, "carTemplates").items) cars.push_back(c.text);
+    EXPECT_EQ(cars, (std::vector<std::string>{"template:Motorbike0", "template:Motorbike1", "template:Motorbike2",
+                                              "template:Motorbike3"}));
+    EXPECT_EQ(at(f, "canvasController").text, "/CanvasCotroller");
 }
 
 TEST_F(MapGeneratorTest, TheSameSeedWritesTheSameFile) {
@@ -158,10 +163,10 @@ TEST_F(MapGeneratorTest, TheUiPartAddsItsObjectsAndFillsTheRideManagersFields) {
     const auto roots = generator.roots(error);
     ASSERT_TRUE(roots) << error;
     EXPECT_EQ(roots->back().name, "Canvas");
-    EXPECT_NE(findDraft(*roots, "/Canvas/TapToStart"), nullptr);
-    const Json& f = findDraft(*roots, "/GameManager")->component("GameManager")->fields;
-    EXPECT_EQ(f["tapToStartPanel"], "/Canvas/TapToStart");
-    EXPECT_EQ(f["firstMap"]["spawnPoints"].size(), 4u) << "records merge key by key";
+    EXPECT_NE(T::find(*roots, "/Canvas/TapToStart"), nullptr);
+    const ComponentData& f = rideManager(*roots);
+    EXPECT_EQ(at(f, "tapToStartPanel").text, "/Canvas/TapToStart");
+    EXPECT_EQ(at(at(f, "firstMap"), "spawnPoints").items.size(), 4u) << "records merge key by key";
     ASSERT_TRUE(generator.generate(error)) << error;
 }
 
@@ -188,10 +193,10 @@ TEST_F(MapGeneratorTest, ABadUiPartIsRefusedWithItsPlace) {
     }
 }
 
-#ifdef RIDEOUT_BINARY
+#ifdef RIDEOUT_LEVEL_BINARY
 // The tool itself: writes the file on success, and on failure says why and leaves it untouched.
 TEST_F(MapGeneratorTest, TheLevelToolWritesOnlyAFileThatLoads) {
-    const fs::path tool = fs::path(RIDEOUT_BINARY).parent_path() / "rideout-level";
+    const fs::path tool = RIDEOUT_LEVEL_BINARY;
     ASSERT_TRUE(fs::exists(tool)) << tool;
     const fs::path out = content / "scenes" / "Game.json";
     const std::string run = tool.string() + " generate --seed 5 --out " + out.string() + " --content " + content.str() +

@@ -6,20 +6,17 @@
 // layout. Components this build does not have are left out and listed, so every file it writes
 // loads.
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "content/CityBuilder.hpp"
-#include "content/DraftObject.hpp"
+#include "tools/level/CityBuilder.hpp"
+#include "tools/level/TreeEdit.hpp"
 
 namespace rideout {
 
 class MapGenerator {
 public:
-    using Json = nlohmann::ordered_json;
-
     static constexpr const char* kUiPart = "scenes/parts/GameUi.json";
     static constexpr int kCarTemplates = 4;
 
@@ -31,7 +28,7 @@ public:
 
     /// The scene's roots with every component the generator knows of, this build's or not.
     /// Nothing, with "FILE: PLACE: REASON" in `error`, for a bad UI part.
-    std::optional<std::vector<DraftObject>> roots(std::string& error);
+    std::optional<std::vector<ObjectData>> roots(std::string& error);
     /// The scene file's text, trimmed to what this build can load; nothing, with `error`, when it
     /// would still not load.
     std::optional<std::string> generate(std::string& error);
@@ -39,8 +36,8 @@ public:
     const std::vector<std::string>& omissions() const { return omissions_; }
 
 private:
-    bool mergeUi(std::vector<DraftObject>& roots, std::string& error) const;
-    void trim(DraftObject& object, const std::string& path);
+    bool mergeUi(std::vector<ObjectData>& roots, std::string& error) const;
+    void trim(ObjectData& object, const std::string& path);
 
     std::uint32_t seed_;
     std::string contentDir_;

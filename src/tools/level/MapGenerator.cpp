@@ -1,12 +1,14 @@
-#include "content/MapGenerator.hpp"
+#include "tools/level/MapGenerator.hpp"
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "content/ObjectTreeBuilder.hpp"
 #include "content/ObjectTreeReader.hpp"
+#include "content/ObjectTreeWriter.hpp"
 #include "content/ProceduralMaterials.hpp"
 #include "content/ProceduralMeshes.hpp"
 #include "content/ProceduralTextures.hpp"
@@ -19,59 +21,45 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Json = MapGenerator::Json;
+using Json = nlohmann::ordered_json;
+using T = TreeEdit;
 
 // The two maps draw from unrelated streams of the one seed.
 constexpr std::uint32_t kSecondMapSalt = 0x9e3779b9u;
 
-Json paths(const std::vector<std::string>& list) {
-    Json out = Json::array();
-    for (const auto& p : list) out.push_back(p);
-    return out;
+Value paths(const std::vector<std::string>& list) {
+    std::vector<Value> out;
+    for (const auto& p : list) out.push_back(T::text(p));
+    return T::list(std::move(out));
 }
 
 // Field values from the UI part go over the generated ones; records merge key by key.
-void mergeFields(Json& into, const Json& from) {
-    for (const auto& [key, value] : from.items()) {
-        if (value.is_object() && into.contains(key) && into[key].is_object())
-            mergeFields(into[key], value);
-        else
-            into[key] = value;
-    }
-}
-
-DraftObject fromJson(const Json& j) {
-    DraftObject o(j.value("name", std::string()));
-    o.tag = j.value("tag", std::string("Untagged"));
-    o.layer = j.value("layer", 0);
-    o.active = j.value("active", true);
-    auto vec = [&](const char* key, glm::vec3 fallback) {
-        if (!j.contains(key)) return fallback;
-        const auto& a = j[key];
-        return glm::vec3(a[0].get<float>(), a[1].get<float>(), a[2].get<float>());
-    };
-    o.position = vec("position", glm::vec3(0.0f));
-    o.rotation = vec("rotation", glm::vec3(0.0f));
-    o.scale = vec("scale", glm::vec3(1.0f));
-    if (j.contains("components"))
-        for (const auto& c : j["components"]) {
-            Json fields = c.contains("fields") ? c["fields"] : Json::object();
-            o.add(c["type"].get<std::string>(), std::move(fields));
-            o.components.back().enabled = c.value("enabled", true);
+void mergeInto(std::vector<std::pair<std::string, Value>>& into, const std::string& name, const Value& from) {
+    for (auto& [key, value] : into)
+        if (key == name) {
+            if (from.kind == Value::Kind::Record && value.kind == Value::Kind::Record) {
+                for (const auto& [k, v] : from.fields) mergeInto(value.fields, k, v);
+            } else {
+                value = from;
+            }
+            return;
         }
-    if (j.contains("children"))
-        for (const auto& c : j["children"]) o.adopt(fromJson(c));
-    return o;
+    into.emplace_back(name, from);
 }
 
-DraftObject* findPath(std::vector<DraftObject>& roots, const std::string& path) {
-    if (path.size() < 2 || path[0] != '/') return nullptr;
-    const std::string rest = path.substr(1);
-    const auto slash = rest.find('/');
-    const std::string head = rest.substr(0, slash);
-    for (auto& r : roots)
-        if (r.name == head) return slash == std::string::npos ? &r : r.find(rest.substr(slash + 1));
-    return nullptr;
+void mergeFields(ComponentData& into, const Value& from) {
+    for (const auto& [name, value] : from.fields) {
+        FieldData* target = nullptr;
+        for (auto& f : into.fields)
+            if (f.name == name) target = &f;
+        if (!target) {
+            into.fields.push_back({name, value});
+        } else if (value.kind == Value::Kind::Record && target->value.kind == Value::Kind::Record) {
+            for (const auto& [k, v] : value.fields) mergeInto(target->value.fields, k, v);
+        } else {
+            target->value = value;
+        }
+    }
 }
 
 }  // namespace
@@ -106,16 +94,16 @@ CityBuilder::Settings MapGenerator::secondMapSettings() {
     return s;
 }
 
-std::optional<std::vector<DraftObject>> MapGenerator::roots(std::string& error) {
+std::optional<std::vector<ObjectData>> MapGenerator::roots(std::string& error) {
     const CityBuilder first(firstMapSettings(), seed_);
     const CityBuilder second(secondMapSettings(), seed_ ^ kSecondMapSalt);
-    std::vector<DraftObject> roots;
+    std::vector<ObjectData> roots;
 
     {
-        DraftObject canvas("CanvasCotroller");
-        canvas.add("CanvasController");
+        ObjectData canvas = T::object("CanvasCotroller");
+        T::add(canvas, "CanvasController");
         // Keys and the gamepad press the same controls as the on-screen buttons.
-        canvas.add("KeyboardControls");
+        T::add(canvas, "KeyboardControls");
         roots.push_back(std::move(canvas));
     }
     {
@@ -123,48 +111,51 @@ std::optional<std::vector<DraftObject>> MapGenerator::roots(std::string& error) 
         const auto spawn = first.spawns().front();
         const float yaw = glm::radians(spawn.yaw);
         const glm::vec3 back{-std::sin(yaw) * 6.0f, 2.5f, -std::cos(yaw) * 6.0f};
-        DraftObject camera("MainCamera");
-        camera.tagged("MainCamera").at(spawn.position + back).turned({12.0f, spawn.yaw, 0.0f});
-        camera.add("Camera", Json{{"fieldOfView", 60}, {"nearClip", 0.3}, {"farClip", 1200}});
-        camera.add("BikeCamera");
+        ObjectData camera = T::object("MainCamera", spawn.position + back);
+        camera.tag = "MainCamera";
+        camera.rotation = {12.0f, spawn.yaw, 0.0f};
+        T::add(camera, "Camera", {{"fieldOfView", T::whole(60)}, {"nearClip", T::number(0.3)}, {"farClip", T::whole(1200)}});
+        T::add(camera, "BikeCamera");
         roots.push_back(std::move(camera));
     }
     {
-        DraftObject sun("Sun");
-        sun.turned({50.0f, -35.0f, 0.0f});
-        sun.add("Light", Json{{"kind", "Directional"}, {"intensity", 1.0}, {"colour", DraftObject::colour({1.0f, 0.96f, 0.88f, 1.0f})}});
+        ObjectData sun = T::object("Sun");
+        sun.rotation = {50.0f, -35.0f, 0.0f};
+        T::add(sun, "Light",
+               {{"kind", T::text("Directional")}, {"intensity", T::number(1.0)}, {"colour", T::colour({1.0f, 0.96f, 0.88f, 1.0f})}});
         roots.push_back(std::move(sun));
     }
     {
-        DraftObject marks("Skidmarks");
-        marks.add("MeshRenderer");  // drawn from the mesh and material the marks fill in
-        marks.add("Skidmarks");
+        ObjectData marks = T::object("Skidmarks");
+        T::add(marks, "MeshRenderer");  // drawn from the mesh and material the marks fill in
+        T::add(marks, "Skidmarks");
         roots.push_back(std::move(marks));
     }
-    roots.emplace_back("AIContoller");
+    roots.push_back(T::object("AIContoller"));
     roots.push_back(first.build());
     roots.push_back(second.build());
     // Last of the generated roots, so everything it looks up at creation has woken before it.
     {
-        DraftObject gm("GameManager");
-        Json cars = Json::array();
-        for (int i = 0; i < kCarTemplates; ++i) cars.push_back("template:Motorbike" + std::to_string(i));
-        gm.add("GameManager",
-               Json{{"firstMap", Json{{"firstMapRoot", "/" + first.settings().rootName},
-                                      {"spawnPoints", paths(first.spawnPointPaths())}}},
-                    {"secondMap", Json{{"secondMapRoot", "/" + second.settings().rootName},
-                                       {"spawnPoints", paths(second.spawnPointPaths())}}},
-                    {"maps", Json::array({"/" + first.settings().rootName, "/" + second.settings().rootName})},
-                    {"carTemplates", std::move(cars)},
-                    {"canvasController", "/CanvasCotroller"}});
+        ObjectData gm = T::object("GameManager");
+        std::vector<Value> cars;
+        for (int i = 0; i < kCarTemplates; ++i) cars.push_back(T::text("template:Motorbike" + std::to_string(i)));
+        T::add(gm, "GameManager",
+               {{"firstMap", T::record({{"firstMapRoot", T::text("/" + first.settings().rootName)},
+                                        {"spawnPoints", paths(first.spawnPointPaths())}})},
+                {"secondMap", T::record({{"secondMapRoot", T::text("/" + second.settings().rootName)},
+                                         {"spawnPoints", paths(second.spawnPointPaths())}})},
+                {"maps", T::list({T::text("/" + first.settings().rootName), T::text("/" + second.settings().rootName)})},
+                {"carTemplates", T::list(std::move(cars))},
+                {"canvasController", T::text("/CanvasCotroller")}});
         roots.push_back(std::move(gm));
     }
+    for (auto& r : roots) T::roundTransforms(r);
 
     if (!mergeUi(roots, error)) return std::nullopt;
     return roots;
 }
 
-bool MapGenerator::mergeUi(std::vector<DraftObject>& roots, std::string& error) const {
+bool MapGenerator::mergeUi(std::vector<ObjectData>& roots, std::string& error) const {
     const fs::path file = fs::path(contentDir_) / kUiPart;
     std::error_code ec;
     if (!fs::exists(file, ec)) return true;
@@ -190,19 +181,16 @@ bool MapGenerator::mergeUi(std::vector<DraftObject>& roots, std::string& error) 
         }
     if (doc.contains("objects")) {
         // The reader checks the objects' shape as it would in a scene file.
-        std::string shapeError;
         const Json objectsOnly{{"objects", doc["objects"]}};
-        if (!ObjectTreeReader::parse(objectsOnly.dump(), name, shapeError)) {
-            error = shapeError;
-            return false;
-        }
-        for (const auto& o : doc["objects"]) {
+        auto objects = ObjectTreeReader::parse(objectsOnly.dump(), name, error);
+        if (!objects) return false;
+        for (auto& o : *objects) {
             for (const auto& r : roots)
-                if (r.name == o["name"].get<std::string>()) {
+                if (r.name == o.name) {
                     error = name + ": objects: \"" + r.name + "\" is already a root of the generated scene";
                     return false;
                 }
-            roots.push_back(fromJson(o));
+            roots.push_back(std::move(o));
         }
     }
     if (doc.contains("fields")) {
@@ -212,7 +200,7 @@ bool MapGenerator::mergeUi(std::vector<DraftObject>& roots, std::string& error) 
             return false;
         }
         for (const auto& [path, components] : fields.items()) {
-            DraftObject* target = findPath(roots, path);
+            ObjectData* target = T::find(roots, path);
             if (!target) {
                 error = name + ": fields." + path + ": no such object in the generated scene";
                 return false;
@@ -222,7 +210,7 @@ bool MapGenerator::mergeUi(std::vector<DraftObject>& roots, std::string& error) 
                 return false;
             }
             for (const auto& [type, values] : components.items()) {
-                DraftObject::Part* part = target->component(type);
+                ComponentData* part = T::component(*target, type);
                 if (!part) {
                     error = name + ": fields." + path + "." + type + ": the object has no such component";
                     return false;
@@ -231,14 +219,14 @@ bool MapGenerator::mergeUi(std::vector<DraftObject>& roots, std::string& error) 
                     error = name + ": fields." + path + "." + type + ": expected an object of field values";
                     return false;
                 }
-                mergeFields(part->fields, values);
+                mergeFields(*part, Value::fromJson(values));
             }
         }
     }
     return true;
 }
 
-void MapGenerator::trim(DraftObject& object, const std::string& path) {
+void MapGenerator::trim(ObjectData& object, const std::string& path) {
     auto& list = object.components;
     for (auto it = list.begin(); it != list.end();) {
         if (!TypeRegistry::instance().find(it->type)) {
@@ -260,22 +248,18 @@ std::optional<std::string> MapGenerator::generate(std::string& error) {
     SceneLoader loader(contentDir_);
     // Template references stay only for templates that exist, so the file loads before they do.
     for (auto& r : *list)
-        if (auto* gm = r.component("GameManager"); gm && gm->fields.contains("carTemplates")) {
-            Json kept = Json::array();
-            for (const auto& t : gm->fields["carTemplates"]) {
-                const std::string ref = t.get<std::string>();
-                if (loader.hasTemplate(ref.substr(std::string("template:").size())))
-                    kept.push_back(ref);
+        if (auto* gm = T::component(r, "GameManager"); gm && T::field(*gm, "carTemplates")) {
+            std::vector<Value> kept;
+            for (const auto& t : T::field(*gm, "carTemplates")->items) {
+                if (loader.hasTemplate(t.text.substr(std::string("template:").size())))
+                    kept.push_back(t);
                 else
-                    omissions_.push_back("/" + r.name + ": GameManager.carTemplates " + ref + " (no such template)");
+                    omissions_.push_back("/" + r.name + ": GameManager.carTemplates " + t.text + " (no such template)");
             }
-            gm->fields["carTemplates"] = std::move(kept);
+            T::set(*gm, "carTemplates", T::list(std::move(kept)));
         }
 
-    Json doc = Json::object();
-    doc["objects"] = Json::array();
-    for (const auto& r : *list) doc["objects"].push_back(r.toJson());
-    std::string text = doc.dump(1) + "\n";
+    std::string text = ObjectTreeWriter::write(*list);
 
     // Built for real into a scratch engine whose batch never ends, as the loader checks a scene.
     ProceduralMeshes::install();

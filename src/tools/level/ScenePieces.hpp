@@ -6,7 +6,7 @@
 #include <glm/glm.hpp>
 #include <string>
 
-#include "content/DraftObject.hpp"
+#include "tools/level/TreeEdit.hpp"
 
 namespace rideout {
 
@@ -19,25 +19,25 @@ public:
 
     /// A box of `size` metres centred on `centre`, drawn with `material`; `solid` gives it a
     /// static collider of the same size.
-    static DraftObject box(const std::string& name, const glm::vec3& centre, const glm::vec3& size,
+    static ObjectData box(const std::string& name, const glm::vec3& centre, const glm::vec3& size,
                            const std::string& material, bool solid);
     /// A box whose walls repeat the windows texture at its true scale, standing on `base`.
-    static DraftObject building(const std::string& name, const glm::vec3& base, const glm::vec3& size,
+    static ObjectData building(const std::string& name, const glm::vec3& base, const glm::vec3& size,
                                 const std::string& material);
     /// A flat road surface `width` across and `length` along its forward axis, its top at the
     /// object's origin, on a half-metre deep collider.
-    static DraftObject road(const std::string& name, const glm::vec3& centre, float yaw, float width, float length,
+    static ObjectData road(const std::string& name, const glm::vec3& centre, float yaw, float width, float length,
                             const std::string& material);
     /// An upright cylinder standing on `base`, `diameter` across and `height` tall; its collider
     /// is the box round it.
-    static DraftObject post(const std::string& name, const glm::vec3& base, float diameter, float height,
+    static ObjectData post(const std::string& name, const glm::vec3& base, float diameter, float height,
                             const std::string& material, bool solid);
     /// An invisible trigger volume centred on `centre`.
-    static DraftObject volume(const std::string& name, const glm::vec3& centre, const glm::vec3& size);
+    static ObjectData volume(const std::string& name, const glm::vec3& centre, const glm::vec3& size);
     /// An invisible static wall.
-    static DraftObject wall(const std::string& name, const glm::vec3& centre, const glm::vec3& size);
+    static ObjectData wall(const std::string& name, const glm::vec3& centre, const glm::vec3& size);
     /// Makes `o` a dynamic rigid body of `mass` kilograms.
-    static void body(DraftObject& o, float mass);
+    static void body(ObjectData& o, float mass);
 };
 
 }  // namespace rideout

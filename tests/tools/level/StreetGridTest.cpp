@@ -1,5 +1,5 @@
 // The street grid: every street ends at a junction, and the blocks fill what the roads leave.
-#include "content/StreetGrid.hpp"
+#include "tools/level/StreetGrid.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-// Builds one map's scenery as a draft object tree: streets on a StreetGrid, kerbed blocks of
+// Builds one map's scenery as a object tree: streets on a StreetGrid, kerbed blocks of
 // buildings, a harbour with a quay, a jetty and water on the south side if asked, lamps, knockable
 // cones and barrels, invisible walls round it all, and four spawn points on the streets. The same
 // seed gives the same tree.
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "content/DraftObject.hpp"
-#include "content/StreetGrid.hpp"
+#include "tools/level/TreeEdit.hpp"
+#include "tools/level/StreetGrid.hpp"
 
 namespace rideout {
 
@@ -41,7 +41,7 @@ public:
     const StreetGrid& grid() const { return grid_; }
     const Settings& settings() const { return settings_; }
 
-    DraftObject build() const;
+    ObjectData build() const;
     /// Absolute scene paths of the spawn points build() makes.
     std::vector<std::string> spawnPointPaths() const;
     /// World poses of those spawn points.

@@ -8,9 +8,9 @@
 #include <system_error>
 
 #include "app/GameTypes.hpp"
-#include "content/MapGenerator.hpp"
 #include "platform/core/Reflection.hpp"
 #include "platform/runtime/PlatformTypes.hpp"
+#include "tools/level/MapGenerator.hpp"
 
 namespace {
 

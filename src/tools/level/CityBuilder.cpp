@@ -1,16 +1,17 @@
-#include "content/CityBuilder.hpp"
+#include "tools/level/CityBuilder.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
 
-#include "content/ScenePieces.hpp"
+#include "tools/level/ScenePieces.hpp"
 
 namespace rideout {
 namespace {
 
 using Rect = StreetGrid::Rect;
+using T = TreeEdit;
 
 // Each part of the map draws from its own stream, so adding props never moves a building.
 enum Stream : std::uint32_t { kPlan = 1, kBuildings = 2, kProps = 3, kHarbour = 4 };
@@ -69,17 +70,17 @@ int piecesAlong(float length, Dice& dice) {
     return std::clamp(static_cast<int>(std::lround(length / dice.uniform(22.0f, 34.0f))), 1, 4);
 }
 
-DraftObject cone(const std::string& name, const glm::vec3& base) {
-    DraftObject o = ScenePieces::post(name, base, 0.36f, 0.55f, "cone", true);
+ObjectData cone(const std::string& name, const glm::vec3& base) {
+    ObjectData o = ScenePieces::post(name, base, 0.36f, 0.55f, "cone", true);
     ScenePieces::body(o, 2.0f);
-    o.add("KnockableProp");
+    T::add(o, "KnockableProp");
     return o;
 }
 
-DraftObject barrel(const std::string& name, const glm::vec3& base) {
-    DraftObject o = ScenePieces::post(name, base, 0.6f, 0.9f, "barrel", true);
+ObjectData barrel(const std::string& name, const glm::vec3& base) {
+    ObjectData o = ScenePieces::post(name, base, 0.6f, 0.9f, "barrel", true);
     ScenePieces::body(o, 15.0f);
-    o.add("KnockableProp");
+    T::add(o, "KnockableProp");
     return o;
 }
 
@@ -143,7 +144,7 @@ std::vector<std::string> CityBuilder::spawnPointPaths() const {
     return out;
 }
 
-DraftObject CityBuilder::build() const {
+ObjectData CityBuilder::build() const {
     const StreetGrid::Settings& g = grid_.settings();
     const float h = g.roadWidth * 0.5f;
     const Rect roads = grid_.roadExtent();
@@ -154,57 +155,60 @@ DraftObject CityBuilder::build() const {
     const auto segments = grid_.segments();
     const auto blocks = grid_.blocks();
 
-    DraftObject root(settings_.rootName);
+    ObjectData root = T::object(settings_.rootName);
     root.position = settings_.origin;
     root.active = settings_.active;
 
     // Land and sea to the horizon, to look at only: the walls keep riders inside.
     {
-        DraftObject around("Surroundings");
+        ObjectData around = T::object("Surroundings");
         const float shore = settings_.harbour ? quay().minZ : land.minZ - kSurroundings;
         const float northEdge = land.maxZ + kSurroundings;
         const float width = land.width() + 2.0f * kSurroundings;
-        DraftObject fields("Land");
-        fields.at({land.centre().x, -0.3f, (shore + northEdge) * 0.5f});
-        fields.add("MeshRenderer", DraftObject::Json{{"mesh", "mesh:plane " + std::to_string(static_cast<int>(width)) + "x" +
-                                                                  std::to_string(static_cast<int>(northEdge - shore))},
-                                                     {"materials", DraftObject::Json::array({"material:ground"})},
-                                                     {"castShadows", false}});
-        around.adopt(std::move(fields));
+        ObjectData fields = T::object("Land", {land.centre().x, -0.3f, (shore + northEdge) * 0.5f});
+        T::add(fields, "MeshRenderer",
+               {{"mesh", T::text("mesh:plane " + std::to_string(static_cast<int>(width)) + "x" +
+                                 std::to_string(static_cast<int>(northEdge - shore)))},
+                {"materials", T::list({T::text("material:ground")})},
+                {"castShadows", T::flag(false)}});
+        around.children.push_back(std::move(fields));
         if (settings_.harbour) {
-            DraftObject sea("Sea");
-            sea.at({land.centre().x, -settings_.waterDrop - 0.02f, shore - kSurroundings * 0.5f});
-            sea.add("MeshRenderer", DraftObject::Json{{"mesh", "mesh:plane " + std::to_string(static_cast<int>(width)) + "x" +
-                                                                   std::to_string(static_cast<int>(kSurroundings))},
-                                                      {"materials", DraftObject::Json::array({"material:water"})},
-                                                      {"castShadows", false}});
-            around.adopt(std::move(sea));
+            ObjectData sea = T::object("Sea", {land.centre().x, -settings_.waterDrop - 0.02f, shore - kSurroundings * 0.5f});
+            T::add(sea, "MeshRenderer",
+                   {{"mesh", T::text("mesh:plane " + std::to_string(static_cast<int>(width)) + "x" +
+                                     std::to_string(static_cast<int>(kSurroundings)))},
+                    {"materials", T::list({T::text("material:water")})},
+                    {"castShadows", T::flag(false)}});
+            around.children.push_back(std::move(sea));
         }
-        root.adopt(std::move(around));
+        root.children.push_back(std::move(around));
     }
 
     // Under everything, a little below the roads so the two never fight in the depth buffer.
     {
-        DraftObject ground = ScenePieces::box("Ground", {land.centre().x, -0.6f, land.centre().y},
-                                              {land.width(), 1.0f, land.depth()}, "ground", true);
-        root.adopt(std::move(ground.tagged("street")));
+        ObjectData ground = ScenePieces::box("Ground", {land.centre().x, -0.6f, land.centre().y},
+                                             {land.width(), 1.0f, land.depth()}, "ground", true);
+        ground.tag = "street";
+        root.children.push_back(std::move(ground));
     }
 
     // Avenues run through the junctions; the street pieces stop at the avenues' kerbs.
-    DraftObject streets("Streets");
+    ObjectData streets = T::object("Streets");
     for (int a = 0; a < g.avenues; ++a) {
-        DraftObject o = ScenePieces::road("Avenue" + std::to_string(a), {grid_.avenueX(a), 0.0f, roads.centre().y},
-                                          0.0f, g.roadWidth, roads.depth(), "road");
-        streets.adopt(std::move(o.tagged("street")));
+        ObjectData o = ScenePieces::road("Avenue" + std::to_string(a), {grid_.avenueX(a), 0.0f, roads.centre().y},
+                                         0.0f, g.roadWidth, roads.depth(), "road");
+        o.tag = "street";
+        streets.children.push_back(std::move(o));
     }
     for (int s = 0; s < g.streets; ++s)
         for (int a = 0; a + 1 < g.avenues; ++a) {
             const float x0 = grid_.avenueX(a) + h, x1 = grid_.avenueX(a + 1) - h;
-            DraftObject o = ScenePieces::road(name2("Street", s, a), {(x0 + x1) * 0.5f, 0.0f, grid_.streetZ(s)},
-                                              90.0f, g.roadWidth, x1 - x0, "road");
-            streets.adopt(std::move(o.tagged("street")));
+            ObjectData o = ScenePieces::road(name2("Street", s, a), {(x0 + x1) * 0.5f, 0.0f, grid_.streetZ(s)},
+                                             90.0f, g.roadWidth, x1 - x0, "road");
+            o.tag = "street";
+            streets.children.push_back(std::move(o));
         }
-    root.adopt(std::move(streets));
+    root.children.push_back(std::move(streets));
 
     // Blocks: a pavement slab whose edge is the kerb, and buildings on the lot inside it. One inner
     // block near the middle is a small park.
@@ -221,17 +225,17 @@ DraftObject CityBuilder::build() const {
                 if (d < best) best = d, park = static_cast<int>(i);
             }
         }
-        DraftObject blocksRoot("Blocks");
+        ObjectData blocksRoot = T::object("Blocks");
         for (std::size_t i = 0; i < blocks.size(); ++i) {
             const auto& b = blocks[i];
             const glm::vec2 c = b.kerb.centre();
-            DraftObject block(name2("Block", b.column + 1, b.row + 1));
-            block.at({c.x, 0.0f, c.y});
+            ObjectData block = T::object(name2("Block", b.column + 1, b.row + 1), {c.x, 0.0f, c.y});
             const bool isPark = static_cast<int>(i) == park;
-            DraftObject slab = ScenePieces::box("Pavement", {0.0f, g.kerbHeight - 0.25f, 0.0f},
-                                                {b.kerb.width(), 0.5f, b.kerb.depth()},
-                                                isPark ? "grass" : "pavement", true);
-            block.adopt(std::move(slab.tagged("street")));
+            ObjectData slab = ScenePieces::box("Pavement", {0.0f, g.kerbHeight - 0.25f, 0.0f},
+                                               {b.kerb.width(), 0.5f, b.kerb.depth()},
+                                               isPark ? "grass" : "pavement", true);
+            slab.tag = "street";
+            block.children.push_back(std::move(slab));
             const Rect lot{b.lot.minX - c.x, b.lot.maxX - c.x, b.lot.minZ - c.y, b.lot.maxZ - c.y};
             if (isPark) {
                 int n = 0;
@@ -239,16 +243,15 @@ DraftObject CityBuilder::build() const {
                     for (float fz : {-0.3f, 0.3f}) {
                         const glm::vec3 base{lot.width() * fx + dice.uniform(-3.0f, 3.0f), g.kerbHeight,
                                              lot.depth() * fz + dice.uniform(-3.0f, 3.0f)};
-                        DraftObject tree("Tree" + std::to_string(n++));
-                        tree.at(base);
+                        ObjectData tree = T::object("Tree" + std::to_string(n++), base);
                         const float height = dice.uniform(3.0f, 4.5f);
-                        tree.adopt(ScenePieces::post("Trunk", {0, 0, 0}, 0.5f, height, "bark", true));
+                        tree.children.push_back(ScenePieces::post("Trunk", {0, 0, 0}, 0.5f, height, "bark", true));
                         const float crown = dice.uniform(4.0f, 6.0f);
-                        tree.adopt(ScenePieces::box("Crown", {0.0f, height + crown * 0.4f, 0.0f},
-                                                    {crown, crown * 0.9f, crown}, "leaves", false));
-                        block.adopt(std::move(tree));
+                        tree.children.push_back(ScenePieces::box("Crown", {0.0f, height + crown * 0.4f, 0.0f},
+                                                                 {crown, crown * 0.9f, crown}, "leaves", false));
+                        block.children.push_back(std::move(tree));
                     }
-                blocksRoot.adopt(std::move(block));
+                blocksRoot.children.push_back(std::move(block));
                 continue;
             }
             const auto xs = cuts(lot.minX, lot.maxX, piecesAlong(lot.width(), dice), dice);
@@ -269,52 +272,54 @@ DraftObject CityBuilder::build() const {
                     if (dice.chance(0.1f)) tall *= 1.7f;  // the odd tower breaks the skyline
                     tall = std::min(tall, settings_.maxHeight * 1.2f);
                     const float height = std::max(2.0f, std::floor(tall / kStorey)) * kStorey;
-                    block.adopt(ScenePieces::building(
+                    block.children.push_back(ScenePieces::building(
                         "Building" + std::to_string(n++), {(x0 + x1) * 0.5f, g.kerbHeight, (z0 + z1) * 0.5f},
                         {x1 - x0, height, z1 - z0}, kFacades[static_cast<std::size_t>(dice.below(kFacades.size()))]));
                 }
-            blocksRoot.adopt(std::move(block));
+            blocksRoot.children.push_back(std::move(block));
         }
-        root.adopt(std::move(blocksRoot));
+        root.children.push_back(std::move(blocksRoot));
     }
 
     if (settings_.harbour) {
         Dice dice(seed_, kHarbour);
         const Rect q = quay();
         const Rect w = water();
-        DraftObject harbour("Harbour");
+        ObjectData harbour = T::object("Harbour");
         const float deckBottom = kSeabed - 1.0f;
-        DraftObject deck = ScenePieces::box("Quay", {q.centre().x, (g.kerbHeight + deckBottom) * 0.5f, q.centre().y},
-                                            {q.width(), g.kerbHeight - deckBottom, q.depth()}, "concrete", true);
-        harbour.adopt(std::move(deck.tagged("street")));
+        ObjectData deck = ScenePieces::box("Quay", {q.centre().x, (g.kerbHeight + deckBottom) * 0.5f, q.centre().y},
+                                           {q.width(), g.kerbHeight - deckBottom, q.depth()}, "concrete", true);
+        deck.tag = "street";
+        harbour.children.push_back(std::move(deck));
         // The jetty runs on from an inner avenue, so a rider who keeps straight on ends in the water.
         const int jettyAvenue = g.avenues > 2 ? 1 + dice.below(g.avenues - 2) : 0;
         const float jettyX = grid_.avenueX(jettyAvenue);
         const float jettyLength = std::min(60.0f, settings_.harbourLength * 0.5f);
-        DraftObject jetty = ScenePieces::box("Jetty", {jettyX, g.kerbHeight - 0.5f, q.minZ - jettyLength * 0.5f},
-                                             {10.0f, 1.0f, jettyLength}, "planks", true);
-        harbour.adopt(std::move(jetty.tagged("street")));
+        ObjectData jetty = ScenePieces::box("Jetty", {jettyX, g.kerbHeight - 0.5f, q.minZ - jettyLength * 0.5f},
+                                            {10.0f, 1.0f, jettyLength}, "planks", true);
+        jetty.tag = "street";
+        harbour.children.push_back(std::move(jetty));
         for (int i = 0; i < 4; ++i) {
             const float z = q.minZ - jettyLength * (0.2f + 0.25f * static_cast<float>(i));
             for (float side : {-1.0f, 1.0f})
-                harbour.adopt(ScenePieces::post(name2("Pile", i, side < 0 ? 0 : 1), {jettyX + side * 4.3f, kSeabed, z},
+                harbour.children.push_back(ScenePieces::post(name2("Pile", i, side < 0 ? 0 : 1), {jettyX + side * 4.3f, kSeabed, z},
                                                 0.6f, g.kerbHeight - 1.0f - kSeabed, "planks", true));
         }
-        harbour.adopt(ScenePieces::box("Water", {w.centre().x, -settings_.waterDrop - 0.05f, w.centre().y},
+        harbour.children.push_back(ScenePieces::box("Water", {w.centre().x, -settings_.waterDrop - 0.05f, w.centre().y},
                                        {w.width(), 0.1f, w.depth()}, "water", false));
         // The trigger reaches from the surface to the floor: a rider sinking in fades at once.
         const float top = -settings_.waterDrop;
-        DraftObject volume = ScenePieces::volume("WaterVolume", {w.centre().x, (top + kSeabed) * 0.5f, w.centre().y},
+        ObjectData volume = ScenePieces::volume("WaterVolume", {w.centre().x, (top + kSeabed) * 0.5f, w.centre().y},
                                                  {w.width(), top - kSeabed, w.depth()});
-        volume.onLayer(ScenePieces::layer("Water"));
-        volume.add("WaterTrigger");
-        harbour.adopt(std::move(volume));
-        harbour.adopt(ScenePieces::box("Seabed", {w.centre().x, kSeabed - 0.5f, w.centre().y},
+        volume.layer = ScenePieces::layer("Water");
+        T::add(volume, "WaterTrigger");
+        harbour.children.push_back(std::move(volume));
+        harbour.children.push_back(ScenePieces::box("Seabed", {w.centre().x, kSeabed - 0.5f, w.centre().y},
                                        {w.width(), 1.0f, w.depth()}, "seabed", true));
         int n = 0;
         for (float x = q.minX + 10.0f; x < q.maxX - 5.0f; x += 20.0f) {
             if (std::abs(x - jettyX) < 8.0f) continue;
-            harbour.adopt(ScenePieces::post("Bollard" + std::to_string(n++), {x, g.kerbHeight, q.minZ + 0.8f}, 0.4f,
+            harbour.children.push_back(ScenePieces::post("Bollard" + std::to_string(n++), {x, g.kerbHeight, q.minZ + 0.8f}, 0.4f,
                                             0.6f, "iron", true));
         }
         // Containers stacked at the west end of the quay, barrels beside them.
@@ -324,7 +329,7 @@ DraftObject CityBuilder::build() const {
             for (int row = 0; row < 2; ++row) {
                 const int levels = 1 + dice.below(2);
                 for (int l = 0; l < levels; ++l) {
-                    harbour.adopt(ScenePieces::box(
+                    harbour.children.push_back(ScenePieces::box(
                         "Container" + std::to_string(n++),
                         {cx + static_cast<float>(col) * 13.0f, g.kerbHeight + 1.3f + 2.6f * static_cast<float>(l),
                          cz + static_cast<float>(row) * 2.6f - 1.3f},
@@ -333,10 +338,10 @@ DraftObject CityBuilder::build() const {
                 }
             }
         for (int i = 0; i < 5; ++i)
-            harbour.adopt(barrel("Barrel" + std::to_string(i),
+            harbour.children.push_back(barrel("Barrel" + std::to_string(i),
                                  {cx + 30.0f + static_cast<float>(i % 3) * 0.8f, g.kerbHeight,
                                   cz + static_cast<float>(i / 3) * 0.8f}));
-        root.adopt(std::move(harbour));
+        root.children.push_back(std::move(harbour));
     }
 
     // A lamp at one corner of every junction, the corner turning round the grid.
@@ -346,7 +351,7 @@ DraftObject CityBuilder::build() const {
                 if (b.kerb.contains(pt)) return true;
             return settings_.harbour && quay().contains(pt);
         };
-        DraftObject lamps("Lamps");
+        ObjectData lamps = T::object("Lamps");
         const std::array<glm::vec2, 4> corners{{{1, 1}, {-1, 1}, {-1, -1}, {1, -1}}};
         int n = 0;
         for (int s = 0; s < g.streets; ++s)
@@ -356,22 +361,22 @@ DraftObject CityBuilder::build() const {
                     const glm::vec3 j = grid_.junction(a, s);
                     const glm::vec2 pt{j.x + corner.x * (h + 0.6f), j.z + corner.y * (h + 0.6f)};
                     if (!onLand(pt)) continue;
-                    DraftObject lamp("Lamp" + std::to_string(n++));
-                    lamp.at({pt.x, g.kerbHeight, pt.y}).turned({0.0f, yawOf({-corner.x, 0.0f, -corner.y}), 0.0f});
-                    lamp.adopt(ScenePieces::post("Pole", {0, 0, 0}, 0.22f, 7.0f, "iron", true));
-                    DraftObject head = ScenePieces::box("Head", {0.0f, 7.0f, 0.9f}, {0.45f, 0.18f, 1.6f}, "lamp", false);
-                    lamp.adopt(std::move(head));
-                    lamps.adopt(std::move(lamp));
+                    ObjectData lamp = T::object("Lamp" + std::to_string(n++), {pt.x, g.kerbHeight, pt.y});
+                    lamp.rotation = {0.0f, yawOf({-corner.x, 0.0f, -corner.y}), 0.0f};
+                    lamp.children.push_back(ScenePieces::post("Pole", {0, 0, 0}, 0.22f, 7.0f, "iron", true));
+                    lamp.children.push_back(
+                        ScenePieces::box("Head", {0.0f, 7.0f, 0.9f}, {0.45f, 0.18f, 1.6f}, "lamp", false));
+                    lamps.children.push_back(std::move(lamp));
                     break;
                 }
             }
-        root.adopt(std::move(lamps));
+        root.children.push_back(std::move(lamps));
     }
 
     // Roadworks: a taper of cones from the centreline to the kerb, barrels closing the lane behind.
     {
         Dice dice(seed_, kProps);
-        DraftObject props("Props");
+        ObjectData props = T::object("Props");
         int cones = 0, barrels = 0;
         for (int k : p.roadworkSegments) {
             const auto& s = segments[static_cast<std::size_t>(k)];
@@ -382,12 +387,12 @@ DraftObject CityBuilder::build() const {
             for (int i = 0; i < 5; ++i) {
                 const float along = -8.0f + 3.0f * static_cast<float>(i);
                 const float across = 0.8f + (h - 1.6f) * static_cast<float>(i) / 4.0f;
-                props.adopt(cone("Cone" + std::to_string(cones++), mid + f * along + r * across));
+                props.children.push_back(cone("Cone" + std::to_string(cones++), mid + f * along + r * across));
             }
             for (float along : {6.0f, 9.0f})
-                props.adopt(barrel("Barrel" + std::to_string(barrels++), mid + f * along + r * (h - 1.2f)));
+                props.children.push_back(barrel("Barrel" + std::to_string(barrels++), mid + f * along + r * (h - 1.2f)));
         }
-        root.adopt(std::move(props));
+        root.children.push_back(std::move(props));
     }
 
     {
@@ -395,23 +400,23 @@ DraftObject CityBuilder::build() const {
         const float south = settings_.harbour ? w.minZ : land.minZ;
         const float north = land.maxZ;
         const float y = kWallHeight * 0.5f - 2.0f;
-        DraftObject bounds("Bounds");
-        bounds.adopt(ScenePieces::wall("North", {land.centre().x, y, north + 1.0f}, {land.width() + 4.0f, kWallHeight, 2.0f}));
-        bounds.adopt(ScenePieces::wall("South", {land.centre().x, y, south - 1.0f}, {land.width() + 4.0f, kWallHeight, 2.0f}));
-        bounds.adopt(ScenePieces::wall("West", {land.minX - 1.0f, y, (north + south) * 0.5f}, {2.0f, kWallHeight, north - south}));
-        bounds.adopt(ScenePieces::wall("East", {land.maxX + 1.0f, y, (north + south) * 0.5f}, {2.0f, kWallHeight, north - south}));
-        root.adopt(std::move(bounds));
+        ObjectData bounds = T::object("Bounds");
+        bounds.children.push_back(ScenePieces::wall("North", {land.centre().x, y, north + 1.0f}, {land.width() + 4.0f, kWallHeight, 2.0f}));
+        bounds.children.push_back(ScenePieces::wall("South", {land.centre().x, y, south - 1.0f}, {land.width() + 4.0f, kWallHeight, 2.0f}));
+        bounds.children.push_back(ScenePieces::wall("West", {land.minX - 1.0f, y, (north + south) * 0.5f}, {2.0f, kWallHeight, north - south}));
+        bounds.children.push_back(ScenePieces::wall("East", {land.maxX + 1.0f, y, (north + south) * 0.5f}, {2.0f, kWallHeight, north - south}));
+        root.children.push_back(std::move(bounds));
     }
 
     {
-        DraftObject spawnRoot("SpawnPoints");
+        ObjectData spawnRoot = T::object("SpawnPoints");
         const auto poses = spawns();
         for (std::size_t i = 0; i < poses.size(); ++i) {
-            DraftObject s("Spawn" + std::to_string(i));
-            s.at(poses[i].position - settings_.origin).turned({0.0f, poses[i].yaw, 0.0f});
-            spawnRoot.adopt(std::move(s));
+            ObjectData s = T::object("Spawn" + std::to_string(i), poses[i].position - settings_.origin);
+            s.rotation = {0.0f, poses[i].yaw, 0.0f};
+            spawnRoot.children.push_back(std::move(s));
         }
-        root.adopt(std::move(spawnRoot));
+        root.children.push_back(std::move(spawnRoot));
     }
     return root;
 }

@@ -1,4 +1,4 @@
-#include "content/StreetGrid.hpp"
+#include "tools/level/StreetGrid.hpp"
 
 #include <algorithm>
 
