@@ -1,0 +1,121 @@
+#include "traffic/AIVehicle.hpp"
+
+#include <glm/glm.hpp>
+
+#include "platform/audio/AudioSource.hpp"
+#include "platform/core/Engine.hpp"
+#include "platform/math/Smoothing.hpp"
+#include "traffic/AIContoller.hpp"
+
+namespace rideout {
+
+RIDEOUT_ENUM(WayMove, {{"Center", 1}, {"Right", 2}, {"Left", 3}})
+
+RIDEOUT_COMPONENT(AIVehicle, {
+    t.field("horn", &AIVehicle::horn);
+    t.field("player", &AIVehicle::player);
+    t.field("sideLength", &AIVehicle::sideLength);
+    t.field("minSideLength", &AIVehicle::minSideLength);
+    t.field("maxSideLength", &AIVehicle::maxSideLength);
+    t.field("steerEvent", &AIVehicle::steerEvent);
+    t.field("hurnTime", &AIVehicle::hurnTime);
+    t.field("targetAngle", &AIVehicle::targetAngle);
+    t.field("pointspeed", &AIVehicle::pointspeed);
+    t.field("currentPoint", &AIVehicle::currentPoint);
+    t.field("wayPoint", &AIVehicle::wayPoint);
+    t.field("wayPoint2", &AIVehicle::wayPoint2);
+    t.field("randomStart", &AIVehicle::randomStart);
+    t.field("next_point", &AIVehicle::next_point);
+    t.field("myStatue", &AIVehicle::myStatue);
+    t.field("wayMove", &AIVehicle::wayMove);
+    t.field("wayActive", &AIVehicle::wayActive);
+    t.field("waysActive", &AIVehicle::waysActive);
+    t.field("waysRandom", &AIVehicle::waysRandom);
+    t.field("hitFront", &AIVehicle::hitFront);
+    t.field("clearDistance", &AIVehicle::clearDistance);
+    t.field("nextPointDistance", &AIVehicle::nextPointDistance);
+    t.field("accel", &AIVehicle::accel);
+    t.field("steer", &AIVehicle::steer);
+    t.field("brake", &AIVehicle::brake);
+    t.field("rotateSpeed", &AIVehicle::rotateSpeed);
+    t.field("ACScript", &AIVehicle::ACScript);
+    t.field("steerSpeed", &AIVehicle::steerSpeed);
+    t.op("AIWayPoints", &AIVehicle::AIWayPoints);
+})
+
+namespace {
+
+struct ObstacleRay {
+    glm::vec3 origin;     ///< in hitFront's frame, its scale applying
+    glm::vec3 direction;  ///< in hitFront's frame, rotated only
+    float length;         ///< m
+    float dodge;          ///< steerEvent target in degrees; 0 = the centre ray, which brakes
+};
+constexpr ObstacleRay kRays[] = {
+    {{-10.0f, 0.0f, 0.0f}, {-1.5f, 0.0f, 6.0f}, 6.0f, 60.0f},
+    {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 3.0f}, 3.0f, 0.0f},
+    {{10.0f, 0.0f, 0.0f}, {1.5f, 0.0f, 6.0f}, 6.0f, -60.0f},
+};
+
+bool isObstacle(const SceneObject* o) { return o && (o->tag() == "Vehicle" || o->tag() == "Collider"); }
+
+}  // namespace
+
+void AIVehicle::start() {
+    startFollower(engine());
+    player.reset(engine().findWithTag("Player"));
+}
+
+void AIVehicle::AIWayPoints() {
+    followWays(transform(), engine().random());
+    steerToTarget(transform());
+}
+
+void AIVehicle::update() {
+    Engine& e = engine();
+    const float dt = e.time().delta();
+    const SceneObject* target = player.get();
+    if (target && glm::distance(transform().position(), target->transform().position()) > clearDistance)
+        e.destroy(object());
+
+    accel = brake ? 0.0f : pointspeed / rotateSpeed / 250.0f;
+    if (steerEvent != 0.0f) steerEvent = math::smoothstep(steerEvent, 0.0f, dt * 5.0f);
+
+    const SceneObject* front = hitFront.get();
+    const glm::vec3 frontAt = front ? front->transform().position() : transform().position();
+    brake = target && glm::distance(target->transform().position(), frontAt) < kPlayerBrakeDistance;
+    bool honk = brake;
+    rotateSpeed = 1.0f;
+    if (front) castObstacleRays(dt, honk);
+
+    if (honk) {
+        hurnTime += dt;
+        if (hurnTime > kHornAfter) {
+            if (AudioSource* source = horn.get())
+                if (AudioSource* own = source->object().get<AudioSource>()) own->play();
+            hurnTime = 0.0f;
+        }
+    } else {
+        hurnTime = 0.0f;
+    }
+    AIWayPoints();
+}
+
+void AIVehicle::castObstacleRays(float dt, bool& honk) {
+    const Transform& sensor = hitFront->transform();
+    const PhysicsWorld& world = PhysicsWorld::of(engine());
+    for (const ObstacleRay& ray : kRays) {
+        const glm::vec3 origin = sensor.toWorldPoint(ray.origin);
+        const glm::vec3 direction = glm::normalize(sensor.toWorldDirection(ray.direction));
+        if (!world.raycast(origin, direction, carHit, ray.length) || !isObstacle(carHit.object())) continue;
+        if (ray.dodge == 0.0f) {
+            brake = true;
+            honk = true;
+        } else {
+            rotateSpeed = 3.0f;
+            steerEvent = math::smoothstep(steerEvent, ray.dodge, dt * 8.0f);
+        }
+    }
+}
+
+}  // namespace rideout

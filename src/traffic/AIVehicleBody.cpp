@@ -1,0 +1,90 @@
+#include "traffic/AIVehicleBody.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/glm.hpp>
+
+#include "platform/core/Engine.hpp"
+#include "platform/physics/PhysicsWorld.hpp"
+#include "platform/physics/RigidBody.hpp"
+#include "traffic/AIVehicle.hpp"
+
+namespace rideout {
+
+RIDEOUT_COMPONENT(AIVehicleBody, {
+    t.field("speedPerAccel", &AIVehicleBody::speedPerAccel);
+    t.field("driveAcceleration", &AIVehicleBody::driveAcceleration);
+    t.field("brakeDeceleration", &AIVehicleBody::brakeDeceleration);
+    t.field("speedResponse", &AIVehicleBody::speedResponse);
+    t.field("maxSteerAngle", &AIVehicleBody::maxSteerAngle);
+    t.field("wheelBase", &AIVehicleBody::wheelBase);
+    t.field("sideGrip", &AIVehicleBody::sideGrip);
+    t.field("rideHeight", &AIVehicleBody::rideHeight);
+    t.field("suspensionReach", &AIVehicleBody::suspensionReach);
+    t.field("springRate", &AIVehicleBody::springRate);
+    t.field("damperRate", &AIVehicleBody::damperRate);
+    t.field("grounded", &AIVehicleBody::grounded);
+})
+
+namespace {
+/// m above the origin the road ray starts, so a kerb under the van is still found.
+constexpr float kRayLift = 0.5f;
+}  // namespace
+
+void AIVehicleBody::awake() {
+    driver_.reset(object().get<AIVehicle>());
+    body_.reset(object().get<RigidBody>());
+}
+
+void AIVehicleBody::start() {
+    // A spawner faces the van at a node on the road from 1/3 m up: keep the heading, drop the tilt.
+    Transform& pose = transform();
+    glm::vec3 heading = pose.forward();
+    heading.y = 0.0f;
+    if (glm::length(heading) > 1e-4f) pose.faceToward(pose.position() + heading);
+}
+
+void AIVehicleBody::fixedUpdate() {
+    RigidBody* body = body_.get();
+    if (!body) return;
+    const AIVehicle* driver = driver_.get();
+    const float dt = engine().time().fixedDelta();
+
+    const glm::quat rotation = body->rotation();
+    const glm::vec3 up = rotation * glm::vec3(0, 1, 0);
+    const glm::vec3 forward = rotation * glm::vec3(0, 0, 1);
+    const glm::vec3 right = rotation * glm::vec3(1, 0, 0);
+    const glm::vec3 position = body->position();
+    const glm::vec3 velocity = body->velocity();
+
+    RayHit hit;
+    const float reach = kRayLift + rideHeight + suspensionReach;
+    grounded = PhysicsWorld::of(engine()).raycast(position + up * kRayLift, -up, hit, reach,
+                                                  LayerTable::kDefaultRayMask & ~LayerTable::bit(LayerTable::kVehicles));
+    if (!grounded) return;
+
+    // Ride height: a damped spring per kilogram, on top of carrying the van's weight.
+    const float height = hit.distance - kRayLift;
+    const float lift = -PhysicsWorld::of(engine()).gravity.y + springRate * (rideHeight - height) -
+                       damperRate * glm::dot(velocity, up);
+    body->addForce(up * std::max(0.0f, lift), ForceMode::Acceleration);
+
+    const float along = glm::dot(velocity, forward);
+    const bool braking = driver && driver->brake;
+    const float wanted = braking || !driver ? 0.0f : driver->accel * speedPerAccel;
+    float change = (wanted - along) / std::max(speedResponse, dt);
+    change = std::clamp(change, -brakeDeceleration, driveAcceleration);
+    if (braking || wanted == 0.0f) change = std::clamp(-along / dt, -brakeDeceleration, brakeDeceleration);
+    body->addForce(forward * change, ForceMode::Acceleration);
+
+    const float sideways = glm::dot(velocity, right);
+    body->addForce(-right * sideways * std::min(sideGrip, 1.0f / dt), ForceMode::Acceleration);
+
+    // Yaw rate of a car with this lock at this speed; positive turns to the right.
+    const float lock = glm::radians((driver ? driver->steer : 0.0f) * maxSteerAngle);
+    const float yawRate = along * std::tan(lock) / wheelBase;
+    const float currentYaw = glm::dot(body->angularVelocity(), up);
+    body->addTorque(up * (yawRate - currentYaw), ForceMode::VelocityChange);
+}
+
+}  // namespace rideout

@@ -1,0 +1,39 @@
+#pragma once
+// The body of the scripted traffic vehicle, a light delivery van: a rigid body driven by forces,
+// with no wheel colliders. Each physics step it holds its ride height over the road with a damped
+// spring along one ray, pulls its speed along its heading toward `accel` × `speedPerAccel` (or
+// brakes), cancels its sideways slide as tyres would, and turns at the rate a car with
+// `wheelBase` and `steer` × `maxSteerAngle` of lock turns. It reads the AIVehicle on its object.
+#include "platform/core/Component.hpp"
+#include "platform/core/Reflection.hpp"
+
+namespace rideout {
+
+class AIVehicle;
+class RigidBody;
+
+class AIVehicleBody : public Component {
+public:
+    float speedPerAccel = 250.0f;      ///< m/s of target speed per unit of accel (pace 10 → 10 m/s)
+    float driveAcceleration = 3.0f;    ///< m/s², most the engine adds
+    float brakeDeceleration = 7.0f;    ///< m/s², most the brakes take
+    float speedResponse = 0.6f;        ///< s to close the gap to the target speed
+    float maxSteerAngle = 30.0f;       ///< degrees of front-wheel lock at steer 1
+    float wheelBase = 3.0f;            ///< m between the axles
+    float sideGrip = 10.0f;            ///< 1/s, rate at which a sideways slide is cancelled
+    float rideHeight = 0.0f;           ///< m of the object's origin above the road at rest
+    float suspensionReach = 1.0f;      ///< m below the origin the road is still felt
+    float springRate = 60.0f;          ///< 1/s², ride-height spring per kg
+    float damperRate = 14.0f;          ///< 1/s, ride-height damper per kg
+    bool grounded = false;             ///< the road was felt in the last step
+
+    void awake() override;
+    void start() override;
+    void fixedUpdate() override;
+
+private:
+    Ref<AIVehicle> driver_;
+    Ref<RigidBody> body_;
+};
+
+}  // namespace rideout

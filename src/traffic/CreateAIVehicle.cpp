@@ -1,0 +1,37 @@
+#include "traffic/CreateAIVehicle.hpp"
+
+#include "platform/core/Engine.hpp"
+#include "platform/physics/Collider.hpp"
+#include "platform/physics/PhysicsWorld.hpp"
+#include "traffic/AIContoller.hpp"
+#include "traffic/VehicleParked.hpp"
+#include "traffic/VehicleWay.hpp"
+
+namespace rideout {
+
+RIDEOUT_COMPONENT(CreateAIVehicle, {
+    t.field("PointMask", &CreateAIVehicle::PointMask);
+    t.field("ACScript", &CreateAIVehicle::ACScript);
+})
+
+void CreateAIVehicle::start() {
+    if (SceneObject* root = engine().findPath("/AIContoller")) ACScript.reset(root->get<AIContoller>());
+}
+
+void CreateAIVehicle::update() {
+    const AIContoller* registry = ACScript.get();
+    if (!registry) return;
+    const glm::vec3 at = transform().position();
+    PhysicsWorld::of(engine()).overlapSphere(at, kOuterRadius, found_, PointMask);
+    if (registry->numVehicles >= registry->AIVehicle.maxVehicles) return;
+    for (Collider* c : found_) {
+        if (!c->alive()) continue;
+        SceneObject& point = c->object();
+        const float d = glm::distance(at, point.transform().position());
+        if (!(d > kInnerRadius && d < kOuterRadius)) continue;
+        if (VehicleWay* node = point.get<VehicleWay>()) node->InstantiateCar();
+        else if (VehicleParked* spot = point.get<VehicleParked>()) spot->InstantiateCar();
+    }
+}
+
+}  // namespace rideout

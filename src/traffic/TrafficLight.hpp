@@ -1,0 +1,21 @@
+#pragma once
+// A traffic light: its lamp shows the red texture while its lane node's `stop` is set, else the green.
+#include <memory>
+
+#include "platform/core/Component.hpp"
+#include "platform/core/Reflection.hpp"
+#include "platform/render/Texture.hpp"
+
+namespace rideout {
+
+class TrafficLight : public Component {
+public:
+    Ref<SceneObject> Way;           ///< the lane node whose stop flag is shown
+    Ref<SceneObject> renderObject;  ///< the lamp mesh
+    std::shared_ptr<Texture> redLight;
+    std::shared_ptr<Texture> greenLight;
+
+    void update() override;
+};
+
+}  // namespace rideout

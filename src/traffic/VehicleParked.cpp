@@ -1,0 +1,48 @@
+#include "traffic/VehicleParked.hpp"
+
+#include "platform/core/Engine.hpp"
+#include "platform/debug/DebugDraw.hpp"
+#include "platform/physics/Collider.hpp"
+#include "platform/physics/PhysicsWorld.hpp"
+#include "traffic/AIContoller.hpp"
+
+namespace rideout {
+
+RIDEOUT_COMPONENT(VehicleParked, {
+    t.field("AIController", &VehicleParked::AIController);
+    t.field("aiCar", &VehicleParked::aiCar);
+    t.field("ACScript", &VehicleParked::ACScript);
+    t.field("stopDistance", &VehicleParked::stopDistance);
+    t.field("InstantiateTime", &VehicleParked::InstantiateTime);
+    t.field("random", &VehicleParked::random);
+    t.op("InstantiateCar", &VehicleParked::InstantiateCar);
+})
+
+void VehicleParked::awake() {
+    SceneObject* root = object().root();
+    AIController.reset(root);
+    ACScript.reset(root ? root->get<AIContoller>() : nullptr);
+}
+
+void VehicleParked::InstantiateCar() {
+    Engine& e = engine();
+    const glm::vec3 at = transform().position();
+    bool blocked = false;
+    for (Collider* c : PhysicsWorld::of(e).overlapSphere(at, stopDistance))
+        if (c->object().tag() == "carcollider") {
+            blocked = true;
+            break;
+        }
+    const AIContoller* registry = ACScript.get();
+    aiCar = registry ? registry->drawTemplate(e.random()) : TemplateRef{};
+    if (aiCar.empty() || blocked) return;
+    if (SceneObject* car = e.instantiate(aiCar.name, at, transform().rotation())) car->setName(kSpawnName);
+}
+
+void VehicleParked::onDebugDraw(DebugDraw& draw) {
+    draw.setColour({0.0f, 1.0f, 1.0f, 1.0f});
+    draw.ray(transform().position(), transform().forward());
+    draw.sphere(transform().position(), 0.5f);
+}
+
+}  // namespace rideout

@@ -1,0 +1,142 @@
+#include "traffic/VehicleWay.hpp"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/Engine.hpp"
+#include "platform/debug/DebugDraw.hpp"
+#include "platform/math/Smoothing.hpp"
+#include "platform/physics/Collider.hpp"
+#include "platform/physics/PhysicsWorld.hpp"
+#include "traffic/AIContoller.hpp"
+#include "traffic/AIVehicle.hpp"
+#include "traffic/VehicleWays.hpp"
+#include "traffic/WayFollower.hpp"
+
+namespace rideout {
+
+RIDEOUT_COMPONENT(VehicleWay, {
+    t.field("way_next", &VehicleWay::way_next);
+    t.field("way_before", &VehicleWay::way_before);
+    t.field("stop", &VehicleWay::stop);
+    t.field("current", &VehicleWay::current);
+    t.field("mode", &VehicleWay::mode);
+    t.field("Timer", &VehicleWay::Timer);
+    t.field("AIController", &VehicleWay::AIController);
+    t.field("aiCar", &VehicleWay::aiCar);
+    t.field("curSpeed", &VehicleWay::curSpeed);
+    t.field("stopDistance", &VehicleWay::stopDistance);
+    t.field("random", &VehicleWay::random);
+    t.field("ACScript", &VehicleWay::ACScript);
+    t.field("InstantiateTime", &VehicleWay::InstantiateTime);
+    t.op("InstantiateCar", &VehicleWay::InstantiateCar);
+})
+
+namespace {
+
+bool isJunction(const SceneObject* o) { return o && o->get<VehicleWays>(); }
+
+int modeOf(const SceneObject* o) {
+    const VehicleWay* node = o ? o->get<VehicleWay>() : nullptr;
+    return node ? node->mode : 0;
+}
+
+/// The follower the vehicle's driver carries: an AI car's or motorcycle's before a scripted one's.
+WayFollower* driverOf(SceneObject& vehicle) {
+    WayFollower* scripted = nullptr;
+    for (const auto& c : vehicle.components()) {
+        if (c->pendingDestroy()) continue;
+        if (auto* f = dynamic_cast<WayFollower*>(c.get())) {
+            if (!dynamic_cast<AIVehicle*>(c.get())) return f;
+            if (!scripted) scripted = f;
+        }
+    }
+    return scripted;
+}
+
+}  // namespace
+
+void VehicleWay::inheritMode() {
+    if (mode != 0) return;
+    const SceneObject* before = way_before.get();
+    if (before && !isJunction(before) && modeOf(before) != 0) {
+        mode = modeOf(before);
+        return;
+    }
+    const SceneObject* next = way_next.get();
+    if (next && !isJunction(next) && mode == 0) mode = modeOf(next);
+}
+
+void VehicleWay::awake() {
+    current = isJunction(way_next.get()) ? "next" : "before";
+    inheritMode();
+    SceneObject* root = object().root();
+    AIController.reset(root);
+    ACScript.reset(root ? root->get<AIContoller>() : nullptr);
+}
+
+void VehicleWay::InstantiateCar() {
+    Engine& e = engine();
+    InstantiateTime = math::moveToward(InstantiateTime, 0.0f, e.time().delta());
+    if (InstantiateTime != 0.0f) return;
+    if (mode == 0) inheritMode();
+
+    const glm::vec3 at = transform().position();
+    bool blocked = false;
+    for (Collider* c : PhysicsWorld::of(e).overlapSphere(at, stopDistance))
+        if (c->object().tag() == "Vehicle") {
+            blocked = true;
+            break;
+        }
+    AIContoller* registry = ACScript.get();
+    aiCar = registry ? registry->drawTemplate(e.random()) : TemplateRef{};
+    if (aiCar.empty() || blocked) return;
+    if (registry->numVehicles >= registry->AIVehicle.maxVehicles - 1) return;
+
+    SceneObject* vehicle = e.instantiate(aiCar.name, at + glm::vec3(0.0f, kSpawnLift, 0.0f), glm::quat(1, 0, 0, 0));
+    if (!vehicle) return;
+    vehicle->setName(kSpawnName);
+    Transform& pose = vehicle->transform();
+    auto face = [&](const Ref<SceneObject>& target) {
+        if (const SceneObject* t = target.get()) pose.faceToward(t->transform().position());
+    };
+    auto shiftRight = [&] { pose.setPosition(pose.toWorldPoint({kSideShift, 0.0f, 0.0f})); };
+
+    if (WayFollower* driver = driverOf(*vehicle)) {
+        if (mode == 1) {
+            random = e.random().range(1, 3);
+            if (random == 1) {
+                driver->randomStart = 1;
+                driver->myStatue = "next";
+                face(way_before);
+                driver->currentPoint.reset(&object());
+                shiftRight();
+                driver->next_point = way_before;
+            } else {
+                driver->randomStart = 2;
+                driver->myStatue = "before";
+                face(way_next);
+                driver->currentPoint.reset(&object());
+                shiftRight();
+                driver->next_point = way_next;
+            }
+        } else {
+            driver->myStatue = "before";
+            face(way_next);
+            driver->currentPoint.reset(&object());
+            driver->next_point = way_next;
+        }
+    }
+    InstantiateTime = e.random().range(1.0f, 2.0f);
+}
+
+void VehicleWay::onDebugDraw(DebugDraw& draw) {
+    const SceneObject* next = way_next.get();
+    const SceneObject* before = way_before.get();
+    glm::vec4 colour{1.0f, 1.0f, 0.0f, 1.0f};
+    if (stop || !next || !before) colour = {1.0f, 0.0f, 0.0f, 1.0f};
+    else if (isJunction(next) || isJunction(before)) colour = {0.0f, 1.0f, 0.0f, 1.0f};
+    draw.setColour(colour);
+    draw.cube(transform().position(), glm::vec3(0.5f));
+}
+
+}  // namespace rideout
