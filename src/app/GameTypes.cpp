@@ -10,6 +10,7 @@
 #include "effects/EffectsTypes.hpp"
 #include "menu/MenuTypes.hpp"
 #include "ride/RideTypes.hpp"
+#include "traffic/TrafficTypes.hpp"
 
 namespace rideout {
 
@@ -22,6 +23,7 @@ void registerGameTypes(TypeRegistry& types) {
     registerBikeTypes(types);
     registerCameraTypes(types);
     registerEffectsTypes(types);
+    registerTrafficTypes(types);
     registerMenuTypes(types);
     registerGameAdsTypes(types);
 }

@@ -6,20 +6,15 @@
 
 namespace rideout {
 
-RIDEOUT_RECORD(AIContoller::AIVehicleClass, "AIContoller.AIVehicleClass", {
-    t.field("maxVehicles", &AIContoller::AIVehicleClass::maxVehicles);
-    t.field("minSideLength", &AIContoller::AIVehicleClass::minSideLength);
-    t.field("maxSideLength", &AIContoller::AIVehicleClass::maxSideLength);
-    t.field("AIVehicleTemplates", &AIContoller::AIVehicleClass::AIVehicleTemplates);
-    t.field("templateWeights", &AIContoller::AIVehicleClass::templateWeights);
-})
+void registerAIContollerTypes(TypeRegistry& types) {
+    types.record<AIContoller::AIVehicleClass>("AIContoller.AIVehicleClass", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(maxVehicles, minSideLength, maxSideLength, AIVehicleTemplates, templateWeights));
+    });
+    types.component<AIContoller>("AIContoller", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(showGUI, AIVehicle, numVehicles, active));
+    });
+}
 
-RIDEOUT_COMPONENT(AIContoller, {
-    t.field("showGUI", &AIContoller::showGUI);
-    t.field("AIVehicle", &AIContoller::AIVehicle);
-    t.field("numVehicles", &AIContoller::numVehicles);
-    t.field("active", &AIContoller::active);
-})
 
 TemplateRef AIContoller::drawTemplate(Random& random) const {
     const auto& list = AIVehicle.AIVehicleTemplates;

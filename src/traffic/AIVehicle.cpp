@@ -9,39 +9,17 @@
 
 namespace rideout {
 
-RIDEOUT_ENUM(WayMove, {{"Center", 1}, {"Right", 2}, {"Left", 3}})
-
-RIDEOUT_COMPONENT(AIVehicle, {
-    t.field("horn", &AIVehicle::horn);
-    t.field("player", &AIVehicle::player);
-    t.field("sideLength", &AIVehicle::sideLength);
-    t.field("minSideLength", &AIVehicle::minSideLength);
-    t.field("maxSideLength", &AIVehicle::maxSideLength);
-    t.field("steerEvent", &AIVehicle::steerEvent);
-    t.field("hurnTime", &AIVehicle::hurnTime);
-    t.field("targetAngle", &AIVehicle::targetAngle);
-    t.field("pointspeed", &AIVehicle::pointspeed);
-    t.field("currentPoint", &AIVehicle::currentPoint);
-    t.field("wayPoint", &AIVehicle::wayPoint);
-    t.field("wayPoint2", &AIVehicle::wayPoint2);
-    t.field("randomStart", &AIVehicle::randomStart);
-    t.field("next_point", &AIVehicle::next_point);
-    t.field("myStatue", &AIVehicle::myStatue);
-    t.field("wayMove", &AIVehicle::wayMove);
-    t.field("wayActive", &AIVehicle::wayActive);
-    t.field("waysActive", &AIVehicle::waysActive);
-    t.field("waysRandom", &AIVehicle::waysRandom);
-    t.field("hitFront", &AIVehicle::hitFront);
-    t.field("clearDistance", &AIVehicle::clearDistance);
-    t.field("nextPointDistance", &AIVehicle::nextPointDistance);
-    t.field("accel", &AIVehicle::accel);
-    t.field("steer", &AIVehicle::steer);
-    t.field("brake", &AIVehicle::brake);
-    t.field("rotateSpeed", &AIVehicle::rotateSpeed);
-    t.field("ACScript", &AIVehicle::ACScript);
-    t.field("steerSpeed", &AIVehicle::steerSpeed);
-    t.op("AIWayPoints", &AIVehicle::AIWayPoints);
-})
+void registerAIVehicleTypes(TypeRegistry& types) {
+    types.enumeration<WayMove>({{"Center", 1}, {"Right", 2}, {"Left", 3}});
+    types.component<AIVehicle>("AIVehicle", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(horn, player, sideLength, minSideLength, maxSideLength, steerEvent, hurnTime,
+                                targetAngle, pointspeed, currentPoint, wayPoint, wayPoint2, randomStart,
+                                next_point, myStatue, wayMove, wayActive, waysActive, waysRandom, hitFront,
+                                clearDistance, nextPointDistance, accel, steer, brake, rotateSpeed, ACScript,
+                                steerSpeed));
+        t.ops(RIDEOUT_OPS(AIWayPoints));
+    });
+}
 
 namespace {
 

@@ -11,20 +11,13 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(AIVehicleBody, {
-    t.field("speedPerAccel", &AIVehicleBody::speedPerAccel);
-    t.field("driveAcceleration", &AIVehicleBody::driveAcceleration);
-    t.field("brakeDeceleration", &AIVehicleBody::brakeDeceleration);
-    t.field("speedResponse", &AIVehicleBody::speedResponse);
-    t.field("maxSteerAngle", &AIVehicleBody::maxSteerAngle);
-    t.field("wheelBase", &AIVehicleBody::wheelBase);
-    t.field("sideGrip", &AIVehicleBody::sideGrip);
-    t.field("rideHeight", &AIVehicleBody::rideHeight);
-    t.field("suspensionReach", &AIVehicleBody::suspensionReach);
-    t.field("springRate", &AIVehicleBody::springRate);
-    t.field("damperRate", &AIVehicleBody::damperRate);
-    t.field("grounded", &AIVehicleBody::grounded);
-})
+void registerAIVehicleBodyTypes(TypeRegistry& types) {
+    types.component<AIVehicleBody>("AIVehicleBody", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(speedPerAccel, driveAcceleration, brakeDeceleration, speedResponse,
+                                maxSteerAngle, wheelBase, sideGrip, rideHeight, suspensionReach, springRate,
+                                damperRate, grounded));
+    });
+}
 
 namespace {
 /// m above the origin the road ray starts, so a kerb under the van is still found.

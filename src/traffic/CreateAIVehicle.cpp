@@ -9,10 +9,11 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(CreateAIVehicle, {
-    t.field("PointMask", &CreateAIVehicle::PointMask);
-    t.field("ACScript", &CreateAIVehicle::ACScript);
-})
+void registerCreateAIVehicleTypes(TypeRegistry& types) {
+    types.component<CreateAIVehicle>("CreateAIVehicle", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(PointMask, ACScript));
+    });
+}
 
 void CreateAIVehicle::start() {
     if (SceneObject* root = engine().findPath("/AIContoller")) ACScript.reset(root->get<AIContoller>());

@@ -6,12 +6,11 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(TrafficLight, {
-    t.field("Way", &TrafficLight::Way);
-    t.field("renderObject", &TrafficLight::renderObject);
-    t.field("redLight", &TrafficLight::redLight);
-    t.field("greenLight", &TrafficLight::greenLight);
-})
+void registerTrafficLightTypes(TypeRegistry& types) {
+    types.component<TrafficLight>("TrafficLight", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(Way, renderObject, redLight, greenLight));
+    });
+}
 
 void TrafficLight::update() {
     const SceneObject* way = Way.get();

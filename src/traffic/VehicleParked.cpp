@@ -8,15 +8,12 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(VehicleParked, {
-    t.field("AIController", &VehicleParked::AIController);
-    t.field("aiCar", &VehicleParked::aiCar);
-    t.field("ACScript", &VehicleParked::ACScript);
-    t.field("stopDistance", &VehicleParked::stopDistance);
-    t.field("InstantiateTime", &VehicleParked::InstantiateTime);
-    t.field("random", &VehicleParked::random);
-    t.op("InstantiateCar", &VehicleParked::InstantiateCar);
-})
+void registerVehicleParkedTypes(TypeRegistry& types) {
+    types.component<VehicleParked>("VehicleParked", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(AIController, aiCar, ACScript, stopDistance, InstantiateTime, random));
+        t.ops(RIDEOUT_OPS(InstantiateCar));
+    });
+}
 
 void VehicleParked::awake() {
     SceneObject* root = object().root();

@@ -6,11 +6,11 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(VehiclePath, {
-    t.field("pathColor", &VehiclePath::pathColor);
-    t.field("x", &VehiclePath::x);
-    t.field("fristNode", &VehiclePath::fristNode);
-})
+void registerVehiclePathTypes(TypeRegistry& types) {
+    types.component<VehiclePath>("VehiclePath", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(pathColor, x, fristNode));
+    });
+}
 
 void VehiclePath::start() {
     int laneMode = 0;

@@ -14,22 +14,13 @@
 
 namespace rideout {
 
-RIDEOUT_COMPONENT(VehicleWay, {
-    t.field("way_next", &VehicleWay::way_next);
-    t.field("way_before", &VehicleWay::way_before);
-    t.field("stop", &VehicleWay::stop);
-    t.field("current", &VehicleWay::current);
-    t.field("mode", &VehicleWay::mode);
-    t.field("Timer", &VehicleWay::Timer);
-    t.field("AIController", &VehicleWay::AIController);
-    t.field("aiCar", &VehicleWay::aiCar);
-    t.field("curSpeed", &VehicleWay::curSpeed);
-    t.field("stopDistance", &VehicleWay::stopDistance);
-    t.field("random", &VehicleWay::random);
-    t.field("ACScript", &VehicleWay::ACScript);
-    t.field("InstantiateTime", &VehicleWay::InstantiateTime);
-    t.op("InstantiateCar", &VehicleWay::InstantiateCar);
-})
+void registerVehicleWayTypes(TypeRegistry& types) {
+    types.component<VehicleWay>("VehicleWay", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(way_next, way_before, stop, current, mode, Timer, AIController, aiCar, curSpeed,
+                                stopDistance, random, ACScript, InstantiateTime));
+        t.ops(RIDEOUT_OPS(InstantiateCar));
+    });
+}
 
 namespace {
 

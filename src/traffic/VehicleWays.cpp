@@ -7,34 +7,15 @@
 
 namespace rideout {
 
-RIDEOUT_ENUM(VehicleWays::WayMode, {{"Side", 1}, {"Center", 2}})
-
-RIDEOUT_COMPONENT(VehicleWays, {
-    t.field("ways", &VehicleWays::ways);
-    t.field("traffic", &VehicleWays::traffic);
-    t.field("TrafficWays1", &VehicleWays::TrafficWays1);
-    t.field("TrafficWays2", &VehicleWays::TrafficWays2);
-    t.field("TrafficWays3", &VehicleWays::TrafficWays3);
-    t.field("traffic1Number", &VehicleWays::traffic1Number);
-    t.field("traffic2Number", &VehicleWays::traffic2Number);
-    t.field("traffic3Number", &VehicleWays::traffic3Number);
-    t.field("TrafficTime", &VehicleWays::TrafficTime);
-    t.field("way1", &VehicleWays::way1);
-    t.field("way1Mode", &VehicleWays::way1Mode);
-    t.field("way2", &VehicleWays::way2);
-    t.field("way2Mode", &VehicleWays::way2Mode);
-    t.field("way3", &VehicleWays::way3);
-    t.field("way3Mode", &VehicleWays::way3Mode);
-    t.field("way4", &VehicleWays::way4);
-    t.field("way4Mode", &VehicleWays::way4Mode);
-    t.field("aiCar", &VehicleWays::aiCar);
-    t.field("TrafficNumber", &VehicleWays::TrafficNumber);
-    t.field("TrafficTimer", &VehicleWays::TrafficTimer);
-    t.field("size", &VehicleWays::size);
-    t.field("stopDistance", &VehicleWays::stopDistance);
-    t.field("show_distance", &VehicleWays::show_distance);
-    t.field("stop", &VehicleWays::stop);
-})
+void registerVehicleWaysTypes(TypeRegistry& types) {
+    types.enumeration<VehicleWays::WayMode>({{"Side", 1}, {"Center", 2}});
+    types.component<VehicleWays>("VehicleWays", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(ways, traffic, TrafficWays1, TrafficWays2, TrafficWays3, traffic1Number,
+                                traffic2Number, traffic3Number, TrafficTime, way1, way1Mode, way2, way2Mode,
+                                way3, way3Mode, way4, way4Mode, aiCar, TrafficNumber, TrafficTimer, size,
+                                stopDistance, show_distance, stop));
+    });
+}
 
 SceneObject* VehicleWays::exit(int k) const {
     switch (k) {
