@@ -362,8 +362,10 @@ struct PhysicsWorld::Impl {
     void forget(Collider& c);
 
     Collider* colliderAt(const btCollisionObject* o, int index) const;
+    /// The nearest hit, passing through `skipBody` and moving bodies lighter than `lighterPassed` kg.
     bool castRay(const btVector3& from, const btVector3& to, std::uint32_t mask, bool insideHits,
-                 const RigidBody* skipBody, ShapeQueries::RayResult& result, Collider*& hitCollider) const;
+                 const RigidBody* skipBody, ShapeQueries::RayResult& result, Collider*& hitCollider,
+                 float lighterPassed = 0.0f) const;
 };
 
 namespace {
@@ -1134,7 +1136,11 @@ void PhysicsWorld::physicsStep(Engine&, float step) {
         ShapeQueries::RayResult result;
         result.fraction = 1.0f;
         Collider* hit = nullptr;
-        if (!m.castRay(from, to, m.owner.layers_.collidesWith(layer), true, &body, result, hit)) return false;
+        // The wheel model holds its ground immovable: a moving body lighter than the wheeled one
+        // would take the whole load and grip on itself and be shot away, so wheels pass through
+        // it and the body's colliders push it instead.
+        if (!m.castRay(from, to, m.owner.layers_.collidesWith(layer), true, &body, result, hit, body.mass))
+            return false;
         ground.fraction = result.fraction;
         ground.point = from.lerp(to, result.fraction);
         ground.normal = result.normal;
@@ -1499,13 +1505,14 @@ struct BoxCandidates : btBroadphaseAabbCallback {
 
 bool PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, std::uint32_t mask, bool insideHits,
                                  const RigidBody* skipBody, ShapeQueries::RayResult& result,
-                                 Collider*& hitCollider) const {
+                                 Collider*& hitCollider, float lighterPassed) const {
     bool hit = false;
     RayCandidates candidates(from, to);
     candidates.visit = [&](const btCollisionObject& o) {
         if (o.getUserIndex() == kBodyKind) {
             const auto* b = static_cast<const RigidBody*>(o.getUserPointer());
             if (b == skipBody || !b->solid_) return;
+            if (!b->kinematic && b->mass < lighterPassed) return;
             const auto* compound = static_cast<const btCompoundShape*>(o.getCollisionShape());
             for (int i = 0; i < compound->getNumChildShapes(); ++i) {
                 if (i >= static_cast<int>(b->parts_.size())) break;
