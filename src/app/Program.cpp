@@ -57,6 +57,9 @@ bool Program::boot(std::string& error) {
     Log::setFile((fs::path(dataDir_) / "rideout.log").string());
     logFileOpen_ = true;
     engine_.prefs().open(dataDir_);
+    // The stored quality holds from the first frame, not only once the settings screen is opened.
+    const int quality = prefkeys::getInt(engine_.prefs(), prefkeys::kQuality);
+    if (quality >= 1 && quality <= Quality::kLevels) engine_.quality().setLevel(quality - 1);
 
     const std::uint64_t seed = settings_.seed ? *settings_.seed : std::random_device{}();
     engine_.random().reseed(seed);

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "content/MenuPictures.hpp"
 #include "platform/core/Reflection.hpp"
 
 namespace rideout {
@@ -148,7 +149,7 @@ std::shared_ptr<Texture> build(const std::string& name) {
     if (name == "ui_disc") return uiShape(name, discDistance);
     if (name == "ui_ring") return uiShape(name, ringDistance);
     if (name == "ui_arrow") return uiShape(name, arrowDistance);
-    return nullptr;
+    return MenuPictures::paint(name);
 }
 
 std::mutex& cacheMutex() {
@@ -163,9 +164,12 @@ std::map<std::string, std::shared_ptr<Texture>>& cache() {
 }  // namespace
 
 const std::vector<std::string>& ProceduralTextures::names() {
-    static const std::vector<std::string> list{"lamp_red", "lamp_green", "lamp_amber", "road",  "asphalt",
-                                               "windows",  "grass",      "concrete",   "white", "checker",
-                                               "ui_disc",  "ui_ring",    "ui_arrow"};
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> l{"lamp_red", "lamp_green", "lamp_amber", "road",    "asphalt", "windows", "grass",
+                                   "concrete", "white",      "checker",    "ui_disc", "ui_ring", "ui_arrow"};
+        l.insert(l.end(), MenuPictures::names().begin(), MenuPictures::names().end());
+        return l;
+    }();
     return list;
 }
 

@@ -5,10 +5,12 @@
 namespace rideout {
 
 // Each file of the folder registers its own types.
-void registerMenuBootTypes(TypeRegistry& types);
+void registerMenuManagerTypes(TypeRegistry& types);
+void registerColorChangerTypes(TypeRegistry& types);
 
 void registerMenuTypes(TypeRegistry& types) {
-    registerMenuBootTypes(types);
+    registerMenuManagerTypes(types);
+    registerColorChangerTypes(types);
 }
 
 }  // namespace rideout

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "ads/AdManager1.hpp"
+#include "ads/StoreLinks.hpp"
 #include "bike/BikeControl.hpp"
 #include "bike/CanvasController.hpp"
 #include "camera/BikeCamera.hpp"
@@ -59,9 +60,6 @@ void registerGameManagerTypes(TypeRegistry& types) {
 
 namespace {
 
-constexpr char kStoreWebPage[] = "https://apps.rideout.example/store/apps/details?id=";
-constexpr char kRateLink[] = "market://details?id=";
-constexpr char kMoreGamesLink[] = "market://search?q=pub:";
 constexpr char kFadeOff[] = "FadeAnimOff";
 constexpr float kFadeOffDelay = 0.9f;  // s of scaled game time from a respawn to the fade-off
 constexpr int kSpawnDraws = 4;         // spawn points 0..3 are drawn
@@ -87,21 +85,6 @@ std::string formatNumber(double value, int decimals) {
         out += '.' + std::string(static_cast<std::size_t>(decimals) - f.size(), '0') + f;
     }
     return negative ? "-" + out : out;
-}
-
-// Stored names go into addresses as query values, never as address syntax of their own.
-std::string queryValue(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            char buf[4];
-            std::snprintf(buf, sizeof buf, "%%%02X", c);
-            out += buf;
-        }
-    }
-    return out;
 }
 
 void setActive(const Ref<SceneObject>& o, bool on) {
@@ -285,10 +268,10 @@ void GameManager::DoubleFuel() {
 }
 
 std::string GameManager::shareText() const {
-    return "Download this FREE game: \n" + std::string(kStoreWebPage) + queryValue(packageName);
+    return storelinks::shareText(packageName);
 }
-std::string GameManager::rateLink() const { return kRateLink + queryValue(packageName); }
-std::string GameManager::moreGamesLink() const { return kMoreGamesLink + queryValue(developerName); }
+std::string GameManager::rateLink() const { return storelinks::rateLink(packageName); }
+std::string GameManager::moreGamesLink() const { return storelinks::moreGamesLink(developerName); }
 
 void GameManager::Share() {
     const OutsideWorld* world = OutsideWorld::of(engine());

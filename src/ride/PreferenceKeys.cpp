@@ -96,8 +96,10 @@ std::optional<BuildSettings> BuildSettings::fromJson(const std::string& text, co
         std::string* target = nullptr;
         if (key == prefkeys::kPackageName) target = &out.packageName, havePackage = true;
         else if (key == prefkeys::kDeveloperName) target = &out.developerName, haveDeveloper = true;
+        else if (key == "privacypolicy") target = &out.privacyPolicy;
         if (!target) {
-            error = str(where, ": unknown field \"", key, "\" (known: \"packagename\", \"developername\")");
+            error = str(where, ": unknown field \"", key,
+                        "\" (known: \"packagename\", \"developername\", \"privacypolicy\")");
             return std::nullopt;
         }
         if (!value.is_string()) {

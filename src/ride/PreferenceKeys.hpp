@@ -63,14 +63,15 @@ void resetGame(Engine& engine);
 }  // namespace prefkeys
 
 /// Build settings the game's links use, read from `<contentDir>/settings/build.json`:
-///   { "packagename": "games.rideout.city", "developername": "Rideout Garage" }
+///   { "packagename": "games.rideout.city", "developername": "Rideout Garage", "privacypolicy": "" }
 struct BuildSettings {
     std::string packageName;    ///< application's package identifier
     std::string developerName;  ///< publisher's store name
+    std::string privacyPolicy;  ///< address the settings' privacy button opens; optional, empty opens nothing
 
     static std::string pathIn(const std::string& contentDir);
     /// Parses the JSON text; nothing, with `error` naming `where` and the field, on a problem.
-    /// Both fields are required; unknown fields are problems.
+    /// The two names are required; unknown fields are problems.
     static std::optional<BuildSettings> fromJson(const std::string& text, const std::string& where,
                                                  std::string& error);
     static std::optional<BuildSettings> fromFile(const std::string& path, std::string& error);

@@ -129,7 +129,7 @@ TEST_F(PreferenceKeys, BuildSettingsFilesAreCheckedWithTheirPlace) {
         {R"({"packagename": "a"})", "build.json: missing \"developername\""},
         {R"({"developername": "a"})", "build.json: missing \"packagename\""},
         {R"({"packagename": "a", "developername": "b", "publisher": "c"})",
-         "build.json: unknown field \"publisher\" (known: \"packagename\", \"developername\")"},
+         "build.json: unknown field \"publisher\" (known: \"packagename\", \"developername\", \"privacypolicy\")"},
         {R"({"packagename": 5, "developername": "b"})", "build.json: \"packagename\" must be a string"},
         {R"(["a"])", "build.json: the top level must be an object"},
         {R"({"packagename": )", "build.json: not valid JSON"},

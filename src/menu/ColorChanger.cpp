@@ -1,0 +1,32 @@
+#include "menu/ColorChanger.hpp"
+
+#include "platform/core/Reflection.hpp"
+#include "platform/core/SceneObject.hpp"
+#include "platform/core/Transform.hpp"
+#include "platform/ui/Image.hpp"
+#include "platform/ui/Toggle.hpp"
+
+namespace rideout {
+
+void registerColorChangerTypes(TypeRegistry& types) {
+    types.component<ColorChanger>("ColorChanger", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(changeColor, originalColor));
+        t.ops(RIDEOUT_OPS(ChangeColor));
+    });
+}
+
+void ColorChanger::start() {
+    if (Transform* child = transform().findChild("IconImage")) icon.reset(child->object().get<Image>());
+    // A toggle set before its screen was first shown (the settings' warm-up) keeps the set colour.
+    const Toggle* toggle = object().get<Toggle>();
+    paint(toggle && toggle->on() ? changeColor : originalColor);
+}
+
+void ColorChanger::ChangeColor(bool temp) { paint(temp ? changeColor : originalColor); }
+
+void ColorChanger::paint(const glm::vec4& colour) {
+    if (Image* i = icon.get()) i->colour = colour;
+    if (Image* own = object().get<Image>()) own->colour = colour;
+}
+
+}  // namespace rideout

@@ -1,0 +1,175 @@
+// The menu as the game ships it: booted from a clean data folder, every record field is wired, each
+// button reaches its operation where it is drawn, and a new player clicks through to a ride.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/Program.hpp"
+#include "menu/MenuManager.hpp"
+#include "platform/audio/AudioSystem.hpp"
+#include "platform/core/Log.hpp"
+#include "platform/ui/Image.hpp"
+#include "platform/ui/Text.hpp"
+#include "platform/ui/Toggle.hpp"
+#include "platform/ui/Widget.hpp"
+#include "platform/ui/WidgetSystem.hpp"
+#include "ride/GameManager.hpp"
+#include "support/TempDir.hpp"
+
+namespace rideout {
+namespace {
+
+class ShippedMenu : public ::testing::Test {
+protected:
+    void SetUp() override { Log::setQuiet(true); }
+    void TearDown() override {
+        program.reset();
+        Log::setQuiet(false);
+    }
+    void boot() {
+        program.reset();
+        Program::Settings s;
+        s.headless = true;
+        s.dataDir = data.str();
+        s.seed = 3;
+        program = std::make_unique<Program>(s);
+        std::string error;
+        ASSERT_TRUE(program->boot(error)) << error;
+        program->frame();
+        menu = engine().findComponent<MenuManager>();
+        ASSERT_NE(menu, nullptr);
+    }
+    Engine& engine() { return program->engine(); }
+    WidgetSystem& widgets() { return *engine().system<WidgetSystem>(); }
+    bool shown(const std::string& path) {
+        SceneObject* o = engine().findPath(path);
+        return o && o->activeInHierarchy();
+    }
+    /// A mouse click at the widget's centre on screen, as a player makes it.
+    void tap(const std::string& path) {
+        SceneObject* o = engine().findPath(path);
+        ASSERT_NE(o, nullptr) << path;
+        ASSERT_TRUE(o->activeInHierarchy()) << path << " is not on screen";
+        const Rect box = o->get<Widget>()->screenBox();
+        const glm::vec2 centre(box.x + box.width / 2.0f, box.y + box.height / 2.0f);
+        widgets().pointerDown(engine(), 0, centre);
+        program->frame();
+        widgets().pointerUp(engine(), 0, centre);
+        program->frame();
+    }
+
+    testing::TempDir data;
+    std::unique_ptr<Program> program;
+    MenuManager* menu = nullptr;
+};
+
+TEST_F(ShippedMenu, EveryFieldTheOperationsDriveIsWired) {
+    boot();
+    const MenuManager& m = *menu;
+    EXPECT_TRUE(m.mainPanel.mainPanelRoot && m.exitPanel && m.loadingPanel && m.resetConfirmPanel);
+    EXPECT_TRUE(m.distanceText && m.nextUnlockText);
+    const MenuManager::SettingsPanel& s = m.settingsPanel;
+    EXPECT_TRUE(s.settingPanelRoot && s.soundToggle && s.control1 && s.control2 && s.autoGas);
+    ASSERT_EQ(s.qualityToggles.size(), 4u);
+    for (const auto& t : s.qualityToggles) EXPECT_TRUE(t);
+    const MenuManager::SelectCarPanel& c = m.selectCarPanel;
+    for (const auto* r : {&c.selectCarPanelRoot, &c.car1, &c.car1Lock, &c.car2, &c.car2Lock, &c.car3, &c.car3Lock})
+        EXPECT_TRUE(*r);
+    EXPECT_TRUE(c.car1LockText && c.car2LockText && c.car3LockText);
+    const MenuManager::SelectMapPanel& p = m.selectMapPanel;
+    EXPECT_TRUE(p.selectMapPanelRoot && p.map1 && p.map1Lock && p.map1LockText);
+    EXPECT_EQ(m.carNames.size(), 4u);
+    EXPECT_EQ(m.mapNames.size(), 2u);
+}
+
+TEST_F(ShippedMenu, ANewPlayerClicksThroughToARideOnTheChosenMotorcycleAndMap) {
+    boot();
+    EXPECT_TRUE(shown("/Canvas/MainPanel"));
+    EXPECT_FALSE(shown("/Canvas/RatePanel")) << "the first visit asks for no rating";
+    EXPECT_EQ(menu->distanceText->text, "RIDDEN 0 M");
+    EXPECT_EQ(menu->nextUnlockText->text, "NEXT: STREET 600 AT 25,000 M  (25,000 M TO GO)");
+
+    tap("/Canvas/MainPanel/RideButton");
+    EXPECT_TRUE(shown("/Canvas/SelectCarPanel"));
+    EXPECT_EQ(menu->selectCarPanel.car2LockText->text, "0 /  50000");
+    tap("/Canvas/SelectCarPanel/Car2");
+    EXPECT_TRUE(shown("/Canvas/SelectMapPanel"));
+    tap("/Canvas/SelectMapPanel/Map1");
+    for (int i = 0; i < 3 && engine().activeSceneName() != "Game"; ++i) program->frame();
+    ASSERT_EQ(engine().activeSceneName(), "Game");
+    EXPECT_EQ(engine().prefs().getInt("Car", -1), 2);
+    EXPECT_EQ(engine().prefs().getInt("Map", -1), 1);
+    program->frame();
+    GameManager* gm = engine().findComponent<GameManager>();
+    ASSERT_NE(gm, nullptr);
+    EXPECT_EQ(gm->rideState(), GameManager::RideState::WaitingForTap);
+    EXPECT_TRUE(gm->secondMap.secondMapRoot->activeSelf());
+}
+
+TEST_F(ShippedMenu, SettingsTappedOnScreenAreStoredAndTheStoredQualityHoldsFromTheNextStart) {
+    boot();
+    tap("/Canvas/MainPanel/SettingsButton");
+    ASSERT_TRUE(shown("/Canvas/SettingsPanel"));
+    const std::string box = "/Canvas/SettingsPanel/Box";
+    tap(box + "/Quality/Quality2");
+    tap(box + "/Steering/Control2");
+    tap(box + "/AutoGas/AutoGasToggle");
+    tap(box + "/Sound/SoundToggle");
+    EXPECT_EQ(engine().prefs().getInt("Quality", -1), 3);
+    EXPECT_EQ(engine().quality().level(), 2);
+    EXPECT_EQ(engine().prefs().getInt("Control", -1), 2);
+    EXPECT_EQ(engine().prefs().getInt("AutoGas", -1), 1);
+    EXPECT_EQ(engine().prefs().getInt("Sound", -1), 0);
+    EXPECT_EQ(AudioSystem::listenerVolume(engine()), 0.0f);
+    // A chosen tile is lit, the others are not.
+    const auto lit = [&](const std::string& tile) {
+        return engine().findPath(box + tile + "/IconImage")->get<Image>()->colour;
+    };
+    EXPECT_NE(lit("/Quality/Quality2"), lit("/Quality/Quality0"));
+    EXPECT_EQ(lit("/Steering/Control2"), lit("/Quality/Quality2"));
+    tap(box + "/Quality/Quality2");
+    EXPECT_TRUE(menu->settingsPanel.qualityToggles[2]->on()) << "tapping the chosen level again keeps it";
+
+    tap("/Canvas/SettingsPanel/BackButton");
+    EXPECT_TRUE(shown("/Canvas/MainPanel"));
+    engine().prefs().flush();
+    boot();
+    EXPECT_EQ(engine().quality().level(), 2) << "applied at start, before the settings screen is opened";
+}
+
+TEST_F(ShippedMenu, ResetAsksFirstThenStartsAfresh) {
+    boot();
+    engine().prefs().setInt("Distance", 60000);
+    engine().prefs().setInt("Quality", 4);
+    tap("/Canvas/MainPanel/SettingsButton");
+    tap("/Canvas/SettingsPanel/ResetButton");
+    ASSERT_TRUE(shown("/Canvas/SettingsPanel/ResetConfirm"));
+    tap("/Canvas/SettingsPanel/ResetConfirm/Box/ResetNo");
+    EXPECT_FALSE(shown("/Canvas/SettingsPanel/ResetConfirm"));
+    EXPECT_EQ(engine().prefs().getInt("Distance", 0), 60000);
+    tap("/Canvas/SettingsPanel/ResetButton");
+    tap("/Canvas/SettingsPanel/ResetConfirm/Box/ResetYes");
+    program->frame();
+    menu = engine().findComponent<MenuManager>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(engine().activeSceneName(), "Menu");
+    EXPECT_EQ(menu->distance, 0);
+    EXPECT_EQ(menu->distanceText->text, "RIDDEN 0 M");
+    EXPECT_EQ(engine().prefs().getInt("Quality", -1), -1);
+    EXPECT_TRUE(shown("/Canvas/MainPanel"));
+}
+
+TEST_F(ShippedMenu, TheQuitButtonAndTheBackKeyAskBeforeQuitting) {
+    boot();
+    tap("/Canvas/MainPanel/QuitButton");
+    ASSERT_TRUE(shown("/Canvas/ExitPanel"));
+    tap("/Canvas/ExitPanel/Box/QuitNo");
+    EXPECT_FALSE(shown("/Canvas/ExitPanel"));
+    EXPECT_FALSE(engine().quitRequested());
+    tap("/Canvas/MainPanel/QuitButton");
+    tap("/Canvas/ExitPanel/Box/QuitYes");
+    EXPECT_TRUE(engine().quitRequested());
+}
+
+}  // namespace
+}  // namespace rideout
