@@ -10,6 +10,7 @@
 #include "platform/math/Euler.hpp"
 #include "platform/math/Smoothing.hpp"
 #include "platform/physics/Collider.hpp"
+#include "platform/physics/Joint.hpp"
 #include "platform/physics/PhysicsWorld.hpp"
 #include "platform/physics/RigidBody.hpp"
 
@@ -66,15 +67,24 @@ void BikeAnimation::DisableRagdoll(bool active) {
     if (!rider) return;
     SceneObject& root = rider->object();
     if (ragdollRoot_ != &root || ragdollFoundAt_ != engine().structureGeneration()) {
-        ragdollBodies_ = root.getAllInChildren<RigidBody>();
-        ragdollColliders_ = root.getAllInChildren<Collider>();
+        ragdollBodies_ = root.getAllInChildren<RigidBody>(true);
+        ragdollColliders_ = root.getAllInChildren<Collider>(true);
+        ragdollJoints_ = root.getAllInChildren<Joint>(true);
         ragdollRoot_ = &root;
         ragdollFoundAt_ = engine().structureGeneration();
     }
-    for (RigidBody* body : ragdollBodies_) body->kinematic = !active;
-    // Over a copy: switching a collider changes the structure, so a call from inside it finds anew.
+    // A seated rider follows the motorcycle out of the physics world: his bodies and joints enter
+    // it when he is thrown. Over copies: switching components changes the structure, so a call
+    // from inside it finds anew.
+    const std::vector<RigidBody*> bodies = ragdollBodies_;
     const std::vector<Collider*> colliders = ragdollColliders_;
+    const std::vector<Joint*> joints = ragdollJoints_;
+    for (RigidBody* body : bodies) {
+        body->kinematic = !active;
+        body->setEnabled(active);
+    }
     for (Collider* collider : colliders) collider->setEnabled(active);
+    for (Joint* joint : joints) joint->setEnabled(active);
     // The falling bodies wrote their poses into the bones; a seated rider starts from the saddle.
     if (!active && ragdollOn_)
         for (const SeatPose& seat : seatPoses_)

@@ -22,6 +22,7 @@ namespace rideout {
 class AudioSource;
 class BikeControl;
 class Collider;
+class Joint;
 class Rig;
 class RigidBody;
 
@@ -91,6 +92,7 @@ private:
     const SceneObject* ragdollRoot_ = nullptr;
     std::vector<RigidBody*> ragdollBodies_;
     std::vector<Collider*> ragdollColliders_;
+    std::vector<Joint*> ragdollJoints_;
 };
 
 }  // namespace rideout

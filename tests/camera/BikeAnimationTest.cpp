@@ -18,17 +18,21 @@
 namespace rideout::testing {
 namespace {
 
-void expectSeated(const RiderFixture& f) {
+void expectSeated(RiderFixture& f) {
     EXPECT_TRUE(f.seated());
     EXPECT_TRUE(f.rig->enabled());
-    for (RigidBody* b : f.riderBodies()) EXPECT_TRUE(b->kinematic) << b->object().name();
+    for (RigidBody* b : f.riderBodies()) EXPECT_FALSE(b->inWorld()) << b->object().name();
     for (Collider* c : f.riderColliders()) EXPECT_FALSE(c->enabled()) << c->object().name();
+    EXPECT_EQ(PhysicsWorld::of(f.engine).constraintCount(), 0u) << "the joints wait out of the world";
 }
 
-void expectThrown(const RiderFixture& f) {
+void expectThrown(RiderFixture& f) {
     EXPECT_EQ(f.riderRoot->parent(), nullptr);
     EXPECT_FALSE(f.rig->enabled());
-    for (RigidBody* b : f.riderBodies()) EXPECT_FALSE(b->kinematic) << b->object().name();
+    for (RigidBody* b : f.riderBodies()) {
+        EXPECT_TRUE(b->inWorld()) << b->object().name();
+        EXPECT_FALSE(b->kinematic) << b->object().name();
+    }
     for (Collider* c : f.riderColliders()) EXPECT_TRUE(c->enabled()) << c->object().name();
 }
 
@@ -64,7 +68,6 @@ TEST(RiderRagdoll, TheRiderHasABodyForEveryCapsuleAndAJointForEveryLink) {
         if (dynamic_cast<ConeTwistJoint*>(joint)) ++cones;
     }
     EXPECT_EQ(hinges + cones, static_cast<int>(s.joints.size()));
-    EXPECT_EQ(PhysicsWorld::of(f.engine).constraintCount(), s.joints.size());
 }
 
 TEST(RiderRagdoll, TheSeatedPlayerKeepsAHeadSensorOnTheMainBody) {
@@ -188,10 +191,11 @@ TEST(BikeAnimationCrash, ARealCrashThrowsTheRiderForTheRestTimeThenSeatsHimOnAnU
     EXPECT_GT(speedAtCrash, 50.0f);
     expectThrown(f);
 
-    // The rider leaves with the motorcycle's speed.
+    // The rider leaves with the motorcycle's speed, his joints in the world with him.
     f.frame();
     const float thrown = f.rig->bone("Hips")->object().get<RigidBody>()->velocity().z;
     EXPECT_GT(thrown, 0.5f * speedAtCrash / 2.7f);
+    EXPECT_EQ(PhysicsWorld::of(f.engine).constraintCount(), RiderSkeleton::standard().joints.size());
 
     int starts = 1;
     bool seatedEarly = false;
@@ -228,7 +232,7 @@ TEST(BikeAnimationCrash, ARealCrashThrowsTheRiderForTheRestTimeThenSeatsHimOnAnU
 
 // ---- seated -----------------------------------------------------------------------------------------
 
-TEST(BikeAnimationSeat, TheKinematicRiderFollowsTheLeaningMainBody) {
+TEST(BikeAnimationSeat, TheSeatedRiderFollowsTheLeaningMainBody) {
     RiderFixture f;
     f.frames(3);
     std::vector<RigidBody*> bodies = f.riderBodies();
@@ -242,7 +246,6 @@ TEST(BikeAnimationSeat, TheKinematicRiderFollowsTheLeaningMainBody) {
         f.frame();
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             SCOPED_TRACE(bodies[i]->object().name());
-            EXPECT_TRUE(bodies[i]->kinematic);
             EXPECT_LT(glm::distance(bodies[i]->position(), f.mainBody->toWorldPoint(seat[i])), 0.01f);
             EXPECT_LT(glm::distance(bodies[i]->position(), bodies[i]->transform().position()), 0.01f);
         }

@@ -3,6 +3,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/core/Engine.hpp"
+#include "platform/physics/PhysicsRecords.hpp"
 #include "platform/physics/PhysicsWorld.hpp"
 
 namespace rideout {
@@ -10,17 +11,29 @@ namespace rideout {
 Collider::Collider() = default;
 
 Collider::~Collider() {
-    if (world_) world_->removeCollider(*this);
+    if (PhysicsWorld* w = link_.world()) w->removeCollider(*this);
+}
+
+RigidBody* Collider::attachedBody() const {
+    PhysicsWorld* w = link_.world();
+    const ColliderRecord* r = w ? w->record(*this) : nullptr;
+    return r ? r->body : nullptr;
+}
+
+bool Collider::inWorld() const {
+    PhysicsWorld* w = link_.world();
+    const ColliderRecord* r = w ? w->record(*this) : nullptr;
+    return r && r->placement != Placement::None;
 }
 
 void Collider::onEnable() { PhysicsWorld::of(engine()).addCollider(*this); }
 
 void Collider::onDisable() {
-    if (world_) world_->removeCollider(*this);
+    if (PhysicsWorld* w = link_.world()) w->removeCollider(*this);
 }
 
 void Collider::onDestroy() {
-    if (world_) world_->removeCollider(*this);
+    if (PhysicsWorld* w = link_.world()) w->removeCollider(*this);
 }
 
 }  // namespace rideout

@@ -6,18 +6,15 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
-#include <vector>
 
 #include "platform/core/Component.hpp"
+#include "platform/physics/PhysicsHandle.hpp"
 
 class btCollisionShape;
-class btCollisionObject;
 
 namespace rideout {
 
-class PhysicsWorld;
 class RigidBody;
-class Transform;
 
 class Collider : public Component {
 public:
@@ -28,9 +25,9 @@ public:
     ~Collider() override;
 
     /// The body this collider is part of (null when static or not in the world).
-    RigidBody* attachedBody() const { return body_; }
+    RigidBody* attachedBody() const;
     /// True while the collider takes part in the world.
-    bool inWorld() const { return inWorld_; }
+    bool inWorld() const;
 
     void onEnable() override;
     void onDisable() override;
@@ -39,8 +36,7 @@ public:
     /// What a shape's size depends on, so the world notices edits.
     using ShapeKey = std::array<float, 4>;
 
-protected:
-    friend class PhysicsWorld;
+    // ---- what the world builds from ----
     /// A new Bullet shape for the given lossy scale, centred on the shape's own origin.
     virtual std::unique_ptr<btCollisionShape> makeShape(const glm::vec3& scale) const = 0;
     /// Volume at that scale (m³), for mass shares.
@@ -49,30 +45,12 @@ protected:
     /// Whether a dynamic body may carry it (triangle meshes may not).
     virtual bool movable() const { return true; }
 
-private:
-    enum class Placement { None, Part, Standalone };
-    // First what the world reads of every collider at every step, together after the public settings.
-    Placement placement_ = Placement::None;
-    bool builtTrigger_ = false;
-    int builtLayer_ = -1;
-    glm::vec3 builtCenter_{0.0f};
-    ShapeKey builtKey_{};                  ///< what the shape was built from
-    std::uint64_t settledRevision_ = 0;    ///< world revision of a static collider's transform when last placed
-    RigidBody* owner_ = nullptr;           ///< nearest body among the object and its parents
-    RigidBody* body_ = nullptr;            ///< the owner, while placed with it
-    std::unique_ptr<btCollisionShape> shape_;
+    /// Where the world keeps this collider's record; only the world writes it.
+    const PhysicsLink& physicsLink() const { return link_; }
+    PhysicsLink& physicsLink() { return link_; }
 
-    PhysicsWorld* world_ = nullptr;
-    bool inWorld_ = false;
-    std::uint64_t id_ = 0;
-    bool warned_ = false;
-    std::unique_ptr<btCollisionObject> object_;  ///< own object: static colliders and triggers
-    int childIndex_ = -1;                      ///< index in the body's compound shape, solid parts only
-    glm::vec3 builtScale_{1.0f};
-    std::uint64_t chainRevision_ = ~0ull;  ///< sum of the revisions from here up to the owner (or root)
-    std::vector<const Transform*> chain_;  ///< the transforms that sum covers
-    glm::vec3 localPosition_{0.0f};        ///< shape centre in the owner's frame (or world when static)
-    glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+private:
+    PhysicsLink link_;
 };
 
 }  // namespace rideout

@@ -8,6 +8,7 @@
 
 #include "platform/core/Component.hpp"
 #include "platform/core/Ref.hpp"
+#include "platform/physics/PhysicsHandle.hpp"
 
 class btRigidBody;
 class btTransform;
@@ -15,7 +16,6 @@ class btTypedConstraint;
 
 namespace rideout {
 
-class PhysicsWorld;
 class RigidBody;
 
 class Joint : public Component {
@@ -28,14 +28,13 @@ public:
     Joint();
     ~Joint() override;
 
-    bool inWorld() const { return constraint_ != nullptr; }
+    bool inWorld() const;
 
     void onEnable() override;
     void onDisable() override;
     void onDestroy() override;
 
-protected:
-    friend class PhysicsWorld;
+    // ---- what the world builds from ----
     /// Builds the Bullet constraint between `a` and `b` (b null: the world). The frames are in each
     /// body's centre-of-mass frame: origin at the pivot, X along `axis`, Y as near the secondary
     /// axis as can be, Z = X × Y.
@@ -44,15 +43,22 @@ protected:
     /// The secondary axis (this object's frame) that fixes the frame's Y.
     virtual glm::vec3 secondaryAxis() const { return glm::vec3(0.0f, 1.0f, 0.0f); }
 
+    /// The joint frame in each body's object frame (the world's for none), fixed the first time
+    /// it is asked for, from where `a` and `b` stand then.
+    struct Frames {
+        glm::vec3 positionA{0.0f}, positionB{0.0f};
+        glm::quat rotationA{1.0f, 0.0f, 0.0f, 0.0f}, rotationB{1.0f, 0.0f, 0.0f, 0.0f};
+    };
+    const Frames& frames(const RigidBody& a, const RigidBody* b);
+
+    /// Where the world keeps this joint's record; only the world writes it.
+    const PhysicsLink& physicsLink() const { return link_; }
+    PhysicsLink& physicsLink() { return link_; }
+
 private:
-    PhysicsWorld* world_ = nullptr;
-    std::unique_ptr<btTypedConstraint> constraint_;
-    RigidBody* builtA_ = nullptr;
-    RigidBody* builtB_ = nullptr;
-    // The joint frame in each object's frame, fixed the first time the joint is built.
+    PhysicsLink link_;
     bool framesReady_ = false;
-    glm::vec3 framePositionA_{0.0f}, framePositionB_{0.0f};
-    glm::quat frameRotationA_{1.0f, 0.0f, 0.0f, 0.0f}, frameRotationB_{1.0f, 0.0f, 0.0f, 0.0f};
+    Frames frames_;
 };
 
 }  // namespace rideout

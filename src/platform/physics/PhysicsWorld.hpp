@@ -14,12 +14,15 @@
 
 namespace rideout {
 
+struct BodyRecord;
 class Collider;
+struct ColliderRecord;
 class Engine;
 class Joint;
 class RigidBody;
 class SceneObject;
 class WheelCollider;
+struct WheelRecord;
 
 struct RayHit {
     glm::vec3 point{0.0f};     ///< world point hit
@@ -81,6 +84,12 @@ public:
     void removeWheel(WheelCollider& wheel);
     void addJoint(Joint& joint);
     void removeJoint(Joint& joint);
+    /// The world's record of a component registered here, or null (a stale handle finds none).
+    BodyRecord* record(const RigidBody& body);
+    ColliderRecord* record(const Collider& collider);
+    WheelRecord* record(const WheelCollider& wheel);
+    /// Whether the joint's constraint is in Bullet's world.
+    bool jointBuilt(const Joint& joint) const;
 
 private:
     struct Impl;

@@ -5,6 +5,7 @@
 #include "platform/core/Engine.hpp"
 #include "platform/core/Reflection.hpp"
 #include "platform/physics/BulletConvert.hpp"
+#include "platform/physics/PhysicsRecords.hpp"
 #include "platform/physics/PhysicsWorld.hpp"
 
 namespace rideout {
@@ -18,18 +19,25 @@ void registerRigidBodyTypes(TypeRegistry& types) {
 
 RigidBody::RigidBody() = default;
 
+namespace {
+BodyRecord* recordOf(const RigidBody& b) {
+    PhysicsWorld* w = b.physicsLink().world();
+    return w ? w->record(b) : nullptr;
+}
+}  // namespace
+
 RigidBody::~RigidBody() {
-    if (world_) world_->removeBody(*this);
+    if (PhysicsWorld* w = link_.world()) w->removeBody(*this);
 }
 
 void RigidBody::onEnable() { PhysicsWorld::of(engine()).addBody(*this); }
 
 void RigidBody::onDisable() {
-    if (world_) world_->removeBody(*this);
+    if (PhysicsWorld* w = link_.world()) w->removeBody(*this);
 }
 
 void RigidBody::onDestroy() {
-    if (world_) world_->removeBody(*this);
+    if (PhysicsWorld* w = link_.world()) w->removeBody(*this);
 }
 
 void RigidBody::setCenterOfMass(const glm::vec3& local) {
@@ -37,38 +45,66 @@ void RigidBody::setCenterOfMass(const glm::vec3& local) {
     automaticCenterOfMass = false;
 }
 
-glm::vec3 RigidBody::effectiveCenterOfMass() const { return automaticCenterOfMass ? centerInUse_ : centerOfMass; }
+glm::vec3 RigidBody::effectiveCenterOfMass() const {
+    if (!automaticCenterOfMass) return centerOfMass;
+    const BodyRecord* r = recordOf(*this);
+    return r ? r->centerInUse : glm::vec3(0.0f);
+}
 
-glm::vec3 RigidBody::worldCenterOfMass() const { return position() + rotation() * centerInUse_; }
+glm::vec3 RigidBody::worldCenterOfMass() const {
+    const BodyRecord* r = recordOf(*this);
+    return position() + rotation() * (r ? r->centerInUse : effectiveCenterOfMass());
+}
 
-glm::vec3 RigidBody::inertia() const { return inertia_; }
+glm::vec3 RigidBody::inertia() const {
+    const BodyRecord* r = recordOf(*this);
+    return r ? r->inertia : glm::vec3(1.0f);
+}
 
-glm::vec3 RigidBody::position() const { return havePose_ ? stepPosition_ : transform().position(); }
+glm::vec3 RigidBody::position() const {
+    const BodyRecord* r = recordOf(*this);
+    return r ? r->stepPosition : transform().position();
+}
 
-glm::quat RigidBody::rotation() const { return havePose_ ? stepRotation_ : transform().rotation(); }
+glm::quat RigidBody::rotation() const {
+    const BodyRecord* r = recordOf(*this);
+    return r ? r->stepRotation : transform().rotation();
+}
 
 void RigidBody::movePosition(const glm::vec3& p) {
-    hasMovePosition_ = true;
-    movePosition_ = p;
+    if (BodyRecord* r = recordOf(*this)) {
+        r->hasMovePosition = true;
+        r->movePosition = p;
+    }
 }
 
 void RigidBody::moveRotation(const glm::quat& q) {
-    hasMoveRotation_ = true;
-    moveRotation_ = glm::normalize(q);
+    if (BodyRecord* r = recordOf(*this)) {
+        r->hasMoveRotation = true;
+        r->moveRotation = glm::normalize(q);
+    }
 }
 
-glm::vec3 RigidBody::velocity() const { return body_ ? toGlm(body_->getLinearVelocity()) : velocity_; }
+glm::vec3 RigidBody::velocity() const {
+    const BodyRecord* r = recordOf(*this);
+    return r && r->body ? toGlm(r->body->getLinearVelocity()) : velocity_;
+}
 
 void RigidBody::setVelocity(const glm::vec3& v) {
     velocity_ = v;
-    if (body_ && !kinematic) body_->setLinearVelocity(toBt(v));
+    BodyRecord* r = recordOf(*this);
+    if (r && r->body && !kinematic) r->body->setLinearVelocity(toBt(v));
 }
 
-glm::vec3 RigidBody::angularVelocity() const { return body_ ? toGlm(body_->getAngularVelocity()) : angularVelocity_; }
+glm::vec3 RigidBody::angularVelocity() const {
+    const BodyRecord* r = recordOf(*this);
+    return r && r->body ? toGlm(r->body->getAngularVelocity()) : angularVelocity_;
+}
 
 void RigidBody::setAngularVelocity(const glm::vec3& w) {
     angularVelocity_ = w;
-    if (body_ && !kinematic) body_->setAngularVelocity(toBt(w));
+    BodyRecord* r = recordOf(*this);
+    if (r && r->body && !kinematic) r->body->setAngularVelocity(toBt(w));
 }
 
 glm::vec3 RigidBody::pointVelocity(const glm::vec3& p) const {
@@ -76,11 +112,13 @@ glm::vec3 RigidBody::pointVelocity(const glm::vec3& p) const {
 }
 
 void RigidBody::addForce(const glm::vec3& f, ForceMode mode) {
+    BodyRecord* r = recordOf(*this);
+    if (!r) return;  // nothing to push out of the world
     switch (mode) {
-        case ForceMode::Force: pendingForce_ += f; break;
-        case ForceMode::Impulse: pendingImpulse_ += f; break;
-        case ForceMode::Acceleration: pendingDeltaV_ += f * engine().time().fixedDelta(); break;
-        case ForceMode::VelocityChange: pendingDeltaV_ += f; break;
+        case ForceMode::Force: r->pendingForce += f; break;
+        case ForceMode::Impulse: r->pendingImpulse += f; break;
+        case ForceMode::Acceleration: r->pendingDeltaV += f * engine().time().fixedDelta(); break;
+        case ForceMode::VelocityChange: r->pendingDeltaV += f; break;
     }
 }
 
@@ -92,11 +130,13 @@ void RigidBody::addForceAtPosition(const glm::vec3& f, const glm::vec3& p, Force
 }
 
 void RigidBody::addTorque(const glm::vec3& t, ForceMode mode) {
+    BodyRecord* r = recordOf(*this);
+    if (!r) return;
     switch (mode) {
-        case ForceMode::Force: pendingTorque_ += t; break;
-        case ForceMode::Impulse: pendingAngularImpulse_ += t; break;
-        case ForceMode::Acceleration: pendingDeltaW_ += t * engine().time().fixedDelta(); break;
-        case ForceMode::VelocityChange: pendingDeltaW_ += t; break;
+        case ForceMode::Force: r->pendingTorque += t; break;
+        case ForceMode::Impulse: r->pendingAngularImpulse += t; break;
+        case ForceMode::Acceleration: r->pendingDeltaW += t * engine().time().fixedDelta(); break;
+        case ForceMode::VelocityChange: r->pendingDeltaW += t; break;
     }
 }
 

@@ -2,24 +2,14 @@
 // A rigid body on a scene object. The colliders in its own hierarchy (not those under a child body)
 // form its shape. Settings are public fields read at every physics step; writing the value they
 // already hold costs nothing. The pose and velocities are the body's running state.
-#include <array>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <memory>
-#include <vector>
 
 #include "platform/core/Component.hpp"
-
-class btRigidBody;
-class btCompoundShape;
-class btMotionState;
+#include "platform/physics/PhysicsHandle.hpp"
 
 namespace rideout {
-
-class Collider;
-class PhysicsWorld;
-class WheelCollider;
 
 enum class ForceMode {
     Force,           ///< N, spread over the step (scaled by mass and step)
@@ -89,79 +79,21 @@ public:
     void addRelativeTorque(const glm::vec3& localTorque, ForceMode mode = ForceMode::Force);
 
     /// True while the body is in the physics world (live, with a world to be in).
-    bool inWorld() const { return body_ != nullptr; }
+    bool inWorld() const { return link_.linked(); }
 
     void onEnable() override;
     void onDisable() override;
     void onDestroy() override;
 
+    /// Where the world keeps this body's record; only the world writes it.
+    const PhysicsLink& physicsLink() const { return link_; }
+    PhysicsLink& physicsLink() { return link_; }
+
 private:
-    friend class PhysicsWorld;
-    friend class WheelModel;
-
-    // Running state kept by the world; see PhysicsWorld.cpp.
-    PhysicsWorld* world_ = nullptr;
-    std::unique_ptr<btRigidBody> body_;
-    std::unique_ptr<btCompoundShape> shape_;
-    std::unique_ptr<btMotionState> motion_;
-    std::vector<WheelCollider*> wheels_;
-    std::vector<Collider*> parts_;  ///< solid colliders, in the order of the compound's children
-    std::uint32_t layerMask_ = 0;   ///< layers of the parts
-    int depth_ = 0;                 ///< hierarchy depth, so parents write their pose first
-    std::uint64_t id_ = 0;
-
-    // What was last handed to Bullet, to notice changed settings.
-    float appliedMass_ = -1.0f;
-    bool appliedKinematic_ = false;
-    glm::vec3 appliedGravity_{0.0f};
-    bool appliedWheeled_ = false;
-    std::uint32_t appliedFreeze_ = 0;
-    glm::vec3 appliedCenter_{0.0f};
-    bool shapeDirty_ = true;
-    bool solid_ = false;  ///< has at least one enabled solid collider
-
-    // Poses of the object's origin at the last two steps, for interpolation and queries.
-    glm::vec3 stepPosition_{0.0f};
-    glm::quat stepRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 previousPosition_{0.0f};
-    glm::quat previousRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-    std::uint64_t writtenRevision_ = ~0ull;  ///< the transform's revision after our own last write
-    bool havePose_ = false;
-    // The step pose last written to the transform after a step, and what it was written over, so a
-    // body at rest is not written the same pose again.
-    std::uint64_t stepWriteRevision_ = ~0ull;  ///< the transform's revision after that write
-    std::uint64_t stepWriteParentRevision_ = 0;
-    glm::vec3 stepWritePosition_{0.0f};
-    glm::quat stepWriteRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-    // The world and interpolation transforms, bit for bit, our last box update after a step read;
-    // known only while Bullet's own update at the start of the step read the same.
-    std::array<std::uint32_t, 32> aabbPose_{};
-    bool aabbPoseKnown_ = false;
-    // Bullet's pose of the centre of mass, bit for bit, as last read after a step, with the object's
-    // pose worked out from it then.
-    std::array<std::uint32_t, 16> readPose_{};
-    glm::vec3 readCenter_{0.0f};
-    glm::vec3 readPosition_{0.0f};
-    glm::quat readRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-    bool readKnown_ = false;
-
-    glm::vec3 velocity_{0.0f};         ///< used while not in the world
-    glm::vec3 angularVelocity_{0.0f};  ///< used while not in the world
-    glm::vec3 centerInUse_{0.0f};
-    glm::vec3 inertia_{1.0f};
-
-    // Queued until the next step.
-    glm::vec3 pendingForce_{0.0f};           ///< N
-    glm::vec3 pendingImpulse_{0.0f};         ///< N·s
-    glm::vec3 pendingDeltaV_{0.0f};          ///< m/s
-    glm::vec3 pendingTorque_{0.0f};          ///< N·m
-    glm::vec3 pendingAngularImpulse_{0.0f};  ///< N·m·s
-    glm::vec3 pendingDeltaW_{0.0f};          ///< rad/s
-    bool movedKinematic_ = false;  ///< a kinematic move to write back to the transform
-    bool hasMovePosition_ = false;
-    bool hasMoveRotation_ = false;
-    glm::vec3 movePosition_{0.0f};
-    glm::quat moveRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    PhysicsLink link_;
+    // The velocities while out of the world: the ones to enter it with, or those it left with.
+    glm::vec3 velocity_{0.0f};
+    glm::vec3 angularVelocity_{0.0f};
 };
 
 }  // namespace rideout

@@ -6,6 +6,7 @@
 #include "platform/core/Engine.hpp"
 #include "platform/core/Reflection.hpp"
 #include "platform/physics/Collider.hpp"
+#include "platform/physics/PhysicsRecords.hpp"
 #include "platform/physics/PhysicsWorld.hpp"
 #include "platform/physics/RigidBody.hpp"
 
@@ -31,7 +32,13 @@ WheelCollider::MeshExtentSource& extentSource() {
 WheelCollider::WheelCollider() = default;
 
 WheelCollider::~WheelCollider() {
-    if (world_) world_->removeWheel(*this);
+    if (PhysicsWorld* w = link_.world()) w->removeWheel(*this);
+}
+
+RigidBody* WheelCollider::attachedBody() const {
+    PhysicsWorld* w = link_.world();
+    const WheelRecord* r = w ? w->record(*this) : nullptr;
+    return r ? r->body : nullptr;
 }
 
 float WheelCollider::radiusFromExtent(const glm::vec3& extent) {
@@ -51,13 +58,13 @@ void WheelCollider::awake() {
 void WheelCollider::onEnable() { PhysicsWorld::of(engine()).addWheel(*this); }
 
 void WheelCollider::onDisable() {
-    if (world_) world_->removeWheel(*this);
+    if (PhysicsWorld* w = link_.world()) w->removeWheel(*this);
     grounded_ = false;
     ground_.reset();
 }
 
 void WheelCollider::onDestroy() {
-    if (world_) world_->removeWheel(*this);
+    if (PhysicsWorld* w = link_.world()) w->removeWheel(*this);
 }
 
 bool WheelCollider::groundHit(WheelHit& hit) const {
@@ -76,7 +83,8 @@ void WheelCollider::setGroundHitForTesting(const WheelHit* hit) {
 void WheelCollider::worldPose(glm::vec3& position, glm::quat& rotation) const {
     // From the transforms, so the visual wheel follows an interpolated body smoothly.
     const Transform& t = transform();
-    const glm::quat bodyRotation = body_ ? body_->transform().rotation() : t.rotation();
+    const RigidBody* body = attachedBody();
+    const glm::quat bodyRotation = body ? body->transform().rotation() : t.rotation();
     const glm::vec3 up = bodyRotation * glm::vec3(0, 1, 0);
     const float scale = std::fabs(t.lossyScale().y);
     const float travel = suspensionDistance * scale;

@@ -10,13 +10,13 @@
 #include "platform/core/Component.hpp"
 #include "platform/core/Ref.hpp"
 #include "platform/core/Reflection.hpp"
+#include "platform/physics/PhysicsHandle.hpp"
 #include "platform/physics/FrictionCurve.hpp"
 
 namespace rideout {
 
 class Collider;
 class RigidBody;
-class PhysicsWorld;
 
 struct SuspensionSpring : Record {
     float spring = 35000.0f;       ///< N/m above the wheel's share of the body's weight
@@ -63,7 +63,7 @@ public:
     float spinInertia() const { return spinInertia_; }
     /// Current compression, m (0 fully extended).
     float compression() const { return compression_; }
-    RigidBody* attachedBody() const { return body_; }
+    RigidBody* attachedBody() const;
     /// Sets the spin as the wheel model would report it, for driving a controller in tests without
     /// a world; the next physics step of a world overwrites it.
     void setRpmForTesting(float rpm) { rpm_ = rpm; spin_ = rpm * 0.104719755f; }
@@ -85,12 +85,14 @@ public:
     void onDisable() override;
     void onDestroy() override;
 
+    /// Where the world keeps this wheel's record; only the world writes it.
+    const PhysicsLink& physicsLink() const { return link_; }
+    PhysicsLink& physicsLink() { return link_; }
+
 private:
-    friend class PhysicsWorld;
     friend class WheelModel;
 
-    PhysicsWorld* world_ = nullptr;
-    RigidBody* body_ = nullptr;
+    PhysicsLink link_;
 
     // Running state, written by the wheel model.
     float rpm_ = 0.0f;

@@ -6,6 +6,7 @@
 #include "platform/core/SceneObject.hpp"
 #include "platform/physics/BulletConvert.hpp"
 #include "platform/physics/Collider.hpp"
+#include "platform/physics/PhysicsRecords.hpp"
 #include "platform/physics/RelativePose.hpp"
 #include "platform/physics/RigidBody.hpp"
 #include "platform/physics/WheelCollider.hpp"
@@ -137,20 +138,23 @@ void WheelModel::sprungShares(const std::vector<glm::vec3>& mounts, std::vector<
     for (float& s : shares) s = static_cast<float>(s / sum);
 }
 
-void WheelModel::step(RigidBody& body, float dt, int subSteps, const glm::vec3& gravity, const Cast& cast) {
-    btRigidBody& rb = *body.body_;
+void WheelModel::lift(WheelCollider& wheel) { wheel.grounded_ = false; }
+
+void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec3& gravity, const Cast& cast) {
+    const RigidBody& body = *record.component;
+    btRigidBody& rb = *record.body;
     const btTransform& com = rb.getWorldTransform();
     const btMatrix3x3& R = com.getBasis();
     const btVector3 c = com.getOrigin();
     const btVector3 up = R.getColumn(1);
-    const glm::vec3 bodyPos = body.stepPosition_;
-    const glm::quat bodyRot = body.stepRotation_;
+    const glm::vec3 bodyPos = record.stepPosition;
+    const glm::quat bodyRot = record.stepRotation;
     const float mass = std::max(body.mass, 1e-4f);
     const float invMass = 1.0f / mass;
     const btVector3 g = body.useGravity ? toBt(gravity) : btVector3(0, 0, 0);
 
     // Inverse inertia in world axes, with frozen rotation axes (the body's own) projected out.
-    const glm::vec3 I = body.inertia_;
+    const glm::vec3 I = record.inertia;
     btMatrix3x3 invLocal(1.0f / std::max(I.x, 1e-6f), 0, 0, 0, 1.0f / std::max(I.y, 1e-6f), 0, 0, 0,
                          1.0f / std::max(I.z, 1e-6f));
     btMatrix3x3 P = btMatrix3x3::getIdentity();
@@ -170,11 +174,11 @@ void WheelModel::step(RigidBody& body, float dt, int subSteps, const glm::vec3& 
     const Transform& bodyTransform = body.transform();
     wheels_.clear();
     mounts_.clear();
-    for (WheelCollider* wc : body.wheels_) {
+    for (WheelCollider* wc : record.wheels) {
         if (!wc->isLive()) continue;
         const RelativePose rel = RelativePose::of(wc->transform(), &bodyTransform);
         const glm::vec3 mountLocal = rel.apply(wc->center);
-        mounts_.push_back(mountLocal - body.centerInUse_);
+        mounts_.push_back(mountLocal - record.centerInUse);
         Wheel w{};
         w.collider = wc;
         w.mount = toBt(bodyPos + bodyRot * mountLocal);

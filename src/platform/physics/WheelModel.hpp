@@ -10,6 +10,7 @@
 
 namespace rideout {
 
+struct BodyRecord;
 class Collider;
 class RigidBody;
 class WheelCollider;
@@ -32,7 +33,9 @@ public:
     static void sprungShares(const std::vector<glm::vec3>& mounts, std::vector<float>& shares);
 
     /// One physics step of every live wheel of `body`.
-    void step(RigidBody& body, float dt, int subSteps, const glm::vec3& gravity, const Cast& cast);
+    void step(BodyRecord& body, float dt, int subSteps, const glm::vec3& gravity, const Cast& cast);
+    /// A wheel that left its body (or the world) is in the air.
+    static void lift(WheelCollider& wheel);
 
 private:
     struct Wheel {

@@ -1,0 +1,179 @@
+// Poses between the transforms and Bullet. The world is the one writer of a dynamic body's
+// transform: after each step, and around updates for interpolation. Any other write (the
+// transform's revision no longer the one the world's own write left) is a teleport, taken at the
+// next step. A kinematic body is the other way round: it follows its transform.
+#include <algorithm>
+
+#include "platform/core/Engine.hpp"
+#include "platform/core/SceneObject.hpp"
+#include "platform/physics/Collider.hpp"
+#include "platform/physics/PhysicsWorldImpl.hpp"
+#include "platform/physics/RelativePose.hpp"
+#include "platform/physics/RigidBody.hpp"
+
+namespace rideout {
+
+void PhysicsWorld::beginFrame(Engine& engine) {
+    // Interpolated bodies show the step's pose again until the next update (fixedUpdate reads it).
+    // While the game is frozen they keep the pose last shown, so freezing never makes them jump.
+    if (engine.time().timeScale() <= 0.0f) return;
+    for (RigidBody* b : impl_->writeOrder) {
+        BodyRecord* r = impl_->live(b);
+        if (!r || !b->interpolate || b->kinematic) continue;
+        Transform& t = b->transform();
+        if (t.revision() != r->ownWrite) continue;  // teleported; taken at the next step
+        t.setPositionAndRotation(r->stepPosition, r->stepRotation);
+        r->ownWrite = t.revision();
+    }
+}
+
+void PhysicsWorld::beforeUpdate(Engine& engine, float alpha) {
+    if (engine.time().timeScale() <= 0.0f) return;
+    for (RigidBody* b : impl_->writeOrder) {
+        BodyRecord* r = impl_->live(b);
+        if (!r || !b->interpolate || b->kinematic) continue;
+        Transform& t = b->transform();
+        if (t.revision() != r->ownWrite) continue;  // teleported; taken at the next step
+        const glm::vec3 p = glm::mix(r->previousPosition, r->stepPosition, alpha);
+        const glm::quat q = glm::slerp(r->previousRotation, r->stepRotation, alpha);
+        t.setPositionAndRotation(p, q);
+        r->ownWrite = t.revision();
+    }
+}
+
+void PhysicsWorld::Impl::syncIn(float dt) {
+    for (RigidBody* k : writeOrder) {
+        BodyRecord* r = live(k);
+        if (!r) continue;
+        BodyRecord& b = *r;
+        btRigidBody& rb = *b.body;
+        Transform& t = k->transform();
+        if (k->kinematic) {
+            // Follows its transform (and any moving parent), or a move asked of it.
+            const RelativePose pose = RelativePose::of(t, nullptr);
+            b.previousPosition = b.stepPosition;
+            b.previousRotation = b.stepRotation;
+            b.stepPosition = b.hasMovePosition ? b.movePosition : pose.position;
+            b.stepRotation = b.hasMoveRotation ? b.moveRotation : pose.rotation;
+            b.movedKinematic = b.hasMovePosition || b.hasMoveRotation;
+            b.motion->pose = comPose(b, b.stepPosition, b.stepRotation);
+        } else {
+            if (t.revision() != b.ownWrite) {  // a teleport
+                const RelativePose pose = RelativePose::of(t, nullptr);
+                b.stepPosition = b.previousPosition = pose.position;
+                b.stepRotation = b.previousRotation = pose.rotation;
+                b.ownWrite = t.revision();
+            }
+            if (b.hasMovePosition) b.stepPosition = b.movePosition;
+            if (b.hasMoveRotation) b.stepRotation = b.moveRotation;
+            rb.setWorldTransform(comPose(b, b.stepPosition, b.stepRotation));
+            rb.setInterpolationWorldTransform(rb.getWorldTransform());
+            applyPending(b, dt);
+        }
+        b.hasMovePosition = b.hasMoveRotation = false;
+        b.pendingForce = b.pendingImpulse = b.pendingDeltaV = glm::vec3(0.0f);
+        b.pendingTorque = b.pendingAngularImpulse = b.pendingDeltaW = glm::vec3(0.0f);
+    }
+    poseTriggers();
+}
+
+void PhysicsWorld::Impl::applyPending(BodyRecord& b, float dt) {
+    btRigidBody& rb = *b.body;
+    const float invMass = 1.0f / std::max(b.component->mass, 1e-4f);
+    const glm::vec3 dv = b.pendingForce * (invMass * dt) + b.pendingImpulse * invMass + b.pendingDeltaV;
+    const glm::vec3 angularImpulse = b.pendingTorque * dt + b.pendingAngularImpulse;
+    if (dv != glm::vec3(0.0f)) rb.setLinearVelocity(rb.getLinearVelocity() + toBt(dv) * rb.getLinearFactor());
+    if (angularImpulse != glm::vec3(0.0f) || b.pendingDeltaW != glm::vec3(0.0f)) {
+        const btMatrix3x3& R = rb.getWorldTransform().getBasis();
+        const glm::vec3 I = b.inertia;
+        const btVector3 local = R.transpose() * toBt(angularImpulse);
+        const btVector3 dw = R * btVector3(local.x() / I.x, local.y() / I.y, local.z() / I.z);
+        rb.setAngularVelocity(rb.getAngularVelocity() + dw + toBt(b.pendingDeltaW));
+    }
+}
+
+void PhysicsWorld::Impl::applyDrag(float dt) {
+    // Our drag law, before Bullet integrates.
+    for (RigidBody* k : bodies) {
+        BodyRecord* r = live(k);
+        if (!r || k->kinematic) continue;
+        btRigidBody& rb = *r->body;
+        btVector3 v = rb.getLinearVelocity() * std::max(0.0f, 1.0f - k->drag * dt);
+        btVector3 w = rb.getAngularVelocity() * std::max(0.0f, 1.0f - k->angularDrag * dt);
+        const float speed = w.length();
+        if (k->maxAngularSpeed > 0.0f && speed > k->maxAngularSpeed) w *= k->maxAngularSpeed / speed;
+        rb.setLinearVelocity(v);
+        rb.setAngularVelocity(w);
+    }
+}
+
+void PhysicsWorld::Impl::keepFrozen() {
+    // Rotation freezes about the body's own axes: project them out of the angular velocity.
+    for (RigidBody* k : bodies) {
+        BodyRecord* r = live(k);
+        if (!r || k->kinematic) continue;
+        const std::uint32_t f = k->freeze;
+        if (!(f & RigidBody::FreezeAll)) continue;
+        btRigidBody& rb = *r->body;
+        btVector3 w = rb.getAngularVelocity();
+        const btMatrix3x3& R = rb.getWorldTransform().getBasis();
+        for (int axis = 0; axis < 3; ++axis)
+            if (f & (RigidBody::FreezeRotationX << axis)) {
+                const btVector3 a = R.getColumn(axis);
+                w -= a * a.dot(w);
+            }
+        rb.setAngularVelocity(w);
+        rb.setLinearVelocity(rb.getLinearVelocity() * rb.getLinearFactor());
+    }
+}
+
+void PhysicsWorld::Impl::syncOut() {
+    for (RigidBody* k : writeOrder) {
+        BodyRecord* r = live(k);
+        if (!r) continue;
+        BodyRecord& b = *r;
+        btRigidBody& rb = *b.body;
+        Transform& t = k->transform();
+        if (k->kinematic) {
+            if (b.movedKinematic) t.setPositionAndRotation(b.stepPosition, b.stepRotation);
+            b.movedKinematic = false;
+            // Where its transform now puts it (a parent body may just have moved). Bullet's own
+            // record of the last target stays, so the next step still sees the whole motion.
+            const RelativePose pose = RelativePose::of(t, nullptr);
+            b.stepPosition = pose.position;
+            b.stepRotation = pose.rotation;
+            rb.setWorldTransform(comPose(b, pose.position, pose.rotation));
+            b.motion->pose = rb.getWorldTransform();
+            b.ownWrite = t.revision();
+            continue;
+        }
+        const btTransform& xf = rb.getWorldTransform();
+        b.previousPosition = b.stepPosition;
+        b.previousRotation = b.stepRotation;
+        b.stepRotation = glm::normalize(toGlm(xf.getRotation()));
+        b.stepPosition = toGlm(xf.getOrigin()) - b.stepRotation * b.centerInUse;
+        t.setPositionAndRotation(b.stepPosition, b.stepRotation);
+        b.ownWrite = t.revision();
+    }
+    poseTriggers();
+    updateBoxes();
+}
+
+void PhysicsWorld::Impl::updateBoxes() {
+    // Queries between steps see the boxes of the poses just written.
+    for (RigidBody* k : bodies)
+        if (BodyRecord* r = live(k); r && inBulletWorld(*r->body)) world.updateSingleAabb(r->body.get());
+}
+
+void PhysicsWorld::Impl::poseTriggers() {
+    for (Collider* k : riders) {
+        ColliderRecord& c = *record(*k);
+        if (!c.object || !c.body) continue;
+        const BodyRecord& b = *record(*c.body);
+        c.object->setWorldTransform(
+            toBt(b.stepPosition + b.stepRotation * c.localPosition, b.stepRotation * c.localRotation));
+        if (inBulletWorld(*c.object)) world.updateSingleAabb(c.object.get());
+    }
+}
+
+}  // namespace rideout

@@ -1,0 +1,115 @@
+#pragma once
+// What the world keeps for each body, collider, wheel and joint: the Bullet objects and the running
+// state. The components keep only their settings and a handle to one of these. Internal to the
+// physics module.
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <memory>
+#include <vector>
+
+#include "platform/physics/Collider.hpp"
+
+namespace rideout {
+
+class Joint;
+class RigidBody;
+class Transform;
+class WheelCollider;
+
+// Bullet reads a kinematic body's target from its motion state and derives its velocity from it.
+class KinematicMotion : public btMotionState {
+public:
+    btTransform pose = btTransform::getIdentity();
+    void getWorldTransform(btTransform& out) const override { out = pose; }
+    void setWorldTransform(const btTransform&) override {}
+};
+
+struct BodyRecord {
+    RigidBody* component = nullptr;
+    std::uint64_t id = 0;  ///< grows with registration
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btCompoundShape> shape;
+    std::unique_ptr<KinematicMotion> motion;
+    std::vector<WheelCollider*> wheels;
+    std::vector<Collider*> parts;  ///< solid colliders, in the order of the compound's children
+    std::uint32_t layerMask = 0;   ///< layers of the parts
+    int depth = 0;                 ///< hierarchy depth, so parents write their pose first
+
+    // What was last handed to Bullet, to notice changed settings.
+    float appliedMass = -1.0f;
+    bool appliedKinematic = false;
+    glm::vec3 appliedGravity{0.0f};
+    bool appliedWheeled = false;
+    std::uint32_t appliedFreeze = 0;
+    glm::vec3 appliedCenter{0.0f};
+    bool shapeDirty = true;
+    bool solid = false;  ///< has at least one enabled solid collider
+
+    // Poses of the object's origin at the last two steps, for interpolation and queries.
+    glm::vec3 stepPosition{0.0f};
+    glm::quat stepRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 previousPosition{0.0f};
+    glm::quat previousRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    /// The world writes a dynamic body's transform; the transform's revision right after its last
+    /// write tells a write by anyone else, which is a teleport.
+    std::uint64_t ownWrite = 0;
+
+    glm::vec3 centerInUse{0.0f};
+    glm::vec3 inertia{1.0f};
+
+    // Queued until the next step.
+    glm::vec3 pendingForce{0.0f};           ///< N
+    glm::vec3 pendingImpulse{0.0f};         ///< N·s
+    glm::vec3 pendingDeltaV{0.0f};          ///< m/s
+    glm::vec3 pendingTorque{0.0f};          ///< N·m
+    glm::vec3 pendingAngularImpulse{0.0f};  ///< N·m·s
+    glm::vec3 pendingDeltaW{0.0f};          ///< rad/s
+    bool movedKinematic = false;  ///< a kinematic move to write back to the transform
+    bool hasMovePosition = false;
+    bool hasMoveRotation = false;
+    glm::vec3 movePosition{0.0f};
+    glm::quat moveRotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+enum class Placement { None, Part, Standalone };
+
+struct ColliderRecord {
+    Collider* component = nullptr;
+    std::uint64_t id = 0;  ///< grows with registration
+    // First what the refresh reads of every collider at every step.
+    Placement placement = Placement::None;
+    bool builtTrigger = false;
+    int builtLayer = -1;
+    glm::vec3 builtCenter{0.0f};
+    Collider::ShapeKey builtKey{};           ///< what the shape was built from
+    std::uint64_t settledRevision = 0;       ///< world revision of a static collider's transform when last placed
+    RigidBody* owner = nullptr;              ///< nearest body among the object and its parents
+    RigidBody* body = nullptr;               ///< the owner, while placed with it
+    std::unique_ptr<btCollisionShape> shape;
+
+    bool warned = false;
+    std::unique_ptr<btCollisionObject> object;  ///< own object: static colliders and triggers
+    glm::vec3 builtScale{1.0f};
+    std::uint64_t chainRevision = ~0ull;   ///< sum of the revisions from here up to the owner (or root)
+    std::vector<const Transform*> chain;   ///< the transforms that sum covers
+    glm::vec3 localPosition{0.0f};         ///< shape centre in the owner's frame (or world when static)
+    glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+struct WheelRecord {
+    WheelCollider* component = nullptr;
+    RigidBody* body = nullptr;  ///< the nearest body above it in this world
+};
+
+struct JointRecord {
+    Joint* component = nullptr;
+    std::unique_ptr<btTypedConstraint> constraint;
+    RigidBody* builtA = nullptr;
+    RigidBody* builtB = nullptr;
+};
+
+}  // namespace rideout

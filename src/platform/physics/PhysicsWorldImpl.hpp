@@ -1,0 +1,162 @@
+#pragma once
+// The world's insides, shared by its parts: PhysicsWorld.cpp (registration and the step),
+// PhysicsShapes.cpp (owners, shapes, masses, settings, joints), PhysicsPoses.cpp (poses in and
+// out of Bullet), PhysicsEvents.cpp (the pair filter, contacts and trigger overlaps) and
+// PhysicsQueries.cpp (rays and sphere overlaps). Internal to the physics module.
+#include <btBulletDynamicsCommon.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Ref.hpp"
+#include "platform/physics/BulletConvert.hpp"
+#include "platform/physics/Collision.hpp"
+#include "platform/physics/PhysicsRecords.hpp"
+#include "platform/physics/PhysicsWorld.hpp"
+#include "platform/physics/RecordPool.hpp"
+#include "platform/physics/RigidBody.hpp"
+#include "platform/physics/ShapeQueries.hpp"
+#include "platform/physics/WheelModel.hpp"
+
+namespace rideout {
+
+// What a Bullet object's user index says it is; its user pointer is then the component.
+constexpr int kBodyKind = 1;
+constexpr int kColliderKind = 2;
+
+// Calls back between Bullet's constraint solve and its integration, where frozen axes are kept.
+class SteppedWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    std::function<void()> beforeIntegrate;
+
+protected:
+    void integrateTransforms(btScalar timeStep) override {
+        if (beforeIntegrate) beforeIntegrate();
+        btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+    }
+};
+
+struct PhysicsWorld::Impl {
+    explicit Impl(PhysicsWorld& owner);
+    ~Impl();
+
+    PhysicsWorld& owner;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    SteppedWorld world{&dispatcher, &broadphase, &solver, &config};
+    btSphereShape placeholder{0.05f};  // the shape of a body with no solid collider; it touches nothing
+
+    struct Filter : btOverlapFilterCallback {
+        Impl* impl = nullptr;
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+            return impl->pairAllowed(static_cast<const btCollisionObject*>(p0->m_clientObject),
+                                     static_cast<const btCollisionObject*>(p1->m_clientObject));
+        }
+    } filter;
+
+    RecordPool<BodyRecord> bodyPool;
+    RecordPool<ColliderRecord> colliderPool;
+    RecordPool<WheelRecord> wheelPool;
+    RecordPool<JointRecord> jointPool;
+    // In order of registration (colliders: in id order), as the step visits them.
+    std::vector<RigidBody*> bodies;
+    std::vector<RigidBody*> writeOrder;  // parents before children
+    std::vector<Collider*> colliders;
+    std::vector<Collider*> riders;  // colliders with an object of their own on a body, in the order of `colliders`
+    std::vector<WheelCollider*> wheels;
+    std::vector<Joint*> joints;
+    bool structureDirty = true;
+    std::uint64_t layersRevision = ~0ull;
+    std::uint64_t nextId = 1;
+    WheelModel wheelModel;
+
+    // ---- records ----
+    BodyRecord* record(const RigidBody& b) { return b.physicsLink().world() == &owner ? bodyPool.get(b.physicsLink().handle()) : nullptr; }
+    const BodyRecord* record(const RigidBody& b) const { return const_cast<Impl*>(this)->record(b); }
+    ColliderRecord* record(const Collider& c) { return c.physicsLink().world() == &owner ? colliderPool.get(c.physicsLink().handle()) : nullptr; }
+    const ColliderRecord* record(const Collider& c) const { return const_cast<Impl*>(this)->record(c); }
+    WheelRecord* record(const WheelCollider& w);
+    JointRecord* record(const Joint& j);
+    /// The record of a body that is live in this world with its Bullet body made.
+    BodyRecord* live(const RigidBody* b) {
+        BodyRecord* r = b ? record(*b) : nullptr;
+        return r && r->body ? r : nullptr;
+    }
+    bool inBulletWorld(const btCollisionObject& o) const { return o.getBroadphaseHandle() != nullptr; }
+
+    // ---- shapes and settings (PhysicsShapes.cpp) ----
+    void refresh();
+    void resolveWheels();
+    void updateCollider(ColliderRecord& c);
+    void settle(ColliderRecord& c);
+    bool settled(const ColliderRecord& c) const;
+    bool chainMatches(const ColliderRecord& c) const;
+    void resolveOwner(ColliderRecord& c);
+    std::uint64_t chainRevision(const ColliderRecord& c) const;
+    void placeCollider(ColliderRecord& c, Placement want);
+    void unplaceCollider(ColliderRecord& c, bool keepShape);
+    void createBody(BodyRecord& b);
+    void destroyBody(BodyRecord& b);
+    void updateBody(BodyRecord& b);
+    void rebuildCompound(BodyRecord& b);
+    void applyMass(BodyRecord& b);
+    void addBodyToWorld(BodyRecord& b);
+    void removeBodyFromWorld(BodyRecord& b);
+    void detachJoints(const RigidBody& b);
+    void buildJoints();
+    void destroyConstraint(JointRecord& j);
+    void refilterAll();
+    void shiftContacts(const btCollisionObject* body, const btVector3& localShift);
+
+    // ---- poses (PhysicsPoses.cpp) ----
+    void syncIn(float dt);
+    void applyPending(BodyRecord& b, float dt);
+    void keepFrozen();
+    void applyDrag(float dt);
+    void syncOut();
+    void poseTriggers();
+    void updateBoxes();
+    static btTransform comPose(const BodyRecord& b, const glm::vec3& p, const glm::quat& q) {
+        return toBt(p + q * b.centerInUse, q);
+    }
+
+    // ---- events (PhysicsEvents.cpp) ----
+    using Key = std::pair<std::uint64_t, std::uint64_t>;
+    struct Touch {  // one contact point of a step
+        Key key;
+        Collider* first;   // the collider whose id is key.first
+        Collider* second;
+        bool trigger;
+        bool now;          // close enough this step (not only still in a manifold)
+        bool hasPoint;     // a solid touch now: `point` is one of the event's contacts
+        ContactPoint point;  // for `first`: the point on `second`, the normal toward `first`
+    };
+    struct Event {
+        Ref<Collider> first, second;
+        bool trigger;
+        std::vector<ContactPoint> contacts;
+    };
+    std::vector<Key> touching;     // collisions in progress, sorted
+    std::vector<Key> overlapping;  // trigger overlaps in progress, sorted
+    std::vector<Touch> scratch;
+    std::vector<Key> nextTouching, nextOverlapping;  // kept to save allocations
+    std::vector<Event> events;
+
+    bool pairAllowed(const btCollisionObject* a, const btCollisionObject* b) const;
+    Collider* colliderAt(const btCollisionObject* o, int index) const;
+    void collectEvents();
+    void deliverEvents();
+    void forget(std::uint64_t colliderId);
+
+    // ---- queries (PhysicsQueries.cpp) ----
+    /// The nearest hit, passing through `skipBody` and moving bodies lighter than `lighterPassed` kg.
+    bool castRay(const btVector3& from, const btVector3& to, std::uint32_t mask, bool insideHits,
+                 const RigidBody* skipBody, ShapeQueries::RayResult& result, Collider*& hitCollider,
+                 float lighterPassed = 0.0f) const;
+};
+
+}  // namespace rideout
