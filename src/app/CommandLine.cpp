@@ -26,6 +26,8 @@ std::optional<CommandLine::Options> CommandLine::parse(int argc, const char* con
     app.add_flag("--window", o.demoWindow, "Show the demo in a window (it runs headless otherwise)")
         ->needs(demo)
         ->excludes("--headless");
+    app.add_option("--traffic", o.traffic, "Most computer-driven vehicles at once (default: the scene's, 8)")
+        ->check(CLI::Range(0, 1000));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

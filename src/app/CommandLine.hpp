@@ -22,6 +22,7 @@ public:
         std::optional<int> demoBike;
         std::optional<int> demoMap;
         bool demoWindow = false;
+        std::optional<int> traffic;  ///< the traffic registry's limit for the run
     };
 
     /// The options, or nothing with the exit code to leave with (0 after --help, 2 for bad

@@ -85,6 +85,7 @@ int Demo::ride(const std::string& dataDir, std::ostream& out, std::ostream& err)
     ps.dataDir = dataDir;
     ps.contentDir = settings_.contentDir;
     ps.seed = seed;
+    ps.trafficLimit = settings_.trafficLimit;
     Program program(ps);
     std::string error;
     if (!program.boot(error)) {
@@ -202,6 +203,7 @@ int Demo::ride(const std::string& dataDir, std::ostream& out, std::ostream& err)
         << "refuels: " << pilot.refuels() << "\n"
         << "vehicles spawned: " << tally.vehiclesSpawned() << "\n"
         << "vehicles removed: " << tally.vehiclesRemoved() << "\n"
+        << "most vehicles alive at once: " << tally.mostVehiclesAlive() << "\n"
         << format("simulated seconds per wall second: %.0f (%.1f s in %.2f s)\n", wall > 0.0 ? simulated / wall : 0.0,
                   simulated, wall)
         << format("peak memory: %.1f MiB\n", static_cast<double>(peakMemory()) / (1024.0 * 1024.0)) << std::flush;

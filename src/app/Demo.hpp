@@ -21,6 +21,7 @@ public:
         std::string contentDir;  ///< empty: the build's data/
         bool window = false;
         std::string screenshot;  ///< written at the end when not empty
+        std::optional<int> trafficLimit;  ///< the traffic registry's limit for the ride; none: the scene's
     };
 
     static constexpr double kProgressEvery = 10.0;  ///< s of game time between progress lines

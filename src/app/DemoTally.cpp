@@ -50,6 +50,7 @@ void DemoTally::vehicles(const std::vector<std::uint64_t>& live) {
         if (!live_.count(id)) ++spawned_;
     for (std::uint64_t id : live_)
         if (!now.count(id)) ++removed_;
+    mostAlive_ = std::max(mostAlive_, static_cast<int>(now.size()));
     live_ = std::move(now);
 }
 

@@ -36,6 +36,8 @@ public:
     int repairJumps() const { return repairJumps_; }
     int vehiclesSpawned() const { return spawned_; }
     int vehiclesRemoved() const { return removed_; }
+    /// The most vehicles alive in any one frame.
+    int mostVehiclesAlive() const { return mostAlive_; }
 
 private:
     bool first_ = true;
@@ -49,6 +51,7 @@ private:
     std::unordered_set<std::uint64_t> live_;
     int spawned_ = 0;
     int removed_ = 0;
+    int mostAlive_ = 0;
 };
 
 }  // namespace rideout

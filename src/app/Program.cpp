@@ -79,6 +79,10 @@ bool Program::boot(std::string& error) {
     }
     backendOpen_ = true;
     engine_.setObjectBuilder(loader_.get());
+    if (settings_.trafficLimit) {
+        trafficLimit_ = std::make_unique<TrafficLimit>(*settings_.trafficLimit);
+        engine_.addSystem(trafficLimit_.get());
+    }
     engine_.setBuildList(list);
     if (!engine_.loadSceneNow(list.front(), error)) return false;
     if (settings_.scene.empty()) return true;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/OutsideServices.hpp"
+#include "app/TrafficLimit.hpp"
 #include "app/WidgetEvents.hpp"
 #include "content/SceneLoader.hpp"
 #include "platform/backend/Backend.hpp"
@@ -29,6 +30,7 @@ public:
         std::string contentDir;  ///< empty: BuildSettings::contentDir()
         std::optional<std::uint64_t> seed;
         std::string scene;  ///< loaded after build index 0 has run its first frame
+        std::optional<int> trafficLimit;  ///< the traffic registry's limit in every scene; none: the scene's
     };
 
     explicit Program(Settings settings);
@@ -64,6 +66,7 @@ private:
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<WidgetEvents> widgetEvents_;
     OutsideServices outside_;
+    std::unique_ptr<TrafficLimit> trafficLimit_;
     Engine engine_;
     // After the engine, so it goes first: its systems leave the engine before the engine ends.
     std::unique_ptr<PresentationSystems> presentation_;

@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
         demo.dataDir = options->dataDir;
         demo.window = options->demoWindow;
         demo.screenshot = options->screenshot;
+        demo.trafficLimit = options->traffic;
         return rideout::Demo(demo).run(std::cout, std::cerr);
     }
 
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     settings.dataDir = options->dataDir;
     settings.seed = options->seed;
     settings.scene = options->scene;
+    settings.trafficLimit = options->traffic;
     Program program(settings);
     std::string error;
     if (!program.boot(error)) {

@@ -83,6 +83,7 @@ TEST(DemoTallyTest, VehiclesThatCameAndWent) {
     t.vehicles({});
     EXPECT_EQ(t.vehiclesSpawned(), 3);
     EXPECT_EQ(t.vehiclesRemoved(), 3);
+    EXPECT_EQ(t.mostVehiclesAlive(), 2);
 }
 
 }  // namespace

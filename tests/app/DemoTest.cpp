@@ -127,7 +127,8 @@ TEST(DemoTest, AShortRidePrintsProgressAndASummary) {
 
     const auto s = summary(r.out);
     for (const char* name : {"trip distance", "top speed", "gears used", "crashes", "respawns", "repairs", "refuels",
-                             "vehicles spawned", "vehicles removed", "simulated seconds per wall second",
+                             "vehicles spawned", "vehicles removed", "most vehicles alive at once",
+                             "simulated seconds per wall second",
                              "peak memory"})
         EXPECT_EQ(s.count(name), 1u) << name << " missing from\n" << r.out;
     std::smatch m;
