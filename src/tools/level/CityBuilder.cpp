@@ -122,6 +122,12 @@ StreetGrid::Rect CityBuilder::water() const {
     return {q.minX, q.maxX, q.minZ - settings_.harbourLength, q.minZ};
 }
 
+bool CityBuilder::onLand(glm::vec2 local) const {
+    for (const auto& b : grid_.blocks())
+        if (b.kerb.contains(local)) return true;
+    return settings_.harbour && quay().contains(local);
+}
+
 std::vector<CityBuilder::Spawn> CityBuilder::spawns() const {
     const Plan p = plan();
     const auto segments = grid_.segments();
@@ -346,11 +352,6 @@ ObjectData CityBuilder::build() const {
 
     // A lamp at one corner of every junction, the corner turning round the grid.
     {
-        auto onLand = [&](glm::vec2 pt) {
-            for (const auto& b : blocks)
-                if (b.kerb.contains(pt)) return true;
-            return settings_.harbour && quay().contains(pt);
-        };
         ObjectData lamps = T::object("Lamps");
         const std::array<glm::vec2, 4> corners{{{1, 1}, {-1, 1}, {-1, -1}, {1, -1}}};
         int n = 0;

@@ -49,6 +49,8 @@ public:
     /// The quay's deck and the water, local to the root (empty rectangles without a harbour).
     StreetGrid::Rect quay() const;
     StreetGrid::Rect water() const;
+    /// Whether a point (local, on the ground) lies on a pavement or the quay.
+    bool onLand(glm::vec2 local) const;
 
 private:
     /// Spawn segments and roadworks segments, drawn once so build() and spawns() agree.

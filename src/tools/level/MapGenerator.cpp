@@ -15,6 +15,7 @@
 #include "content/SceneLoader.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/Reflection.hpp"
+#include "tools/level/LaneNetwork.hpp"
 
 namespace rideout {
 namespace fs = std::filesystem;
@@ -131,7 +132,18 @@ std::optional<std::vector<ObjectData>> MapGenerator::roots(std::string& error) {
         T::add(marks, "Skidmarks");
         roots.push_back(std::move(marks));
     }
-    roots.push_back(T::object("AIContoller"));
+    {
+        // The traffic root: the registry, and each map's lane network.
+        ObjectData traffic = T::object("AIContoller");
+        T::add(traffic, "AIContoller",
+               {{"AIVehicle", T::record({{"maxVehicles", T::whole(8)},
+                                         {"minSideLength", T::number(4.5)},
+                                         {"maxSideLength", T::number(5.0)},
+                                         {"AIVehicleTemplates", T::list({T::text("template:DeliveryVan")})}})}});
+        traffic.children.push_back(LaneNetwork(first).build());
+        traffic.children.push_back(LaneNetwork(second).build());
+        roots.push_back(std::move(traffic));
+    }
     roots.push_back(first.build());
     roots.push_back(second.build());
     // Last of the generated roots, so everything it looks up at creation has woken before it.
@@ -226,6 +238,25 @@ bool MapGenerator::mergeUi(std::vector<ObjectData>& roots, std::string& error) c
     return true;
 }
 
+void MapGenerator::keepTemplates(Value& value, const std::string& where, const SceneLoader& loader) {
+    static const std::string prefix = "template:";
+    if (value.kind == Value::Kind::Record) {
+        for (auto& [name, v] : value.fields) keepTemplates(v, where + "." + name, loader);
+        return;
+    }
+    if (value.kind != Value::Kind::Array) return;
+    std::vector<Value> kept;
+    for (auto& item : value.items) {
+        if (item.kind == Value::Kind::String && item.text.rfind(prefix, 0) == 0 &&
+            !loader.hasTemplate(item.text.substr(prefix.size()))) {
+            omissions_.push_back(where + " " + item.text + " (no such template)");
+            continue;
+        }
+        kept.push_back(std::move(item));
+    }
+    value.items = std::move(kept);
+}
+
 void MapGenerator::trim(ObjectData& object, const std::string& path) {
     auto& list = object.components;
     for (auto it = list.begin(); it != list.end();) {
@@ -248,16 +279,8 @@ std::optional<std::string> MapGenerator::generate(std::string& error) {
     SceneLoader loader(contentDir_);
     // Template references stay only for templates that exist, so the file loads before they do.
     for (auto& r : *list)
-        if (auto* gm = T::component(r, "GameManager"); gm && T::field(*gm, "carTemplates")) {
-            std::vector<Value> kept;
-            for (const auto& t : T::field(*gm, "carTemplates")->items) {
-                if (loader.hasTemplate(t.text.substr(std::string("template:").size())))
-                    kept.push_back(t);
-                else
-                    omissions_.push_back("/" + r.name + ": GameManager.carTemplates " + t.text + " (no such template)");
-            }
-            T::set(*gm, "carTemplates", T::list(std::move(kept)));
-        }
+        for (auto& c : r.components)
+            for (auto& f : c.fields) keepTemplates(f.value, "/" + r.name + ": " + c.type + "." + f.name, loader);
 
     std::string text = ObjectTreeWriter::write(*list);
 

@@ -15,6 +15,8 @@
 
 namespace rideout {
 
+class SceneLoader;
+
 class MapGenerator {
 public:
     static constexpr const char* kUiPart = "scenes/parts/GameUi.json";
@@ -38,6 +40,8 @@ public:
 private:
     bool mergeUi(std::vector<ObjectData>& roots, std::string& error) const;
     void trim(ObjectData& object, const std::string& path);
+    /// Drops the template references in lists that name no template, so the file loads before they exist.
+    void keepTemplates(Value& value, const std::string& where, const SceneLoader& loader);
 
     std::uint32_t seed_;
     std::string contentDir_;

@@ -1,0 +1,43 @@
+#pragma once
+// One map's lane network, laid on its street grid: a side lane (mode 1) on the centreline of every
+// segment with nodes "1" … "N" from kerb line to kerb line, a junction at every crossing whose exits
+// are the end nodes of its segments, signal groups (north-south, east-west) with a traffic light at
+// each stop node on every four-way junction and on the three-way junctions of the outer streets, and
+// parked-car spots on the pavements along the kerbs. docs/maps.md draws it.
+#include <string>
+#include <vector>
+
+#include "content/ObjectData.hpp"
+#include "tools/level/CityBuilder.hpp"
+
+namespace rideout {
+
+class LaneNetwork {
+public:
+    static constexpr float kNodeSpacing = 12.5f;    ///< m, at most, between neighbouring nodes
+    static constexpr float kNodeRadius = 0.5f;      ///< m, the nodes' and spots' trigger spheres
+    static constexpr float kJunctionRadius = 9.0f;  ///< m, `stopDistance`: beyond the 5 m side offset
+    static constexpr float kSignalPhase = 10.0f;    ///< s, `TrafficTime`
+    static constexpr float kSpotFromKerb = 2.0f;    ///< m, a parked car's centre behind the kerb line
+
+    explicit LaneNetwork(const CityBuilder& city);
+
+    /// The map's group under "AIContoller" (named after the map's root, at its origin) with its
+    /// Paths, Ways, Parked and Lights.
+    ObjectData build() const;
+
+    /// Absolute path of the group build() makes.
+    std::string groupPath() const;
+    /// Whether the junction runs a signal cycle.
+    bool signalled(int avenue, int street) const;
+
+private:
+    std::string lanePath(std::size_t segment) const;
+    std::string nodePath(std::size_t segment, int node) const;
+    std::string junctionPath(int avenue, int street) const;
+    int nodeCount() const;
+
+    const CityBuilder& city_;
+};
+
+}  // namespace rideout

@@ -1,0 +1,171 @@
+// The lane network check: a sound network passes, and each way of breaking it is reported as
+// "FILE: PATH: REASON" at the object that is wrong.
+#include "tools/level/NetworkCheck.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "NetworkFixture.hpp"
+#include "tools/level/TreeEdit.hpp"
+
+namespace rideout {
+namespace {
+
+using T = TreeEdit;
+using testing::NetworkContent;
+
+ComponentData& part(std::vector<ObjectData>& roots, const std::string& path, const std::string& type) {
+    ObjectData* o = T::find(roots, path);
+    EXPECT_NE(o, nullptr) << path;
+    ComponentData* c = o ? T::component(*o, type) : nullptr;
+    EXPECT_NE(c, nullptr) << path << " " << type;
+    static ComponentData none;
+    return c ? *c : none;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += l + "\n";
+    return out;
+}
+
+TEST(NetworkCheck, ASoundNetworkHasNoFaults) {
+    NetworkContent content;
+    const auto roots = testing::parseNetwork(testing::networkFixture());
+    const auto faults = NetworkCheck("fixture.json", content.str()).check(roots);
+    EXPECT_TRUE(faults.empty()) << joined(faults);
+}
+
+TEST(NetworkCheck, EachFaultIsReportedAtItsPlace) {
+    const std::string lane = "/AIContoller/Path-1";
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<ObjectData>&)> breakIt;
+        std::string path;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"a node named out of place", [&](auto& r) { T::find(r, lane + "/2")->name = "B"; }, lane + "/B", "must be \"2\""},
+        {"a missing link", [&](auto& r) { T::set(part(r, lane + "/2", "VehicleWay"), "way_next", Value::null()); },
+         lane + "/2", "VehicleWay.way_next is not set"},
+        {"a link to nothing", [&](auto& r) { T::set(part(r, lane + "/2", "VehicleWay"), "way_next", T::text(lane + "/9")); },
+         lane + "/2", "not in the file"},
+        {"interior links out of order",
+         [&](auto& r) { T::set(part(r, lane + "/2", "VehicleWay"), "way_next", T::text(lane + "/1")); }, lane + "/2",
+         "must be the next node"},
+        {"a lane that starts at a node",
+         [&](auto& r) { T::set(part(r, lane + "/1", "VehicleWay"), "way_before", T::text(lane + "/3")); }, lane + "/1",
+         "first node must lead to a junction"},
+        {"a lane node outside a lane",
+         [&](auto& r) { T::find(r, "/AIContoller/Ways")->children.push_back(T::find(r, lane)->children[1]); },
+         "/AIContoller/Ways/2", "must be a child of a lane"},
+        {"ways above 4", [](auto& r) { T::set(part(r, "/AIContoller/Ways/Way-1", "VehicleWays"), "ways", T::whole(5)); },
+         "/AIContoller/Ways/Way-1", "ways is 5"},
+        {"an exit in use left unset",
+         [](auto& r) { T::set(part(r, "/AIContoller/Ways/Way-1", "VehicleWays"), "ways", T::whole(2)); },
+         "/AIContoller/Ways/Way-1", "way2 is not set, but ways is 2"},
+        {"an exit inside a lane",
+         [&](auto& r) { T::set(part(r, "/AIContoller/Ways/Way-1", "VehicleWays"), "way1", T::text(lane + "/2")); },
+         "/AIContoller/Ways/Way-1", "not the first or last node of a lane"},
+        {"an exit whose end leads elsewhere",
+         [&](auto& r) { T::set(part(r, "/AIContoller/Ways/Way-1", "VehicleWays"), "way1", T::text(lane + "/3")); },
+         "/AIContoller/Ways/Way-1", "does not lead back here"},
+        {"a lane end its junction does not list",
+         [&](auto& r) { T::set(part(r, "/AIContoller/Ways/Way-2", "VehicleWays"), "way1", Value::null()); }, lane + "/3",
+         "does not list it among its exits"},
+        {"a signal group holding a junction",
+         [](auto& r) {
+             T::set(part(r, "/AIContoller/Ways/Way-2", "VehicleWays"), "TrafficWays1",
+                    T::list({T::text("/AIContoller/Ways/Way-1")}));
+         },
+         "/AIContoller/Ways/Way-2", "TrafficWays1[0] names /AIContoller/Ways/Way-1, which is not a lane node"},
+        {"a traffic light on a junction",
+         [](auto& r) { T::set(part(r, "/AIContoller/Light-1", "TrafficLight"), "Way", T::text("/AIContoller/Ways/Way-1")); },
+         "/AIContoller/Light-1", "not a lane node"},
+        {"a junction radius inside the side offset",
+         [](auto& r) { T::set(part(r, "/AIContoller/Ways/Way-1", "VehicleWays"), "stopDistance", T::number(5.5)); },
+         "/AIContoller/Ways/Way-1", "stopDistance 5.5 m does not exceed the largest side offset 5 m"},
+        {"a wider side offset than the radii allow",
+         [](auto& r) {
+             T::component(*T::find(r, "/AIContoller"), "AIContoller")->fields[0].value.fields[0].second = T::number(8.5);
+         },
+         "/AIContoller/Ways/Way-1", "largest side offset 8.5 m"},
+        {"a node without a collider",
+         [&](auto& r) { T::find(r, lane + "/2")->components.pop_back(); }, lane + "/2", "has no collider"},
+        {"a node off the Waypoints layer", [&](auto& r) { T::find(r, lane + "/2")->layer = 0; }, lane + "/2",
+         "not \"Waypoints\""},
+        {"a solid spot", [](auto& r) { T::set(part(r, "/AIContoller/Spot-1", "SphereCollider"), "trigger", T::flag(false)); },
+         "/AIContoller/Spot-1", "is not a trigger"},
+        {"a spot outside the traffic root",
+         [](auto& r) {
+             ObjectData spot = *T::find(r, "/AIContoller/Spot-1");
+             r.push_back(spot);
+         },
+         "/Spot-1", "not under the traffic root"},
+        {"no registry on the traffic root", [](auto& r) { T::find(r, "/AIContoller")->components.clear(); },
+         "/AIContoller", "has no AIContoller"},
+        {"no traffic root", [](auto& r) { r.front().name = "Traffic"; }, "(top level)", "no root object named \"AIContoller\""},
+    };
+    NetworkContent content;
+    for (const auto& c : cases) {
+        auto roots = testing::parseNetwork(testing::networkFixture());
+        c.breakIt(roots);
+        const auto faults = NetworkCheck("fixture.json", content.str()).check(roots);
+        const std::string expected = "fixture.json: " + c.path + ": ";
+        const bool found = std::any_of(faults.begin(), faults.end(), [&](const std::string& f) {
+            return f.rfind(expected, 0) == 0 && f.find(c.reason) != std::string::npos;
+        });
+        EXPECT_TRUE(found) << c.what << ": expected " << expected << "..." << c.reason << "\ngot:\n" << joined(faults);
+    }
+}
+
+TEST(NetworkCheck, TheTemplatesNodeRadiusMustClearTheSideOffset) {
+    NetworkContent tight(5.0);
+    const auto roots = testing::parseNetwork(testing::networkFixture());
+    const auto faults = NetworkCheck("fixture.json", tight.str()).check(roots);
+    ASSERT_EQ(faults.size(), 1u) << joined(faults);
+    EXPECT_EQ(faults[0], "fixture.json: /AIContoller: template:Van: AIVehicle.nextPointDistance 5 m does not exceed the "
+                         "largest side offset 5 m by 1 m");
+
+    testing::TempDir empty;
+    const auto missing = NetworkCheck("fixture.json", empty.str()).check(roots);
+    ASSERT_EQ(missing.size(), 1u) << joined(missing);
+    EXPECT_NE(missing[0].find("Van.json: cannot be read"), std::string::npos) << missing[0];
+}
+
+TEST(NetworkCheck, AJunctionNoVehicleCanReachIsReported) {
+    // A second junction whose only exit leads to the first, and which nothing leads to: vehicles
+    // that start there leave, but none ever comes back.
+    auto roots = testing::parseNetwork(testing::networkFixture());
+    ObjectData lane = *T::find(roots, "/AIContoller/Path-1");
+    lane.name = "Path-2";
+    for (auto& node : lane.children)
+        for (auto& f : T::component(node, "VehicleWay")->fields)
+            if (f.value.text.rfind("/AIContoller/Path-1/", 0) == 0) f.value.text.replace(18, 1, "2");
+    T::set(*T::component(lane.children.front(), "VehicleWay"), "way_before", T::text("/AIContoller/Ways/Way-3"));
+    T::find(roots, "/AIContoller")->children.push_back(lane);
+    ObjectData third = *T::find(roots, "/AIContoller/Ways/Way-1");
+    third.name = "Way-3";
+    T::set(*T::component(third, "VehicleWays"), "way1", T::text("/AIContoller/Path-2/1"));
+    T::find(roots, "/AIContoller/Ways")->children.push_back(third);
+    // Way-2 lists the new lane's far end as a second exit, so every lane end is an entry.
+    ComponentData& second = part(roots, "/AIContoller/Ways/Way-2", "VehicleWays");
+    T::set(second, "ways", T::whole(2));
+    T::set(second, "way2", T::text("/AIContoller/Path-2/3"));
+    // That exit leads back to Way-3, so Way-3 is reachable again: the network is whole.
+    NetworkContent content;
+    EXPECT_TRUE(NetworkCheck("fixture.json", content.str()).check(roots).empty())
+        << joined(NetworkCheck("fixture.json", content.str()).check(roots));
+
+    // Path-2 made one-way into Way-2 only: its far end now leads to Way-1, which does not list it.
+    T::set(second, "ways", T::whole(1));
+    const auto faults = NetworkCheck("fixture.json", content.str()).check(roots);
+    EXPECT_NE(joined(faults).find("fixture.json: /AIContoller/Ways/Way-3: no vehicle from /AIContoller/Ways/Way-1 ever "
+                                  "reaches this junction"),
+              std::string::npos)
+        << joined(faults);
+}
+
+}  // namespace
+}  // namespace rideout
