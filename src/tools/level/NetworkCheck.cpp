@@ -43,6 +43,7 @@ public:
         root();
         for (const auto& o : graph_.objects()) object(o);
         radii();
+        spawners();
         reachability();
         return std::move(faults_);
     }
@@ -223,6 +224,33 @@ private:
                 for (const auto& c : o.children) walk(c);
             };
             for (const auto& o : *tree) walk(o);
+        }
+    }
+
+    // The spawner rides on the motorcycles: its sphere search must see the nodes' layer.
+    void spawners() {
+        for (const auto& r : graph_.roots()) {
+            const ComponentData* gm = T::component(r, "GameManager");
+            const Value* list = gm ? T::field(*gm, "carTemplates") : nullptr;
+            if (!list || list->kind != Value::Kind::Array) continue;
+            for (const auto& item : list->items) {
+                const std::string ref = LaneGraph::reference(&item);
+                if (ref.rfind("template:", 0) != 0) continue;
+                std::string error;
+                const auto tree = ObjectTreeReader::read(contentDir_ + "/templates/" + ref.substr(9) + ".json", error);
+                if (!tree) continue;  // the loader reports a missing template
+                std::function<void(const ObjectData&)> walk = [&](const ObjectData& o) {
+                    if (const ComponentData* c = T::component(o, "CreateAIVehicle")) {
+                        const double mask = numberOr(c, "PointMask", -1.0);
+                        const auto bits = static_cast<unsigned long long>(mask < 0 ? 0xffffffffu : mask);
+                        if (!(bits & (1ull << LaneGraph::waypointsLayer())))
+                            fault("/" + r.name, ref + ": CreateAIVehicle.PointMask " + metres(mask) +
+                                                    " leaves out the layer \"Waypoints\", so its spawner finds no node");
+                    }
+                    for (const auto& c : o.children) walk(c);
+                };
+                for (const auto& o : *tree) walk(o);
+            }
         }
     }
 

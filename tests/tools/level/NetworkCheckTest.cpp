@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 #include "NetworkFixture.hpp"
@@ -132,6 +133,28 @@ TEST(NetworkCheck, TheTemplatesNodeRadiusMustClearTheSideOffset) {
     const auto missing = NetworkCheck("fixture.json", empty.str()).check(roots);
     ASSERT_EQ(missing.size(), 1u) << joined(missing);
     EXPECT_NE(missing[0].find("Van.json: cannot be read"), std::string::npos) << missing[0];
+}
+
+TEST(NetworkCheck, TheMotorcyclesSpawnerMustSearchTheWaypointsLayer) {
+    NetworkContent content;
+    auto roots = testing::parseNetwork(testing::networkFixture());
+    ObjectData gm = T::object("GameManager");
+    T::add(gm, "GameManager", {{"carTemplates", T::list({T::text("template:Bike")})}});
+    roots.push_back(gm);
+    for (const char* mask : {"4", "6", "1"}) {
+        std::ofstream(content.dir / "templates" / "Bike.json")
+            << R"({ "objects": [ { "name": "Player", "children": [ { "name": "Spawner", "components": [
+                   { "type": "CreateAIVehicle", "fields": { "PointMask": )"
+            << mask << " } } ] } ] } ] }";
+        const auto faults = NetworkCheck("fixture.json", content.str()).check(roots);
+        if (std::string(mask) == "1") {
+            ASSERT_EQ(faults.size(), 1u) << joined(faults);
+            EXPECT_EQ(faults[0], "fixture.json: /GameManager: template:Bike: CreateAIVehicle.PointMask 1 leaves out the "
+                                 "layer \"Waypoints\", so its spawner finds no node");
+        } else {
+            EXPECT_TRUE(faults.empty()) << mask << ": " << joined(faults);
+        }
+    }
 }
 
 TEST(NetworkCheck, AJunctionNoVehicleCanReachIsReported) {
