@@ -151,6 +151,16 @@ TEST_F(MapGeneratorTest, TheSameSeedWritesTheSameFile) {
     EXPECT_NE(*ta, *tc);
 }
 
+// The committed scene is the generator's output: a change to the generator, the UI part or the
+// templates that is not followed by a regeneration shows here.
+TEST(ShippedScene, IsWhatTheGeneratorWrites) {
+    std::string error;
+    const auto text = MapGenerator(7, RIDEOUT_CONTENT_ROOT).generate(error);
+    ASSERT_TRUE(text) << error;
+    EXPECT_TRUE(*text == readText(fs::path(RIDEOUT_CONTENT_ROOT) / "scenes" / "Game.json"))
+        << "data/scenes/Game.json is out of date: run build/rideout-level generate --seed 7 --out data/scenes/Game.json";
+}
+
 TEST_F(MapGeneratorTest, TheUiPartAddsItsObjectsAndFillsTheRideManagersFields) {
     writePart(R"({
       "objects": [ { "name": "Canvas", "children": [ { "name": "TapToStart" } ] } ],
