@@ -478,7 +478,9 @@ void BikeControl::groundContact(WheelComponent& w, std::size_t index, float dt) 
         if (!anyContact && body) {
             body->setCenterOfMass({0.0f, 0.2f, 0.0f});
             body->angularDrag = 1.0f;
-            body->addForce({0.0f, -kAirPush, 0.0f});
+            // After a crash the wheel colliders are off and report no ground even where the
+            // motorcycle lies on its wheels' own colliders: pulled down then, it sinks into the road.
+            if (!crash) body->addForce({0.0f, -kAirPush, 0.0f});
         }
     } else {
         if (!bikeParticles.brakeParticleTemplate.empty()) {

@@ -3,6 +3,7 @@
 // airborne pull-down, the crash colliders and the speed-dependent steering lock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "BikeRig.hpp"
@@ -218,6 +219,26 @@ TEST(BikeChassis, ACrashSwapsToTheWheelsOwnCollidersAndFreesTheBody) {
     // The centre goes to the origin, then the disabled wheels read airborne and lift it.
     EXPECT_EQ(rig.body->centerOfMass, glm::vec3(0.0f, 0.2f, 0.0f));
     EXPECT_FLOAT_EQ(rig.body->angularDrag, 1.0f);
+}
+
+TEST(BikeChassis, ACrashedMotorcycleLiesOnItsWheelsNotInTheRoad) {
+    BikeRig rig;
+    // A long road box whose centre lies far off, as the test track's: pressed hard, contacts with it
+    // give way.
+    SceneObject& road = rig.engine.createObject("Road");
+    road.transform().setPosition({30.0f, 99.0f, 540.0f});  // its top at y 99.5, under the rig at 100
+    road.add<BoxCollider>().size = {120.0f, 1.0f, 1600.0f};
+    rig.root->transform().setRotation(glm::angleAxis(glm::radians(80.0f), glm::vec3(0.0f, 0.0f, 1.0f)));
+    rig.bike->crash = true;
+    float lowest = 1e9f;
+    for (int i = 0; i < 180; ++i) {
+        rig.engine.frame(Time::kPhysicsStep);
+        if (i >= 60)
+            for (Transform* w : {rig.wheelFront, rig.wheelBack}) lowest = std::min(lowest, w->position().y);
+    }
+    for (Transform* w : {rig.wheelFront, rig.wheelBack}) EXPECT_TRUE(w->object().get<Collider>()->enabled());
+    // The wheels' own spheres (0.3 m) rest on the road rather than sunk into it.
+    EXPECT_GT(lowest, 99.5f + 0.3f - 0.03f);
 }
 
 TEST(BikeChassis, SteeringLockNarrowsAboveThirty) {
