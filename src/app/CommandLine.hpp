@@ -8,6 +8,8 @@ namespace rideout {
 
 class CommandLine {
 public:
+    static constexpr const char* kVersion = "0.1.0";
+
     struct Options {
         bool headless = false;
         bool console = false;

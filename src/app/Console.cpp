@@ -8,6 +8,7 @@
 
 #include "app/Program.hpp"
 #include "platform/core/Log.hpp"
+#include "platform/backend/desktop/DesktopInput.hpp"
 #include "platform/core/Reflection.hpp"
 #include "platform/math/Euler.hpp"
 
@@ -18,6 +19,13 @@ const char* const kObjectFields[] = {"active", "name", "tag", "layer", "position
                                      "localEulerAngles"};
 
 std::string fail(const std::string& why) { return "error: " + why; }
+
+/// The player's text in quotes that cannot be mistaken for its own: double quotes, or single ones
+/// around text that holds a double quote (an unterminated string would read ""abc").
+std::string quoted(const std::string& text) {
+    const char q = text.find('"') == std::string::npos ? '"' : '\'';
+    return q + text + q;
+}
 
 bool isObjectField(const std::string& name) {
     for (const char* f : kObjectFields)
@@ -287,7 +295,7 @@ std::string Console::set(Words& w) {
     SceneObject* o = object(path, error);
     if (!o) return fail(error);
     auto value = Value::parse(text, error);
-    if (!value) return fail("bad value \"" + text + "\": " + error);
+    if (!value) return fail("bad value " + quoted(text) + ": " + error);
     if (isObjectField(field)) {
         const std::string why = setObjectField(*o, field, *value);
         return why.empty() ? "ok" : fail(why);
@@ -332,7 +340,7 @@ std::string Console::call(Words& w) {
     } else {
         if (argText.empty()) return fail(spec + " takes one argument: " + argKindName(op->arg));
         auto parsed = Value::parse(argText, error);
-        if (!parsed) return fail("bad argument \"" + argText + "\": " + error);
+        if (!parsed) return fail("bad argument " + quoted(argText) + ": " + error);
         arg = *parsed;
     }
     Value result;
@@ -371,7 +379,8 @@ std::string Console::prefs(Words& w) {
         std::string error;
         auto v = Value::parse(text, error);
         if (!v || v->kind != Value::Kind::String)
-            return fail("prefs set-string takes a string in double quotes, not \"" + text + "\"");
+            return fail("prefs set-string takes a string in double quotes, not " + quoted(text) +
+                        (v ? "" : " (" + error + ")"));
         p.setString(key, v->text);
         return "ok";
     }
@@ -386,6 +395,9 @@ std::string Console::key(Words& w) {
     for (char ch : name)
         if (std::isupper(static_cast<unsigned char>(ch)))
             return fail("key names are lower case, as \"left shift\" or \"a\", not \"" + name + "\"");
+    if (!DesktopInput::isHeldName(name))
+        return fail("no key named \"" + name + "\" (\"a\", \"7\", \"space\", \"escape\", \"page up\", \"left shift\", "
+                    "\"gamepad start\"; docs/desktop.md lists them)");
     ScriptedInput& input = program_.engine().input().scripted();
     if (dir == "down") input.keyDown(name);
     else input.keyUp(name);

@@ -224,6 +224,11 @@ TEST_F(RideoutProgram, RefusesBadArguments) {
         {{"--after", "2"}, "--screenshot"},
         {{"--demo", "5", "--bike", "9"}, "--bike"},
         {{"--headless", "--scene", "Nowhere", "--frames", "1"}, "--scene: scene \"Nowhere\" is not in the build list"},
+        {{"--demo", "abc"}, "--demo: \"abc\" is not a number of seconds above 0"},
+        {{"--demo", "0"}, "--demo: \"0\" is not a number of seconds above 0"},
+        {{"--bench-render", "-1"}, "--bench-render: \"-1\" is not a whole number of frames above 0"},
+        // Checked before any riding: a headless demo has no picture to take.
+        {{"--demo", "600", "--screenshot", "shot.png"}, "--screenshot: a demo draws only with --window"},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -236,8 +241,19 @@ TEST_F(RideoutProgram, RefusesBadArguments) {
         EXPECT_EQ(p.readRest(), "");
         EXPECT_EQ(p.wait(), 2);
         EXPECT_NE(errors().find(c.stderrFragment), std::string::npos) << errors();
+        EXPECT_LT(errors().size(), 300u) << "a short message";
         EXPECT_FALSE(fs::exists(data()));
     }
+}
+
+TEST_F(RideoutProgram, SaysItsVersion) {
+    RideoutProcess p({"--version", "--data-dir", data().string()}, env(), tmp / "stderr.txt");
+    p.closeInput();
+    const std::string out = p.readRest();
+    EXPECT_EQ(out.rfind("rideout ", 0), 0u) << out;
+    EXPECT_NE(out.find_first_of("0123456789"), std::string::npos) << out;
+    EXPECT_EQ(p.wait(), 0) << errors();
+    EXPECT_FALSE(fs::exists(data()));
 }
 
 TEST_F(RideoutProgram, ABadDataFileStopsTheBootAndWritesNothing) {

@@ -100,13 +100,38 @@ std::string DesktopInput::axisName(int axis) {
     }
 }
 
+bool DesktopInput::isHeldName(const std::string& name) {
+    static const std::set<std::string> names = [] {
+        std::set<std::string> all{"mouse left", "mouse right", "mouse middle"};
+        // Keys that type a character have it as their code; the others are made from their scan
+        // code, so the names are known before (and without) a window.
+        for (SDL_Keycode key = ' '; key <= '~'; ++key)
+            if (auto n = keyName(key); !n.empty()) all.insert(n);
+        for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc)
+            if (auto n = keyName(SDL_SCANCODE_TO_KEYCODE(sc)); !n.empty()) all.insert(n);
+        for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+            if (auto n = buttonName(b); !n.empty()) all.insert(n);
+        for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a) {
+            const std::string n = axisName(a);
+            if (a == SDL_CONTROLLER_AXIS_TRIGGERLEFT || a == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
+                all.insert(n);
+            } else {
+                all.insert(n + "+");
+                all.insert(n + "-");
+            }
+        }
+        return all;
+    }();
+    return names.count(name) != 0;
+}
+
 bool DesktopInput::handleEvent(const SDL_Event& e) {
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const std::string name = keyName(e.key.keysym.sym);
             if (name.empty()) return true;
-            if (e.type == SDL_KEYDOWN) keys_.insert(name);
+            if (e.type == SDL_KEYDOWN) press(name);
             else keys_.erase(name);
             return true;
         }
@@ -117,13 +142,16 @@ bool DesktopInput::handleEvent(const SDL_Event& e) {
                                : e.button.button == SDL_BUTTON_MIDDLE ? "mouse middle"
                                                                       : nullptr;
             if (!name) return true;
-            if (e.type == SDL_MOUSEBUTTONDOWN) keys_.insert(name);
+            if (e.type == SDL_MOUSEBUTTONDOWN) press(name);
             else keys_.erase(name);
             return true;
         }
         case SDL_CONTROLLERDEVICEADDED: addPad(e.cdevice.which); return true;
         case SDL_CONTROLLERDEVICEREMOVED: removePad(e.cdevice.which); return true;
-        case SDL_CONTROLLERBUTTONDOWN: pads_[e.cbutton.which].buttons.insert(e.cbutton.button); return true;
+        case SDL_CONTROLLERBUTTONDOWN:
+            pads_[e.cbutton.which].buttons.insert(e.cbutton.button);
+            if (auto name = buttonName(e.cbutton.button); !name.empty()) tapped_.insert(name);
+            return true;
         case SDL_CONTROLLERBUTTONUP: pads_[e.cbutton.which].buttons.erase(e.cbutton.button); return true;
         case SDL_CONTROLLERAXISMOTION:
             if (e.caxis.axis < SDL_CONTROLLER_AXIS_MAX)
@@ -133,8 +161,14 @@ bool DesktopInput::handleEvent(const SDL_Event& e) {
     }
 }
 
+void DesktopInput::press(const std::string& name) {
+    keys_.insert(name);
+    tapped_.insert(name);
+}
+
 void DesktopInput::releaseAll() {
     keys_.clear();
+    tapped_.clear();
     for (auto& [id, pad] : pads_) {
         pad.buttons.clear();
         pad.axes.fill(0.0f);
@@ -168,6 +202,9 @@ void DesktopInput::removePad(SDL_JoystickID id) {
 
 void DesktopInput::poll(InputState& state) {
     state.keysHeld.insert(keys_.begin(), keys_.end());
+    // Pressed and released again since the last frame: still held for this one.
+    state.keysHeld.insert(tapped_.begin(), tapped_.end());
+    tapped_.clear();
     std::array<float, SDL_CONTROLLER_AXIS_MAX> axes{};
     for (const auto& [id, pad] : pads_) {
         for (int b : pad.buttons)

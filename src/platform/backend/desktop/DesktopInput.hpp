@@ -2,6 +2,7 @@
 // Keyboard, mouse buttons and game controllers as the engine's input source. Keys and buttons
 // become held names ("a", "page up", "left shift", "mouse left", "gamepad a"); sticks and triggers
 // become analog values ("gamepad left x") and, past half travel, held names ("gamepad left x+").
+// A key or button pressed and released between two frames still counts as held in the next one.
 // docs/desktop.md lists every name.
 #include <SDL.h>
 
@@ -27,6 +28,8 @@ public:
     static std::string buttonName(int button);
     /// "gamepad left x", "gamepad right trigger"...; empty for an unknown axis.
     static std::string axisName(int axis);
+    /// Whether `name` is one of the held names this source can report.
+    static bool isHeldName(const std::string& name);
 
     /// Takes one SDL event; true when it was keyboard, mouse button or controller input.
     bool handleEvent(const SDL_Event& event);
@@ -47,10 +50,12 @@ private:
         std::set<int> buttons;
         std::array<float, SDL_CONTROLLER_AXIS_MAX> axes{};
     };
+    void press(const std::string& name);
     void addPad(int deviceIndex);
     void removePad(SDL_JoystickID id);
 
     std::set<std::string> keys_;
+    std::set<std::string> tapped_;  ///< keys and buttons pressed since the last poll
     std::map<SDL_JoystickID, Pad> pads_;
 };
 

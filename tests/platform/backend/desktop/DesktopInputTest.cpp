@@ -70,6 +70,58 @@ TEST(DesktopInput, HeldKeysReachTheEngineInputUntilReleased) {
     EXPECT_FALSE(input.key("d"));
 }
 
+SDL_Event mouseButton(Uint32 type, Uint8 button) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = button;
+    return e;
+}
+
+// A quick tap, pressed and released between two frames, counts in the next frame and only there.
+TEST(DesktopInput, ATapBetweenTwoFramesCountsInTheNext) {
+    struct Case {
+        const char* name;
+        SDL_Event down, up;
+    };
+    const Case cases[] = {
+        {"escape", keyEvent(SDL_KEYDOWN, SDLK_ESCAPE), keyEvent(SDL_KEYUP, SDLK_ESCAPE)},
+        {"page up", keyEvent(SDL_KEYDOWN, SDLK_PAGEUP), keyEvent(SDL_KEYUP, SDLK_PAGEUP)},
+        {"c", keyEvent(SDL_KEYDOWN, SDLK_c), keyEvent(SDL_KEYUP, SDLK_c)},
+        {"mouse left", mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT), mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT)},
+        {"gamepad start", padButton(SDL_CONTROLLERBUTTONDOWN, 3, SDL_CONTROLLER_BUTTON_START),
+         padButton(SDL_CONTROLLERBUTTONUP, 3, SDL_CONTROLLER_BUTTON_START)},
+        {"gamepad a", padButton(SDL_CONTROLLERBUTTONDOWN, 3, SDL_CONTROLLER_BUTTON_A),
+         padButton(SDL_CONTROLLERBUTTONUP, 3, SDL_CONTROLLER_BUTTON_A)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesktopInput source;
+        Input input;
+        input.addSource(&source);
+        input.sample(1.0f / 60);
+        source.handleEvent(c.down);
+        source.handleEvent(c.up);
+        input.sample(1.0f / 60);
+        EXPECT_TRUE(input.keyDown(c.name));
+        EXPECT_TRUE(input.key(c.name));
+        input.sample(1.0f / 60);
+        EXPECT_FALSE(input.key(c.name)) << "released";
+        EXPECT_FALSE(input.keyDown(c.name));
+
+        // Held across frames it stays held, and a tap while lost focus is forgotten.
+        source.handleEvent(c.down);
+        input.sample(1.0f / 60);
+        input.sample(1.0f / 60);
+        EXPECT_TRUE(input.key(c.name));
+        EXPECT_FALSE(input.keyDown(c.name));
+        source.handleEvent(c.up);
+        source.handleEvent(c.down);
+        source.releaseAll();
+        input.sample(1.0f / 60);
+        EXPECT_FALSE(input.key(c.name));
+    }
+}
+
 TEST(DesktopInput, ControllerButtonsAndSticksReadAsNamesAndValues) {
     DesktopInput source;
     Input input;
