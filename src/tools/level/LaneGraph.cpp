@@ -1,6 +1,7 @@
 #include "tools/level/LaneGraph.hpp"
 
 #include <algorithm>
+#include <glm/gtx/euler_angles.hpp>
 #include <set>
 
 #include "platform/physics/LayerTable.hpp"
@@ -11,13 +12,18 @@ namespace rideout {
 using T = TreeEdit;
 
 LaneGraph::LaneGraph(const std::vector<ObjectData>& roots) : roots_(roots) {
-    for (const auto& r : roots) index(r, "/" + r.name, nullptr);
+    for (const auto& r : roots) index(r, "/" + r.name, nullptr, glm::mat4(1.0f));
 }
 
-void LaneGraph::index(const ObjectData& o, const std::string& path, const ObjectData* parent) {
+void LaneGraph::index(const ObjectData& o, const std::string& path, const ObjectData* parent,
+                      const glm::mat4& parentWorld) {
+    // Roll (z), then pitch (x), then yaw (y), as the engine turns an object.
+    const glm::vec3 r = glm::radians(o.rotation);
+    const glm::mat4 world = parentWorld * glm::translate(glm::mat4(1.0f), o.position) *
+                            glm::eulerAngleYXZ(r.y, r.x, r.z) * glm::scale(glm::mat4(1.0f), o.scale);
     byPath_.emplace(path, objects_.size());  // the first of equal names, as an unindexed path finds it
-    objects_.push_back({path, &o, parent});
-    for (const auto& c : o.children) index(c, path + "/" + c.name, &o);
+    objects_.push_back({path, &o, parent, world});
+    for (const auto& c : o.children) index(c, path + "/" + c.name, &o, world);
 }
 
 const LaneGraph::Entry* LaneGraph::entry(const std::string& path) const {

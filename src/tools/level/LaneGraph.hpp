@@ -2,6 +2,7 @@
 // A scene's objects by path, with what the lane network tools ask of them: which objects are lane
 // nodes, lane ends and junctions, what a junction lists as its exits, and which junctions a vehicle
 // can reach from which.
+#include <glm/glm.hpp>
 #include <map>
 #include <string>
 #include <utility>
@@ -17,6 +18,8 @@ public:
         std::string path;
         const ObjectData* data;
         const ObjectData* parent;  ///< nullptr for a root
+        glm::mat4 world;           ///< the object's pose in the scene, as the transforms compose
+        glm::vec3 position() const { return glm::vec3(world[3]); }
     };
 
     explicit LaneGraph(const std::vector<ObjectData>& roots);
@@ -46,7 +49,7 @@ public:
     static int waypointsLayer();
 
 private:
-    void index(const ObjectData& o, const std::string& path, const ObjectData* parent);
+    void index(const ObjectData& o, const std::string& path, const ObjectData* parent, const glm::mat4& parentWorld);
     std::vector<std::string> exits(const std::string& junction) const;
 
     const std::vector<ObjectData>& roots_;

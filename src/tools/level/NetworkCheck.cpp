@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "content/ObjectTreeReader.hpp"
 #include "tools/level/LaneGraph.hpp"
@@ -139,6 +140,7 @@ private:
         if (mode != 0 && mode != 1 && mode != 2)
             fault(o.path, "VehicleWay.mode " + metres(mode) + " is not a lane mode (0, 1 or 2)");
         trigger(o, "a lane node");
+        passes(o, node);
         // A lane end that leads to a junction is an entry only if that junction lists it.
         for (const char* field : {"way_next", "way_before"}) {
             const std::string to = LaneGraph::reference(T::field(node, field));
@@ -146,6 +148,31 @@ private:
             if (!graph_.listsExit(to, o.path))
                 fault(o.path, std::string("leads to junction ") + to +
                                   ", which does not list it among its exits, so no vehicle ever enters here");
+        }
+    }
+
+    // A vehicle heading for a junction along the lane's last stretch, keeping its side offset, must
+    // come within the junction's radius, or it never arrives.
+    void passes(const LaneGraph::Entry& o, const ComponentData& node) {
+        if (!o.parent || o.parent->children.size() < 2) return;
+        const auto& kids = o.parent->children;
+        const std::string lane = o.path.substr(0, o.path.rfind('/') + 1);
+        // The way into the junction: from node 2 to the first node, from node N-1 to the last.
+        for (const auto& [field, end, neighbour] : {std::tuple{"way_before", &kids.front(), &kids[1]},
+                                                    std::tuple{"way_next", &kids.back(), &kids[kids.size() - 2]}}) {
+            if (end != o.data) continue;
+            const std::string to = LaneGraph::reference(T::field(node, field));
+            const LaneGraph::Entry* j = graph_.entry(to);
+            const LaneGraph::Entry* n = graph_.entry(lane + neighbour->name);
+            if (!j || !n || !T::component(*j->data, "VehicleWays")) continue;
+            const glm::vec3 along = o.position() - n->position();
+            if (glm::length(along) < 1e-3f) continue;
+            const glm::vec3 d = glm::normalize(along), v = j->position() - o.position();
+            const float off = glm::length(v - d * glm::dot(v, d));
+            const double radius = numberOr(T::component(*j->data, "VehicleWays"), "stopDistance", 4.0);
+            if (off + maxSide() >= radius)
+                fault(o.path, "a vehicle keeping its side offset passes junction " + to + " " + metres(off + maxSide()) +
+                                  " m away, outside its stopDistance " + metres(radius) + " m");
         }
     }
 

@@ -5,10 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
-#include <map>
 
-#include <glm/gtx/euler_angles.hpp>
 
 #include "tools/level/LaneGraph.hpp"
 #include "tools/level/TreeEdit.hpp"
@@ -31,27 +28,7 @@ const Colour kBlue{0.1f, 0.3f, 1.0f, 1.0f};
 const Colour kCyan{0.0f, 0.9f, 0.9f, 1.0f};
 const Colour kBlack{0.0f, 0.0f, 0.0f, 1.0f};
 
-struct Placed {
-    const ObjectData* data;
-    std::string path;
-    glm::mat4 world;
-    glm::vec3 position() const { return glm::vec3(world[3]); }
-};
-
-std::vector<Placed> placeAll(const std::vector<ObjectData>& roots) {
-    std::vector<Placed> out;
-    std::function<void(const ObjectData&, const std::string&, const glm::mat4&)> walk =
-        [&](const ObjectData& o, const std::string& path, const glm::mat4& parent) {
-            const glm::vec3 r = glm::radians(o.rotation);
-            const glm::mat4 local = glm::translate(glm::mat4(1.0f), o.position) * glm::eulerAngleYXZ(r.y, r.x, r.z) *
-                                    glm::scale(glm::mat4(1.0f), o.scale);
-            const glm::mat4 world = parent * local;
-            out.push_back({&o, path, world});
-            for (const auto& c : o.children) walk(c, path + "/" + c.name, world);
-        };
-    for (const auto& r : roots) walk(r, "/" + r.name, glm::mat4(1.0f));
-    return out;
-}
+using Placed = LaneGraph::Entry;
 
 // "mesh:road 14x284" → {14, 284}; "mesh:box 4x1x2" → {4, 1, 2}.
 std::vector<float> meshSize(const ObjectData& o, std::string& kind) {
@@ -191,7 +168,8 @@ std::optional<NetworkRender::Picture> NetworkRender::render(const std::vector<Ob
         error = "no GameManager in the scene lists its maps";
         return std::nullopt;
     }
-    const auto all = placeAll(roots);
+    const LaneGraph graph(roots);
+    const auto& all = graph.objects();
     auto inMap = [&](const Placed& p) { return p.path.rfind(mapRoot + "/", 0) == 0; };
 
     // The picture spans the map's riding surfaces and its water.
@@ -231,13 +209,7 @@ std::optional<NetworkRender::Picture> NetworkRender::render(const std::vector<Ob
         }
 
     const float px = scale;  // pixels a metre
-    const LaneGraph graph(roots);
-    std::map<std::string, const Placed*> byPath;
-    for (const auto& p : all) byPath[p.path] = &p;
-    auto at = [&](const std::string& path) -> const Placed* {
-        const auto it = byPath.find(path);
-        return it == byPath.end() ? nullptr : it->second;
-    };
+    auto at = [&](const std::string& path) { return graph.entry(path); };
     auto traffic = [&](const Placed& p) { return p.path.rfind("/AIContoller/", 0) == 0 && inside(p.position()); };
 
     // Lanes, with a thin line from each end to its junction.

@@ -92,6 +92,9 @@ TEST(NetworkCheck, EachFaultIsReportedAtItsPlace) {
              T::component(*T::find(r, "/AIContoller"), "AIContoller")->fields[0].value.fields[0].second = T::number(8.5);
          },
          "/AIContoller/Ways/Way-1", "largest side offset 8.5 m"},
+        {"a junction beside its lane, out of a passing vehicle's reach",
+         [](auto& r) { T::find(r, "/AIContoller/Ways/Way-2")->position = {6.0f, 0.0f, 40.0f}; }, lane + "/3",
+         "passes junction /AIContoller/Ways/Way-2 11 m away, outside its stopDistance 9 m"},
         {"a node without a collider",
          [&](auto& r) { T::find(r, lane + "/2")->components.pop_back(); }, lane + "/2", "has no collider"},
         {"a node off the Waypoints layer", [&](auto& r) { T::find(r, lane + "/2")->layer = 0; }, lane + "/2",
