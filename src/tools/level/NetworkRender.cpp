@@ -236,6 +236,10 @@ std::optional<NetworkRender::Picture> NetworkRender::render(const std::vector<Ob
     for (const auto& p : all) {
         const ComponentData* j = T::component(*p.data, "VehicleWays");
         if (!j || !traffic(p)) continue;
+        // Its arrival radius, as the editor shows it for a selected junction.
+        const Value* radius = T::field(*j, "stopDistance");
+        canvas.ring(canvas.pixel(p.position()), static_cast<float>(radius && radius->kind == Value::Kind::Number ? radius->number : 4.0) * px,
+                    1.5f, {0.5f, 1.0f, 0.5f, 0.8f});
         const Value* s = T::field(*j, "size");
         const float edge = std::max(6.0f, static_cast<float>(s && s->kind == Value::Kind::Number ? s->number : 1.0) * px);
         canvas.square(canvas.pixel(p.position()), edge + 2.0f, kBlack);

@@ -2,7 +2,8 @@
 // A top view of one map of a scene and its lane network, as a picture: streets, pavements, buildings
 // and water from the map's objects; lanes as lines in their `pathColor`; nodes as small squares
 // (red when a stop line or missing a link, green next to a junction, yellow otherwise); junctions as
-// yellow squares of their `size` with their exits ringed in blue; parked-car spots in cyan with their
+// yellow squares of their `size` inside a pale green ring of their `stopDistance`, their exits
+// ringed in blue; parked-car spots in cyan with their
 // heading; traffic lights as dots in the colour their node's stop flag shows. North is up.
 #include <cstdint>
 #include <optional>
