@@ -114,7 +114,7 @@ public:
             for (int x = static_cast<int>(centre.x) - h; x <= static_cast<int>(centre.x) + h; ++x) put(x, y, c);
     }
 
-    NetworkRender::Picture picture() && { return {width_, height_, std::move(rgba_)}; }
+    NetworkRender::Picture picture() && { return {width_, height_, std::move(rgba_), minX_, maxZ_, scale_}; }
 
 private:
     void put(int x, int y, const Colour& c) {

@@ -6,6 +6,7 @@
 // ringed in blue; parked-car spots in cyan with their
 // heading; traffic lights as dots in the colour their node's stop flag shows. North is up.
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,17 @@ public:
     struct Picture {
         int width = 0, height = 0;
         std::vector<std::uint8_t> rgba;
+        float west = 0, north = 0, scale = 1;  ///< the world x and z of the top left corner; pixels a metre
+
+        /// The pixel a world point falls on (x east, y south).
+        glm::ivec2 pixel(const glm::vec3& world) const {
+            return {static_cast<int>((world.x - west) * scale), static_cast<int>((north - world.z) * scale)};
+        }
+        /// Red, green, blue and alpha of a pixel.
+        glm::u8vec4 at(glm::ivec2 p) const {
+            const std::size_t i = (static_cast<std::size_t>(p.y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(p.x)) * 4u;
+            return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+        }
     };
 
     /// Map `map` (1-based, in the order of GameManager.maps); nothing, with `error`, when there is none.

@@ -1,0 +1,52 @@
+// The top view: north up, each marker where its object stands, in the colours the legend gives.
+#include "tools/level/NetworkRender.hpp"
+
+#include <gtest/gtest.h>
+
+#include "content/ObjectTreeWriter.hpp"
+#include "content/ObjectTreeReader.hpp"
+#include "support/TempDir.hpp"
+#include "tools/level/MapGenerator.hpp"
+
+namespace rideout {
+namespace {
+
+TEST(NetworkRender, DrawsTheSecondMapsNetworkWhereItStands) {
+    testing::TempDir content;
+    std::string error;
+    const auto generated = MapGenerator(7, content.str()).roots(error);
+    ASSERT_TRUE(generated) << error;
+    const auto roots = ObjectTreeReader::parse(ObjectTreeWriter::write(*generated), "Game.json", error);
+    ASSERT_TRUE(roots) << error;
+    const auto picture = NetworkRender::render(*roots, 2, error);
+    ASSERT_TRUE(picture) << error;
+
+    const auto settings = MapGenerator::secondMapSettings();
+    const CityBuilder city(settings, 7);
+    const StreetGrid& g = city.grid();
+    auto world = [&](const glm::vec3& local) { return settings.origin + local; };
+    auto colour = [&](const glm::vec3& local) { return picture->at(picture->pixel(world(local))); };
+
+    // A junction: yellow. The middle of a lane, between its nodes: its pathColor, not the road.
+    const glm::u8vec4 junction = colour(g.junction(1, 1));
+    EXPECT_GT(junction.r, 200);
+    EXPECT_GT(junction.g, 200);
+    EXPECT_LT(junction.b, 60);
+    const auto segment = g.segments().front();  // the first avenue lane: orange (1, 0.5, 0)
+    const glm::vec3 between = segment.from + (segment.to - segment.from) * 0.5f + glm::vec3(0, 0, 6.0f);
+    const glm::u8vec4 lane = colour(between);
+    EXPECT_GT(lane.r, 200);
+    EXPECT_NEAR(lane.g, 128, 30);
+    EXPECT_LT(lane.b, 40);
+    // The road beside the lane is dark grey; north is up.
+    const glm::u8vec4 road = colour(between + glm::vec3(3.5f, 0, 0));
+    EXPECT_LT(road.r, 100);
+    EXPECT_EQ(road.r, road.g);
+    EXPECT_LT(picture->pixel(world(g.junction(0, 2))).y, picture->pixel(world(g.junction(0, 0))).y);
+
+    EXPECT_FALSE(NetworkRender::render(*roots, 3, error));
+    EXPECT_NE(error.find("the scene has 2 maps"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace rideout
