@@ -1,5 +1,6 @@
 #include "tools/level/LaneNetwork.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 

@@ -1,7 +1,8 @@
 #pragma once
 // Writes the whole scene "Game": the ride's fixed objects (GameManager, CanvasCotroller, the main
-// camera, the sun, Skidmarks, the traffic root AIContoller), the first map (a harbour city) and the
-// second (a small town 2 km east, inactive until the ride manager picks it), and the hand-written
+// camera, the sun, Skidmarks, the traffic root AIContoller with both maps' lane networks), the
+// first map (a harbour city) and the second (a small town 2 km east, inactive until the ride manager
+// picks it), and the hand-written
 // ride panels merged from scenes/parts/GameUi.json when that file exists. docs/maps.md has the
 // layout. Components this build does not have are left out and listed, so every file it writes
 // loads.

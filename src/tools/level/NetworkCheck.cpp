@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <map>
-#include <set>
 #include <tuple>
 
 #include "content/ObjectTreeReader.hpp"
