@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "tools/level/LaneGraph.hpp"
 #include "tools/level/TreeEdit.hpp"
 
 namespace rideout {
@@ -56,6 +57,13 @@ void names(std::vector<ObjectData>& list, const std::string& parent, std::vector
                 if (!T::component(c, "VehicleWay")) {
                     changes.push_back(path + "/" + c.name + ": given a VehicleWay");
                     T::add(c, "VehicleWay");
+                    // A bare new node also needs the trigger the spawner finds it by.
+                    if (!T::component(c, "SphereCollider") && !T::component(c, "BoxCollider") &&
+                        !T::component(c, "CapsuleCollider")) {
+                        changes.push_back(path + "/" + c.name + ": given a 0.5 m trigger on layer \"Waypoints\"");
+                        T::add(c, "SphereCollider", {{"trigger", T::flag(true)}, {"radius", T::number(0.5)}});
+                        c.layer = LaneGraph::waypointsLayer();
+                    }
                 }
                 rename(c, place, path, changes);
             } else if (lanes) {

@@ -1,5 +1,6 @@
 #pragma once
-// The lane editing aids as a tool: every child of a lane gets a VehicleWay, lane nodes are named by
+// The lane editing aids as a tool: every child of a lane gets a VehicleWay (and, when it has no
+// collider, the nodes' trigger on "Waypoints"), lane nodes are named by
 // their place ("1", "2", …) and linked to their neighbours in child order (a lane's first way_before
 // and last way_next, its links to junctions, are left alone), and groups of lanes or of junctions are
 // named "Path-1", … and "Way-1", …. References to a renamed object follow it.

@@ -83,6 +83,26 @@ TEST(NetworkFix, ALaneNamedABCIsNamedAndLinkedInOneRun) {
     EXPECT_TRUE(NetworkFix::fix(roots).empty()) << "a second run finds nothing to do";
 }
 
+TEST(NetworkFix, ABareChildOfALaneBecomesANodeThatChecks) {
+    auto roots = testing::parseNetwork(testing::networkFixture());
+    auto& kids = T::find(roots, "/AIContoller/Path-1")->children;
+    ObjectData bare = T::object("New", {0.0f, 0.0f, 25.0f});
+    kids.insert(kids.begin() + 2, bare);  // between "2" and "3"
+    NetworkFix::fix(roots);
+    ASSERT_EQ(kids.size(), 4u);
+    EXPECT_EQ(kids[2].name, "3");
+    EXPECT_EQ(kids[3].name, "4");
+    EXPECT_EQ(link(kids[1], "way_next"), "/AIContoller/Path-1/3");
+    EXPECT_EQ(link(kids[2], "way_next"), "/AIContoller/Path-1/4");
+    // The old "3" is now "4", and what named it follows.
+    const ComponentData* second = T::component(*T::find(roots, "/AIContoller/Ways/Way-2"), "VehicleWays");
+    EXPECT_EQ(T::field(*second, "way1")->text, "/AIContoller/Path-1/4");
+    testing::NetworkContent content;
+    std::string all;
+    for (const auto& f : NetworkCheck("fixture.json", content.str()).check(roots)) all += f + "\n";
+    EXPECT_EQ(all, "");
+}
+
 TEST(NetworkFix, NamesThatTradePlacesKeepTheirReferences) {
     auto roots = testing::parseNetwork(testing::networkFixture());
     auto& kids = T::find(roots, "/AIContoller/Path-1")->children;
