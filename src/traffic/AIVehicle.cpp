@@ -1,11 +1,13 @@
 #include "traffic/AIVehicle.hpp"
 
+#include <algorithm>
 #include <glm/glm.hpp>
 
 #include "platform/audio/AudioSource.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/math/Smoothing.hpp"
 #include "traffic/AIContoller.hpp"
+#include "traffic/TaggedOverlap.hpp"
 
 namespace rideout {
 
@@ -81,7 +83,19 @@ void AIVehicle::update() {
 
 void AIVehicle::castObstacleRays(float dt, bool& honk) {
     const Transform& sensor = hitFront->transform();
-    const PhysicsWorld& world = PhysicsWorld::of(engine());
+    // Only a hit on an obstacle's tag counts, and no ray reaches farther from the sensor than its
+    // start's offset plus its length: with no such collider that near (the vehicle's own body, which
+    // the rays leave, aside) no ray can count, so none is cast.
+    const glm::vec3 sensorAt = sensor.position();
+    float reach = 0.0f;
+    for (const ObstacleRay& ray : kRays)
+        reach = std::max(reach, glm::distance(sensor.toWorldPoint(ray.origin), sensorAt) + ray.length);
+    Engine& e = engine();
+    static const std::string vehicleTag = "Vehicle", colliderTag = "Collider";
+    if (!taggedColliderWithin(e, vehicleTag, sensorAt, reach, &object()) &&
+        !taggedColliderWithin(e, colliderTag, sensorAt, reach, &object()))
+        return;
+    const PhysicsWorld& world = PhysicsWorld::of(e);
     for (const ObstacleRay& ray : kRays) {
         const glm::vec3 origin = sensor.toWorldPoint(ray.origin);
         const glm::vec3 direction = glm::normalize(sensor.toWorldDirection(ray.direction));

@@ -15,7 +15,7 @@ void registerAIVehicleBodyTypes(TypeRegistry& types) {
     types.component<AIVehicleBody>("AIVehicleBody", [](auto& t) {
         t.fields(RIDEOUT_FIELDS(speedPerAccel, driveAcceleration, brakeDeceleration, speedResponse,
                                 maxSteerAngle, wheelBase, sideGrip, rideHeight, suspensionReach, springRate,
-                                damperRate, grounded));
+                                damperRate, grounded, feelEvery));
     });
 }
 
@@ -50,14 +50,28 @@ void AIVehicleBody::fixedUpdate() {
     const glm::vec3 position = body->position();
     const glm::vec3 velocity = body->velocity();
 
-    RayHit hit;
+    // The road is felt by a ray every few steps; in between its plane gives the height, which on
+    // streets (flat, or kerbs a step apart) is what the ray would say.
+    const glm::vec3 from = position + up * kRayLift;
     const float reach = kRayLift + rideHeight + suspensionReach;
-    grounded = PhysicsWorld::of(engine()).raycast(position + up * kRayLift, -up, hit, reach,
-                                                  LayerTable::kDefaultRayMask & ~LayerTable::bit(LayerTable::kVehicles));
+    if (--stepsToFeel_ <= 0) {
+        RayHit hit;
+        roadFelt_ = PhysicsWorld::of(engine()).raycast(
+            from, -up, hit, reach, LayerTable::kDefaultRayMask & ~LayerTable::bit(LayerTable::kVehicles));
+        roadPoint_ = hit.point;
+        roadNormal_ = hit.normal;
+        stepsToFeel_ = std::max(1, feelEvery);
+    }
+    float distance = -1.0f;
+    if (roadFelt_) {
+        const float facing = glm::dot(-up, roadNormal_);
+        if (facing < -1e-3f) distance = glm::dot(roadPoint_ - from, roadNormal_) / facing;
+    }
+    grounded = distance >= 0.0f && distance <= reach;
     if (!grounded) return;
 
     // Ride height: a damped spring per kilogram, on top of carrying the van's weight.
-    const float height = hit.distance - kRayLift;
+    const float height = distance - kRayLift;
     const float lift = -PhysicsWorld::of(engine()).gravity.y + springRate * (rideHeight - height) -
                        damperRate * glm::dot(velocity, up);
     body->addForce(up * std::max(0.0f, lift), ForceMode::Acceleration);

@@ -26,6 +26,7 @@ public:
     float springRate = 60.0f;          ///< 1/s², ride-height spring per kg
     float damperRate = 14.0f;          ///< 1/s, ride-height damper per kg
     bool grounded = false;             ///< the road was felt in the last step
+    int feelEvery = 4;                 ///< steps between rays down to the road; between them its plane stands
 
     void awake() override;
     void start() override;
@@ -34,6 +35,11 @@ public:
 private:
     Ref<AIVehicle> driver_;
     Ref<RigidBody> body_;
+    // The road as last felt: a point and normal of its plane, and steps until it is felt again.
+    bool roadFelt_ = false;
+    glm::vec3 roadPoint_{0.0f};
+    glm::vec3 roadNormal_{0.0f, 1.0f, 0.0f};
+    int stepsToFeel_ = 0;
 };
 
 }  // namespace rideout

@@ -23,16 +23,26 @@ void CreateAIVehicle::update() {
     const AIContoller* registry = ACScript.get();
     if (!registry) return;
     const glm::vec3 at = transform().position();
-    PhysicsWorld::of(engine()).overlapSphere(at, kOuterRadius, found_, PointMask);
+    gather(at);
     if (registry->numVehicles >= registry->AIVehicle.maxVehicles) return;
     for (Collider* c : found_) {
-        if (!c->alive()) continue;
         SceneObject& point = c->object();
         const float d = glm::distance(at, point.transform().position());
         if (!(d > kInnerRadius && d < kOuterRadius)) continue;
         if (VehicleWay* node = point.get<VehicleWay>()) node->InstantiateCar();
         else if (VehicleParked* spot = point.get<VehicleParked>()) spot->InstantiateCar();
     }
+}
+
+void CreateAIVehicle::gather(const glm::vec3& at) {
+    const std::uint64_t generation = engine().structureGeneration();
+    if (gatheredGeneration_ == generation && gatheredMask_ == PointMask &&
+        glm::distance(at, gatheredAt_) <= kReuseReach)
+        return;
+    PhysicsWorld::of(engine()).overlapSphere(at, kOuterRadius + kReuseReach, found_, PointMask);
+    gatheredAt_ = at;
+    gatheredGeneration_ = generation;
+    gatheredMask_ = PointMask;
 }
 
 }  // namespace rideout

@@ -5,6 +5,7 @@
 #include "platform/physics/Collider.hpp"
 #include "platform/physics/PhysicsWorld.hpp"
 #include "traffic/AIContoller.hpp"
+#include "traffic/TaggedOverlap.hpp"
 
 namespace rideout {
 
@@ -15,6 +16,10 @@ void registerVehicleParkedTypes(TypeRegistry& types) {
     });
 }
 
+namespace {
+const std::string kParkedTag = "carcollider";
+}  // namespace
+
 void VehicleParked::awake() {
     SceneObject* root = object().root();
     AIController.reset(root);
@@ -24,12 +29,7 @@ void VehicleParked::awake() {
 void VehicleParked::InstantiateCar() {
     Engine& e = engine();
     const glm::vec3 at = transform().position();
-    bool blocked = false;
-    for (Collider* c : PhysicsWorld::of(e).overlapSphere(at, stopDistance))
-        if (c->object().tag() == "carcollider") {
-            blocked = true;
-            break;
-        }
+    const bool blocked = taggedColliderWithin(e, kParkedTag, at, stopDistance);
     const AIContoller* registry = ACScript.get();
     aiCar = registry ? registry->drawTemplate(e.random()) : TemplateRef{};
     if (aiCar.empty() || blocked) return;

@@ -9,6 +9,7 @@
 #include "platform/physics/PhysicsWorld.hpp"
 #include "traffic/AIContoller.hpp"
 #include "traffic/AIVehicle.hpp"
+#include "traffic/TaggedOverlap.hpp"
 #include "traffic/VehicleWays.hpp"
 #include "traffic/WayFollower.hpp"
 
@@ -23,6 +24,8 @@ void registerVehicleWayTypes(TypeRegistry& types) {
 }
 
 namespace {
+
+const std::string kVehicleTag = "Vehicle";
 
 bool isJunction(const SceneObject* o) { return o && o->get<VehicleWays>(); }
 
@@ -71,19 +74,16 @@ void VehicleWay::InstantiateCar() {
     if (InstantiateTime != 0.0f) return;
     if (mode == 0) inheritMode();
 
-    const glm::vec3 at = transform().position();
-    bool blocked = false;
-    for (Collider* c : PhysicsWorld::of(e).overlapSphere(at, stopDistance))
-        if (c->object().tag() == "Vehicle") {
-            blocked = true;
-            break;
-        }
     AIContoller* registry = ACScript.get();
     aiCar = registry ? registry->drawTemplate(e.random()) : TemplateRef{};
-    if (aiCar.empty() || blocked) return;
+    if (aiCar.empty()) return;
+    // Near the limit nothing spawns whether blocked or not, so the blocking test waits until then.
     if (registry->numVehicles >= registry->AIVehicle.maxVehicles - 1) return;
+    const glm::vec3 at = transform().position();
+    if (taggedColliderWithin(e, kVehicleTag, at, stopDistance)) return;
 
-    SceneObject* vehicle = e.instantiate(aiCar.name, at + glm::vec3(0.0f, kSpawnLift, 0.0f), glm::quat(1, 0, 0, 0));
+    SceneObject* vehicle =
+        e.instantiate(aiCar.name, at + glm::vec3(0.0f, kSpawnLift, 0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     if (!vehicle) return;
     vehicle->setName(kSpawnName);
     Transform& pose = vehicle->transform();

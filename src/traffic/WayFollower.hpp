@@ -31,7 +31,7 @@ public:
     Ref<SceneObject> currentPoint;  ///< the node or junction reached last
     Ref<SceneObject> wayPoint;      ///< kept for the data files; nothing reads it
     Ref<SceneObject> wayPoint2;     ///< the last lane node reached; its exit is refused at a junction
-    int randomStart = 0;            ///< start direction: 0 forward on a centre lane, 1 backward, 2 forward on a side lane
+    int randomStart = 0;            ///< start: 0 forward on a centre lane, 1 backward / 2 forward on a side lane
     Ref<SceneObject> next_point;    ///< the node or junction being steered to
     std::string myStatue;           ///< direction label: "before" along way_next, "next" along way_before
     WayMove wayMove = WayMove::Center;

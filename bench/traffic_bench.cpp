@@ -1,0 +1,114 @@
+// One frame of the scene "Game" (the first map, the motorcycle standing at its spawn point) with
+// 0, 8, 32 and 128 scripted delivery vans driving its lanes. The ring spawner is held off (limit 0)
+// so the count stays as set, and the vans never leave (no clear distance). "traffic_per_vehicle"
+// is the frame's time over the empty scene's, per van: how the cost of one vehicle grows with the
+// number of others.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/Program.hpp"
+#include "platform/core/Log.hpp"
+#include "ride/PreferenceKeys.hpp"
+#include "traffic/AIContoller.hpp"
+#include "traffic/AIVehicle.hpp"
+#include "traffic/VehicleWay.hpp"
+#include "traffic/VehicleWays.hpp"
+
+namespace {
+
+using namespace rideout;
+
+double emptyFrameSeconds = 0.0;  ///< measured by the 0-van run, which goes first
+
+/// Puts `count` vans on lane nodes spread over the active map, each set up as a lane spawn on a
+/// side lane sets it up, driving toward way_next.
+int placeVans(Engine& engine, int count) {
+    std::vector<VehicleWay*> nodes;
+    for (VehicleWay* n : engine.findComponents<VehicleWay>())
+        if (n->way_next && !n->way_next->get<VehicleWays>()) nodes.push_back(n);
+    if (nodes.empty()) return 0;
+    int placed = 0;
+    for (; placed < count; ++placed) {
+        const std::size_t pick = static_cast<std::size_t>(placed) * nodes.size() / static_cast<std::size_t>(count);
+        VehicleWay& node = *nodes[pick];
+        SceneObject* van = engine.instantiate("DeliveryVan", node.transform().position() + glm::vec3(0, 0.34f, 0),
+                                              glm::quat(1, 0, 0, 0));
+        if (!van) break;
+        van->setName(VehicleWay::kSpawnName);
+        van->transform().faceToward(node.way_next->transform().position());
+        van->transform().setPosition(van->transform().toWorldPoint({5.0f, 0.0f, 0.0f}));
+        AIVehicle& driver = *van->get<AIVehicle>();
+        driver.randomStart = 2;
+        driver.myStatue = "before";
+        driver.currentPoint.reset(&node.object());
+        driver.next_point = node.way_next;
+        driver.clearDistance = 1e9f;
+    }
+    return placed;
+}
+
+void BM_GameFrame(benchmark::State& state) {
+    Log::setQuiet(true);
+    const int vans = static_cast<int>(state.range(0));
+    std::string dir = (std::filesystem::temp_directory_path() / "rideout-bench-XXXXXX").string();
+    if (!::mkdtemp(dir.data())) {
+        state.SkipWithError("no temporary data folder");
+        return;
+    }
+    {
+        Program::Settings settings;
+        settings.dataDir = dir;
+        settings.seed = 1;
+        settings.trafficLimit = 0;
+        Program program(settings);
+        std::string error;
+        if (!program.boot(error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        Engine& engine = program.engine();
+        engine.prefs().setInt(prefkeys::kMap, 0);
+        program.frame();
+        if (!program.loadScene("Game", error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        program.frame();
+        engine.time().setTimeScale(1.0f);  // past the tap-to-start panel
+        const int placed = placeVans(engine, vans);
+        if (placed < vans) {
+            state.SkipWithError("the scene has no lane network to place the vans on");
+            return;
+        }
+        for (int i = 0; i < 120; ++i) engine.frame(Program::kFrame);  // the vans get going
+
+        using Clock = std::chrono::steady_clock;
+        double total = 0.0;
+        long frames = 0;
+        for (auto _ : state) {
+            const auto began = Clock::now();
+            engine.frame(Program::kFrame);
+            total += std::chrono::duration<double>(Clock::now() - began).count();
+            ++frames;
+        }
+        const double perFrame = total / static_cast<double>(std::max(frames, 1L));
+        if (vans == 0) emptyFrameSeconds = perFrame;
+        state.counters["vans"] = static_cast<double>(engine.countWithTag("Vehicle"));
+        if (vans > 0 && emptyFrameSeconds > 0.0)
+            state.counters["traffic_per_vehicle_us"] = (perFrame - emptyFrameSeconds) / vans * 1e6;
+        program.shutdown();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace
+
+BENCHMARK(BM_GameFrame)->Arg(0)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,70 @@
+#include "traffic/TaggedOverlap.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Engine.hpp"
+#include "platform/physics/BoxCollider.hpp"
+#include "platform/physics/PhysicsWorld.hpp"
+#include "platform/physics/SphereCollider.hpp"
+
+namespace rideout {
+
+namespace {
+
+/// Distance from `p` to a box collider as its object's transform places it (0 inside).
+float boxDistance(const BoxCollider& box, const glm::vec3& p) {
+    const glm::mat4 m = box.transform().localToWorld();
+    const glm::vec3 centre = glm::vec3(m * glm::vec4(box.center, 1.0f));
+    const glm::vec3 d = p - centre;
+    glm::vec3 outside{0.0f};
+    for (int i = 0; i < 3; ++i) {
+        const glm::vec3 axis = glm::vec3(m[i]);
+        const float length = glm::length(axis);
+        if (length <= 0.0f) continue;
+        const float half = 0.5f * box.size[i] * length;
+        const float along = glm::dot(d, axis / length);
+        outside[i] = std::max(0.0f, std::abs(along) - half);
+    }
+    return glm::length(outside);
+}
+
+float sphereDistance(const SphereCollider& sphere, const glm::vec3& p) {
+    const Transform& t = sphere.transform();
+    const glm::vec3 scale = glm::abs(t.lossyScale());
+    const float r = sphere.radius * std::max({scale.x, scale.y, scale.z});
+    return std::max(0.0f, glm::distance(p, t.toWorldPoint(sphere.center)) - r);
+}
+
+}  // namespace
+
+bool taggedColliderWithin(Engine& engine, const std::string& tag, const glm::vec3& at, float radius,
+                          const SceneObject* skip) {
+    auto skipped = [skip](const SceneObject& o) {
+        return skip && (&o == skip || o.transform().isChildOf(skip->transform()));
+    };
+    bool askWorld = false;
+    std::uint32_t layers = 0;
+    for (SceneObject* o : engine.findAllWithTag(tag)) {
+        if (skipped(*o)) continue;
+        for (const auto& component : o->components()) {
+            Component* c = component.get();
+            // Live: what the world holds, or places at its next look.
+            if (!c->isLive() || c->pendingDestroy() || !componentCast<Collider>(c)) continue;
+            if (const auto* box = componentCast<BoxCollider>(c)) {
+                if (boxDistance(*box, at) <= radius) return true;
+            } else if (const auto* sphere = componentCast<SphereCollider>(c)) {
+                if (sphereDistance(*sphere, at) <= radius) return true;
+            } else {
+                askWorld = true;
+                layers |= LayerTable::bit(o->layer());
+            }
+        }
+    }
+    if (!askWorld) return false;
+    for (const Collider* c : PhysicsWorld::of(engine).overlapSphere(at, radius, layers))
+        if (c->object().tag() == tag && !skipped(c->object())) return true;
+    return false;
+}
+
+}  // namespace rideout

@@ -1,0 +1,90 @@
+// The spawners' blocking test measures tagged boxes and spheres itself: it must agree with the
+// physics world's sphere overlap.
+#include "traffic/TaggedOverlap.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/core/Engine.hpp"
+#include "platform/core/Log.hpp"
+#include "platform/physics/BoxCollider.hpp"
+#include "platform/physics/CapsuleCollider.hpp"
+#include "platform/physics/PhysicsWorld.hpp"
+#include "platform/physics/SphereCollider.hpp"
+
+namespace rideout {
+namespace {
+
+bool worldSays(Engine& engine, const std::string& tag, const glm::vec3& at, float radius) {
+    for (const Collider* c : PhysicsWorld::of(engine).overlapSphere(at, radius))
+        if (c->object().tag() == tag) return true;
+    return false;
+}
+
+TEST(TaggedOverlapTest, AgreesWithTheWorldsOverlapOnTurnedAndScaledShapes) {
+    Log::setQuiet(true);
+    Engine engine;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int i = 0; i < 30; ++i) {
+        SceneObject& o = engine.createObject("Shape");
+        o.setTag(i % 3 == 0 ? "Other" : "Vehicle");
+        o.transform().setPosition({u(rng) * 40, u(rng) * 3, u(rng) * 40});
+        o.transform().setEulerAngles({u(rng) * 30, u(rng) * 180, u(rng) * 30});
+        o.transform().setLocalScale({1.0f + 0.5f * u(rng), 1.0f + 0.5f * u(rng), 1.0f + 0.5f * u(rng)});
+        if (i % 4 == 0) {
+            SphereCollider& s = o.add<SphereCollider>();
+            s.radius = 1.0f + u(rng) * 0.5f;
+            s.center = {u(rng), 0.0f, u(rng)};
+        } else if (i % 7 == 0) {
+            o.add<CapsuleCollider>();  // measured by the world itself
+        } else {
+            BoxCollider& b = o.add<BoxCollider>();
+            b.size = {2.0f + u(rng), 1.5f + u(rng), 5.0f + 2 * u(rng)};
+            b.center = {0.0f, 0.7f, u(rng)};
+            b.trigger = i % 5 == 0;
+        }
+    }
+    engine.frame(0.05f);
+    int near = 0;
+    for (int q = 0; q < 400; ++q) {
+        const glm::vec3 at{u(rng) * 60, u(rng) * 5, u(rng) * 60};
+        const float radius = 2.0f + 20.0f * (u(rng) + 1.0f);
+        const bool world = worldSays(engine, "Vehicle", at, radius);
+        const bool ours = taggedColliderWithin(engine, "Vehicle", at, radius);
+        // Within a centimetre of a surface the two may round differently.
+        if (world != ours && !(taggedColliderWithin(engine, "Vehicle", at, radius + 0.01f) &&
+                               !taggedColliderWithin(engine, "Vehicle", at, radius - 0.01f)))
+            ADD_FAILURE() << "at (" << at.x << ", " << at.y << ", " << at.z << ") radius " << radius << ": world "
+                          << world << ", ours " << ours;
+        near += world;
+    }
+    EXPECT_GT(near, 50) << "the queries met the shapes often";
+    EXPECT_LT(near, 350) << "and missed them often";
+}
+
+TEST(TaggedOverlapTest, TheAskersOwnHierarchyAndInactiveObjectsAreLeftOut) {
+    Log::setQuiet(true);
+    Engine engine;
+    SceneObject& van = engine.createObject("Van");
+    van.setTag("Vehicle");
+    van.add<BoxCollider>().size = {2, 2, 5};
+    SceneObject& part = engine.createObject("Part", &van.transform());
+    part.setTag("Vehicle");
+    part.add<SphereCollider>();
+    SceneObject& parked = engine.createObject("Parked");
+    parked.setTag("Vehicle");
+    parked.transform().setPosition({0, 0, 20});
+    parked.add<BoxCollider>();
+    engine.frame(0.05f);
+    EXPECT_TRUE(taggedColliderWithin(engine, "Vehicle", {0, 0, 3}, 1.0f));
+    EXPECT_FALSE(taggedColliderWithin(engine, "Vehicle", {0, 0, 3}, 1.0f, &van));
+    EXPECT_TRUE(taggedColliderWithin(engine, "Vehicle", {0, 0, 3}, 17.0f, &van));
+    parked.setActive(false);
+    EXPECT_FALSE(taggedColliderWithin(engine, "Vehicle", {0, 0, 3}, 17.0f, &van));
+    EXPECT_FALSE(taggedColliderWithin(engine, "car", {0, 0, 0}, 100.0f));
+}
+
+}  // namespace
+}  // namespace rideout
