@@ -68,9 +68,8 @@ std::vector<std::string> LaneGraph::exits(const std::string& junction) const {
     const ObjectData* o = find(junction);
     const ComponentData* j = o ? T::component(*o, "VehicleWays") : nullptr;
     if (!j) return out;
-    const Value* w = T::field(*j, "ways");
-    const int ways = w && w->kind == Value::Kind::Number ? static_cast<int>(w->number) : 1;
-    for (int k = 1; k <= std::min(ways, 4); ++k) {
+    const int ways = waysOf(*j);
+    for (int k = 1; k <= ways; ++k) {
         const std::string to = reference(T::field(*j, "way" + std::to_string(k)));
         if (!to.empty()) out.push_back(to);
     }
@@ -139,6 +138,12 @@ std::vector<std::pair<std::string, std::string>> LaneGraph::unreachable() const 
         }
     }
     return out;
+}
+
+int LaneGraph::waysOf(const ComponentData& junction) {
+    const Value* w = T::field(junction, "ways");
+    const double n = w && w->kind == Value::Kind::Number ? w->number : 1.0;
+    return n >= 4.0 ? 4 : n >= 1.0 ? static_cast<int>(n) : 0;
 }
 
 std::string LaneGraph::reference(const Value* v) {

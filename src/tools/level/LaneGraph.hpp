@@ -44,6 +44,8 @@ public:
     /// each with the reason.
     std::vector<std::pair<std::string, std::string>> unreachable() const;
 
+    /// The exits a junction uses: its `ways`, held to 0…4.
+    static int waysOf(const ComponentData& junction);
     /// The path a reference value holds ("" when unset).
     static std::string reference(const Value* v);
     static int waypointsLayer();

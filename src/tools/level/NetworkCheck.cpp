@@ -1,6 +1,7 @@
 #include "tools/level/NetworkCheck.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <tuple>
@@ -57,6 +58,16 @@ private:
         if (n > 1) fault("/AIContoller", "there are " + std::to_string(n) + " roots named \"AIContoller\"; vehicles find one");
         const ObjectData* r = graph_.find("/AIContoller");
         if (!T::component(*r, "AIContoller")) fault("/AIContoller", "the traffic root has no AIContoller (the registry)");
+    }
+
+    // A number field as it must be: absent (its default) or a number.
+    double number(const std::string& path, const ComponentData& c, const std::string& field, double fallback) {
+        const Value* v = T::field(c, field);
+        if (v && v->kind != Value::Kind::Number) {
+            fault(path, c.type + "." + field + " must be a number, not " + v->kindName());
+            return fallback;
+        }
+        return v ? v->number : fallback;
     }
 
     // A reference field as it must be: set, and naming an object of the file.
@@ -134,7 +145,7 @@ private:
         if (!o.parent || !T::component(*o.parent, "VehiclePath")) fault(o.path, "a lane node must be a child of a lane (VehiclePath)");
         target(o.path, node, "way_next");
         target(o.path, node, "way_before");
-        const double mode = numberOr(&node, "mode", 0);
+        const double mode = number(o.path, node, "mode", 0);
         if (mode != 0 && mode != 1 && mode != 2)
             fault(o.path, "VehicleWay.mode " + metres(mode) + " is not a lane mode (0, 1 or 2)");
         trigger(o, "a lane node");
@@ -175,8 +186,8 @@ private:
     }
 
     void junctionObject(const LaneGraph::Entry& o, const ComponentData& j) {
-        const double ways = numberOr(&j, "ways", 1);
-        if (ways < 1 || ways > 4 || ways != static_cast<int>(ways))
+        const double ways = number(o.path, j, "ways", 1);
+        if (ways < 1 || ways > 4 || std::floor(ways) != ways)
             fault(o.path, "VehicleWays.ways is " + metres(ways) + "; it must be 1 to 4");
         for (int k = 1; k <= 4; ++k) {
             const std::string field = "way" + std::to_string(k);
@@ -193,7 +204,7 @@ private:
             }
             if (!graph_.leadsTo(to, o.path))
                 fault(o.path, "VehicleWays." + field + " names " + to + ", whose link at that end does not lead back here");
-            const double mode = numberOr(&j, field + "Mode", 1);
+            const double mode = number(o.path, j, field + "Mode", 1);
             if (mode != 1 && mode != 2) fault(o.path, "VehicleWays." + field + "Mode " + metres(mode) + " is not 1 (side) or 2 (centre)");
         }
         for (int g = 1; g <= 3; ++g) {
@@ -207,7 +218,7 @@ private:
                                       ", which is not a lane node");
             }
         }
-        const double radius = numberOr(&j, "stopDistance", 4.0);
+        const double radius = number(o.path, j, "stopDistance", 4.0);
         if (radius <= maxSide() + NetworkCheck::kArrivalMargin)
             fault(o.path, "VehicleWays.stopDistance " + metres(radius) + " m does not exceed the largest side offset " +
                               metres(maxSide()) + " m by " + metres(NetworkCheck::kArrivalMargin) +
@@ -231,6 +242,10 @@ private:
             const std::string ref = LaneGraph::reference(&item);
             if (ref.rfind("template:", 0) != 0) continue;
             const std::string name = ref.substr(9);
+            if (name.empty() || name.find_first_of("/\\") != std::string::npos || name[0] == '.') {
+                fault("/AIContoller", "AIContoller.AIVehicle.AIVehicleTemplates: \"" + ref + "\" is not a template name");
+                continue;
+            }
             std::string error;
             const auto tree = ObjectTreeReader::read(contentDir_ + "/templates/" + name + ".json", error);
             if (!tree) {
@@ -260,7 +275,7 @@ private:
             if (!list || list->kind != Value::Kind::Array) continue;
             for (const auto& item : list->items) {
                 const std::string ref = LaneGraph::reference(&item);
-                if (ref.rfind("template:", 0) != 0) continue;
+                if (ref.rfind("template:", 0) != 0 || ref.find_first_of("/\\", 9) != std::string::npos) continue;
                 std::string error;
                 const auto tree = ObjectTreeReader::read(contentDir_ + "/templates/" + ref.substr(9) + ".json", error);
                 if (!tree) continue;  // the loader reports a missing template

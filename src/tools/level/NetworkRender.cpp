@@ -43,7 +43,9 @@ std::vector<float> meshSize(const ObjectData& o, std::string& kind) {
     std::string rest = name.substr(space + 1);
     while (!rest.empty()) {
         const auto x = rest.find('x');
-        out.push_back(std::strtof(rest.substr(0, x).c_str(), nullptr));
+        const float v = std::strtof(rest.substr(0, x).c_str(), nullptr);
+        if (!std::isfinite(v) || v < 0.0f || v > 1e5f) return {};  // no sane mesh: not drawn
+        out.push_back(v);
         if (x == std::string::npos) break;
         rest = rest.substr(x + 1);
     }
@@ -72,6 +74,9 @@ public:
         for (int i = 0; i < 4; ++i) p[static_cast<std::size_t>(i)] = pixel(corners[static_cast<std::size_t>(i)]);
         float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
         for (const auto& q : p) x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+        // Held to the picture before they become pixel numbers: a far-off object draws nothing.
+        x0 = std::clamp(x0, -1.0f, static_cast<float>(width_)), x1 = std::clamp(x1, -1.0f, static_cast<float>(width_));
+        y0 = std::clamp(y0, -1.0f, static_cast<float>(height_)), y1 = std::clamp(y1, -1.0f, static_cast<float>(height_));
         for (int y = std::max(0, static_cast<int>(y0)); y <= std::min(height_ - 1, static_cast<int>(y1)); ++y)
             for (int x = std::max(0, static_cast<int>(x0)); x <= std::min(width_ - 1, static_cast<int>(x1)); ++x) {
                 const glm::vec2 s{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
@@ -186,6 +191,10 @@ std::optional<NetworkRender::Picture> NetworkRender::render(const std::vector<Ob
         error = mapRoot + ": the map has no streets to draw";
         return std::nullopt;
     }
+    if (!std::isfinite(maxX - minX) || !std::isfinite(maxZ - minZ) || std::max(maxX - minX, maxZ - minZ) > 1e5f) {
+        error = mapRoot + ": the map's streets stretch over more than 100 km";
+        return std::nullopt;
+    }
     const float margin = 10.0f;
     minX -= margin, maxX += margin, minZ -= margin, maxZ += margin;
     const float scale = std::min(4.0f, 1600.0f / std::max(maxX - minX, maxZ - minZ));
@@ -221,7 +230,7 @@ std::optional<NetworkRender::Picture> NetworkRender::render(const std::vector<Ob
         for (std::size_t i = 0; i + 1 < kids.size(); ++i) {
             const Placed* a = at(p.path + "/" + kids[i].name);
             const Placed* b = at(p.path + "/" + kids[i + 1].name);
-            if (a && b) canvas.line(canvas.pixel(a->position()), canvas.pixel(b->position()), std::max(2.0f, px * 0.8f), colour);
+            if (a && b && inside(a->position()) && inside(b->position())) canvas.line(canvas.pixel(a->position()), canvas.pixel(b->position()), std::max(2.0f, px * 0.8f), colour);
         }
         for (const auto& k : kids)
             if (const ComponentData* way = T::component(k, "VehicleWay"))
@@ -229,7 +238,7 @@ std::optional<NetworkRender::Picture> NetworkRender::render(const std::vector<Ob
                     const std::string to = LaneGraph::reference(T::field(*way, field));
                     const Placed* node = at(p.path + "/" + k.name);
                     const Placed* j = graph.isJunction(to) ? at(to) : nullptr;
-                    if (node && j) canvas.line(canvas.pixel(node->position()), canvas.pixel(j->position()), 1.0f, {1, 1, 1, 0.6f});
+                    if (node && j && inside(node->position()) && inside(j->position())) canvas.line(canvas.pixel(node->position()), canvas.pixel(j->position()), 1.0f, {1, 1, 1, 0.6f});
                 }
     }
     // Junctions and their exits.
@@ -238,15 +247,15 @@ std::optional<NetworkRender::Picture> NetworkRender::render(const std::vector<Ob
         if (!j || !traffic(p)) continue;
         // Its arrival radius, as the editor shows it for a selected junction.
         const Value* radius = T::field(*j, "stopDistance");
-        canvas.ring(canvas.pixel(p.position()), static_cast<float>(radius && radius->kind == Value::Kind::Number ? radius->number : 4.0) * px,
-                    1.5f, {0.5f, 1.0f, 0.5f, 0.8f});
+        const double metres = radius && radius->kind == Value::Kind::Number ? radius->number : 4.0;
+        canvas.ring(canvas.pixel(p.position()), static_cast<float>(std::clamp(metres, 0.0, 200.0)) * px, 1.5f,
+                    {0.5f, 1.0f, 0.5f, 0.8f});
         const Value* s = T::field(*j, "size");
-        const float edge = std::max(6.0f, static_cast<float>(s && s->kind == Value::Kind::Number ? s->number : 1.0) * px);
+        const double size = s && s->kind == Value::Kind::Number ? std::clamp(s->number, 0.0, 50.0) : 1.0;
+        const float edge = std::max(6.0f, static_cast<float>(size) * px);
         canvas.square(canvas.pixel(p.position()), edge + 2.0f, kBlack);
         canvas.square(canvas.pixel(p.position()), edge, kYellow);
-        const Value* w = T::field(*j, "ways");
-        const int ways = w && w->kind == Value::Kind::Number ? static_cast<int>(w->number) : 1;
-        for (int k = 1; k <= std::min(ways, 4); ++k)
+        for (int k = 1; k <= LaneGraph::waysOf(*j); ++k)
             if (const Placed* e = at(LaneGraph::reference(T::field(*j, "way" + std::to_string(k)))))
                 canvas.ring(canvas.pixel(e->position()), std::max(4.0f, px * 1.0f), 2.0f, kBlue);
     }

@@ -124,6 +124,41 @@ TEST(NetworkCheck, EachFaultIsReportedAtItsPlace) {
     }
 }
 
+// Values of the wrong kind or far out of range are faults like any other, never a crash.
+TEST(NetworkCheck, OddValuesAreReportedNotTrippedOver) {
+    const std::string j1 = "/AIContoller/Ways/Way-1";
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<ObjectData>&)> breakIt;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {"ways as text", [&](auto& r) { T::set(part(r, j1, "VehicleWays"), "ways", T::text("four")); }, j1},
+        {"ways beyond any integer", [&](auto& r) { T::set(part(r, j1, "VehicleWays"), "ways", T::number(1e30)); }, j1},
+        {"an exit as a number", [&](auto& r) { T::set(part(r, j1, "VehicleWays"), "way1", T::number(42)); }, j1},
+        {"a signal group of odd items",
+         [&](auto& r) { T::set(part(r, j1, "VehicleWays"), "TrafficWays1", T::list({T::number(1), Value::null()})); }, j1},
+        {"a link as a list",
+         [](auto& r) { T::set(part(r, "/AIContoller/Path-1/2", "VehicleWay"), "way_next", T::list({})); },
+         "/AIContoller/Path-1/2"},
+        {"a template name reaching out of the folder",
+         [](auto& r) {
+             T::component(*T::find(r, "/AIContoller"), "AIContoller")->fields[0].value.fields[1].second =
+                 T::list({T::text("template:../../elsewhere")});
+         },
+         "/AIContoller"},
+    };
+    NetworkContent content;
+    for (const auto& c : cases) {
+        auto roots = testing::parseNetwork(testing::networkFixture());
+        c.breakIt(roots);
+        const auto faults = NetworkCheck("fixture.json", content.str()).check(roots);
+        const std::string expected = "fixture.json: " + c.path + ": ";
+        EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [&](const std::string& f) { return f.rfind(expected, 0) == 0; }))
+            << c.what << "\n" << joined(faults);
+    }
+}
+
 TEST(NetworkCheck, TheTemplatesNodeRadiusMustClearTheSideOffset) {
     NetworkContent tight(5.0);
     const auto roots = testing::parseNetwork(testing::networkFixture());

@@ -7,6 +7,7 @@
 #include "content/ObjectTreeReader.hpp"
 #include "support/TempDir.hpp"
 #include "tools/level/MapGenerator.hpp"
+#include "tools/level/TreeEdit.hpp"
 
 namespace rideout {
 namespace {
@@ -43,6 +44,18 @@ TEST(NetworkRender, DrawsTheSecondMapsNetworkWhereItStands) {
     EXPECT_LT(road.r, 100);
     EXPECT_EQ(road.r, road.g);
     EXPECT_LT(picture->pixel(world(g.junction(0, 2))).y, picture->pixel(world(g.junction(0, 0))).y);
+
+    // Far-off and oddly typed objects draw nothing rather than tripping the picture up.
+    auto odd = *roots;
+    ObjectData* oddLane = TreeEdit::find(odd, "/AIContoller/SecondMap/Paths/Path-1");
+    ASSERT_NE(oddLane, nullptr);
+    oddLane->children[1].position = {1e30f, 0.0f, -1e30f};
+    TreeEdit::set(*TreeEdit::component(*oddLane, "VehiclePath"), "pathColor", TreeEdit::text("red"));
+    TreeEdit::set(*TreeEdit::component(*TreeEdit::find(odd, "/AIContoller/SecondMap/Ways/Way-1"), "VehicleWays"),
+                  "stopDistance", TreeEdit::number(1e30));
+    const auto drawn = NetworkRender::render(odd, 2, error);
+    ASSERT_TRUE(drawn) << error;
+    EXPECT_EQ(drawn->width, picture->width);
 
     EXPECT_FALSE(NetworkRender::render(*roots, 3, error));
     EXPECT_NE(error.find("the scene has 2 maps"), std::string::npos) << error;
