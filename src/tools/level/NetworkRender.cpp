@@ -163,11 +163,12 @@ std::optional<NetworkRender::Picture> NetworkRender::render(const std::vector<Ob
     for (const auto& r : roots)
         if (const ComponentData* gm = T::component(r, "GameManager"))
             if (const Value* maps = T::field(*gm, "maps"); maps && maps->kind == Value::Kind::Array) {
-                if (map < 1 || map > static_cast<int>(maps->items.size())) {
-                    error = "--map " + std::to_string(map) + ": the scene has " + std::to_string(maps->items.size()) + " maps";
+                if (map < 0 || map >= static_cast<int>(maps->items.size())) {
+                    error = "--map " + std::to_string(map) + ": the scene has " + std::to_string(maps->items.size()) +
+                            " maps, 0 to " + std::to_string(static_cast<int>(maps->items.size()) - 1);
                     return std::nullopt;
                 }
-                mapRoot = LaneGraph::reference(&maps->items[static_cast<std::size_t>(map - 1)]);
+                mapRoot = LaneGraph::reference(&maps->items[static_cast<std::size_t>(map)]);
             }
     if (mapRoot.empty()) {
         error = "no GameManager in the scene lists its maps";

@@ -33,7 +33,8 @@ public:
         }
     };
 
-    /// Map `map` (1-based, in the order of GameManager.maps); nothing, with `error`, when there is none.
+    /// Map `map` (0 the first, as the "Map" preference and `rideout --map` count, in the order of
+    /// GameManager.maps); nothing, with `error`, when there is none.
     static std::optional<Picture> render(const std::vector<ObjectData>& roots, int map, std::string& error);
     static bool writePng(const Picture& picture, const std::string& path, std::string& error);
 };

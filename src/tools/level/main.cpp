@@ -162,11 +162,11 @@ int main(int argc, char** argv) {
     fixer->add_option("FILE", file, "scene file")->required();
     fixer->add_option("--content", checkContent, "content folder with the templates (default: the scene's)");
 
-    int map = 1;
+    int map = 0;
     std::string picture;
     auto* renderer = app.add_subcommand("render", "draw one map's streets and lane network from above");
     renderer->add_option("FILE", file, "scene file")->required();
-    renderer->add_option("--map", map, "map number, 1 or 2 (the ride manager's order)")->capture_default_str();
+    renderer->add_option("--map", map, "map number, 0 or 1, as rideout --map counts")->capture_default_str();
     renderer->add_option("--out", picture, "picture to write (PNG)")->required();
 
     CLI11_PARSE(app, argc, argv);

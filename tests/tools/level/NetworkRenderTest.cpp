@@ -19,7 +19,7 @@ TEST(NetworkRender, DrawsTheSecondMapsNetworkWhereItStands) {
     ASSERT_TRUE(generated) << error;
     const auto roots = ObjectTreeReader::parse(ObjectTreeWriter::write(*generated), "Game.json", error);
     ASSERT_TRUE(roots) << error;
-    const auto picture = NetworkRender::render(*roots, 2, error);
+    const auto picture = NetworkRender::render(*roots, 1, error);
     ASSERT_TRUE(picture) << error;
 
     const auto settings = MapGenerator::secondMapSettings();
@@ -53,11 +53,11 @@ TEST(NetworkRender, DrawsTheSecondMapsNetworkWhereItStands) {
     TreeEdit::set(*TreeEdit::component(*oddLane, "VehiclePath"), "pathColor", TreeEdit::text("red"));
     TreeEdit::set(*TreeEdit::component(*TreeEdit::find(odd, "/AIContoller/SecondMap/Ways/Way-1"), "VehicleWays"),
                   "stopDistance", TreeEdit::number(1e30));
-    const auto drawn = NetworkRender::render(odd, 2, error);
+    const auto drawn = NetworkRender::render(odd, 1, error);
     ASSERT_TRUE(drawn) << error;
     EXPECT_EQ(drawn->width, picture->width);
 
-    EXPECT_FALSE(NetworkRender::render(*roots, 3, error));
+    EXPECT_FALSE(NetworkRender::render(*roots, 2, error));
     EXPECT_NE(error.find("the scene has 2 maps"), std::string::npos) << error;
 }
 
