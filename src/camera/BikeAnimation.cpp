@@ -158,6 +158,14 @@ void BikeAnimation::restore() {
     bike.crash = false;
 }
 
+void BikeAnimation::endCrash() {
+    BikeControl* bike = BikeScript.get();
+    if (!bike || !player || !bike->crash) return;
+    timer = 0.0f;
+    bike->crash = false;  // first, so the restore seats the rider without righting the motorcycle
+    restore();
+}
+
 void BikeAnimation::feedRig(float dt) {
     const BikeControl& bike = *BikeScript;
     if (bike.speed > kCrashSpeed && grounded)

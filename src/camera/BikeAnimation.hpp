@@ -59,6 +59,9 @@ public:
 
     /// true: the rider's bodies fall and collide; false: kinematic, collision-free passenger.
     void DisableRagdoll(bool active);
+    /// Ends a crash at once, as a respawn does: the rider back in the saddle and BikeControl::crash
+    /// cleared. The motorcycle is not righted: whoever ends the crash places it.
+    void endCrash();
 
     Rig* rig() const;
     /// Direction of this frame's probe (world, not unit length).

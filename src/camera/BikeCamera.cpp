@@ -103,7 +103,12 @@ void BikeCamera::chaseView(float dt) {
     const glm::vec3 own = self.eulerAngles();
     const glm::vec3 bikeAngles = target->eulerAngles();
     const float pitch = math::smoothDampAngle(own.x, bikeAngles.x + Angle, xVelocity, smooth, dt);
-    const float heading = math::smoothDampAngle(own.y, bikeAngles.y, yVelocity, smooth, dt);
+    float heading = math::smoothDampAngle(own.y, bikeAngles.y, yVelocity, smooth, dt);
+    if (placedBehind_ != target.get()) {
+        placedBehind_ = target.get();
+        heading = bikeAngles.y;
+        xVelocity = yVelocity = 0.0f;
+    }
     // The smoothed pitch only guards against a broken state; the view always keeps its own pitch.
     if (!std::isnan(pitch) && !std::isnan(heading)) self.setEulerAngles(glm::vec3(Angle, heading, 0.0f));
     const glm::vec3 back = self.rotation() * glm::vec3(0.0f, 0.0f, -1.0f);

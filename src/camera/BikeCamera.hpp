@@ -69,6 +69,9 @@ public:
 private:
     void resolveBike();
     void chaseView(float dt);
+    // The motorcycle the chase view was last placed behind: a new one is met head-on, not eased
+    // toward (while the ride waits behind tap-to-start time stands still and nothing eases at all).
+    const Transform* placedBehind_ = nullptr;
     void mountView(const Transform& mount, float dt);
 };
 

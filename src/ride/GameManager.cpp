@@ -10,6 +10,7 @@
 #include "ads/StoreLinks.hpp"
 #include "bike/BikeControl.hpp"
 #include "bike/CanvasController.hpp"
+#include "camera/BikeAnimation.hpp"
 #include "camera/BikeCamera.hpp"
 #include "platform/anim/Rig.hpp"
 #include "platform/audio/AudioSystem.hpp"
@@ -311,6 +312,10 @@ void GameManager::FadeAnimOff() {
 // ---- recovery -------------------------------------------------------------------------------------
 
 void GameManager::Respawn() {
+    // A respawn ends a crash too (a rider thrown into the harbour): back in the saddle, the chase
+    // view behind the motorcycle, not left looking at the rider where he fell.
+    if (SceneObject* p = player.get())
+        if (BikeAnimation* rider = p->get<BikeAnimation>()) rider->endCrash();
     if (AdManager1* ads = AdManager1::shared()) ads->showInterstitial();
     else Log::info("GameManager: no ad manager alive; the respawn interstitial is skipped");
     if (SceneObject* fade = controlPanel.fadePanel.get())

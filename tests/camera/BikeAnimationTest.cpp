@@ -141,6 +141,33 @@ TEST(BikeAnimationCrash, AFrontalHitAboveFiftyThrowsTheRider) {
     }
 }
 
+TEST(BikeAnimationCrash, EndingACrashSeatsTheRiderAtOnceWithoutRightingTheBike) {
+    RiderFixture f;
+    f.wallAhead(0.8f);
+    f.frames(3);
+    f.bike->grounded = true;
+    f.bike->speed = 60.0f;
+    f.frame();
+    ASSERT_TRUE(f.bike->crash);
+    f.bike->speed = 0.0f;
+    f.frames(10);
+    expectThrown(f);
+
+    f.animation->endCrash();
+    EXPECT_FALSE(f.bike->crash);
+    EXPECT_FLOAT_EQ(f.animation->timer, 0.0f);
+    expectSeated(f);
+    const glm::vec3 before = f.body->position();
+    f.frames(30);
+    expectSeated(f);
+    EXPECT_FALSE(f.bike->crash);
+    EXPECT_LT(glm::distance(f.body->position(), before), 0.01f) << "no righting push";
+
+    f.animation->endCrash();  // while riding it changes nothing
+    expectSeated(f);
+    EXPECT_FALSE(f.bike->crash);
+}
+
 TEST(BikeAnimationCrash, WhileTheHitLastsTheRestStartsAgainButTheSoundPlaysOnce) {
     RiderFixture f;
     f.wallAhead(0.8f);

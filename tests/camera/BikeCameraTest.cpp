@@ -231,6 +231,32 @@ TEST_F(BikeCameraTest, FrozenTimeStopsTheHeadingButNotTheSwitching) {
     EXPECT_EQ(chase->Switch, 1);
 }
 
+// A motorcycle newly followed is met from behind at once, even with time frozen (tap to start).
+TEST_F(BikeCameraTest, ANewMotorcycleIsViewedFromBehindAtOnce) {
+    struct Case {
+        float yaw;
+        float timeScale;
+    };
+    const Case cases[] = {{90.0f, 0.0f}, {-135.0f, 0.0f}, {180.0f, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.yaw);
+        SceneObject& other = engine.createObject("Player");
+        other.transform().setPositionAndRotation({-40.0f, 0.0f, 5.0f}, math::fromEuler({0.0f, c.yaw, 0.0f}));
+        other.add<RigidBody>().kinematic = true;
+        other.add<BikeControl>().setEnabled(false);
+        engine.time().setTimeScale(c.timeScale);
+        chase->target.reset(&other.transform());
+        frames(1);
+        const glm::vec3 back = other.transform().forward() * -1.0f;
+        const glm::vec3 look = other.transform().position() + glm::vec3(0.0f, 1.0f, 0.0f);
+        const glm::vec3 toCamera = camera().position() - look;
+        EXPECT_GT(glm::dot(glm::normalize(glm::vec2(toCamera.x, toCamera.z)), glm::normalize(glm::vec2(back.x, back.z))),
+                  0.999f);
+        EXPECT_NEAR(math::wrapAngle360(camera().eulerAngles().y - c.yaw + 360.0f), 0.0f, 0.01f);
+        engine.time().setTimeScale(1.0f);
+    }
+}
+
 TEST_F(BikeCameraTest, TheRKeyReloadsTheActiveScene) {
     testing::CodeScenes scenes;
     scenes.scenes["Track"] = [](Engine& e) { e.createObject("Ground"); };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ads/AdManager1.hpp"
+#include "camera/BikeAnimation.hpp"
 #include "platform/ads/HouseAds.hpp"
 #include "platform/math/Smoothing.hpp"
 #include "platform/physics/SphereCollider.hpp"
@@ -72,6 +73,30 @@ TEST_F(RecoveryTest, RespawnShowsTheInterstitialAndFadesOffAfterNineTenthsOfAGam
     seconds(0.15f);
     EXPECT_FALSE(fade->activeSelf());
     EXPECT_EQ(volume(), 1.0f);
+}
+
+TEST_F(RecoveryTest, RespawnEndsACrash) {
+    // The stand-in motorcycle with a rider animation on it.
+    scenes.templates["Motorbike0"] = [](Engine& e) -> SceneObject& {
+        e.beginBatch();
+        SceneObject& bike = standInBike(e);
+        BikeAnimation& rider = bike.add<BikeAnimation>();
+        rider.myBike.reset(&bike.transform());
+        rider.player = bike.get<BikeControl>()->bikeSetting.bikerMan;
+        e.endBatch();
+        return bike;
+    };
+    engine.prefs().setInt("Car", 0);
+    startRiding();
+    BikeAnimation* rider = bike().object().get<BikeAnimation>();
+    ASSERT_NE(rider, nullptr);
+    // Thrown into the harbour: the crash has seconds to run when the fade calls Respawn.
+    bike().crash = true;
+    rider->timer = 4.0f;
+    gm->FadeAnim();
+    gm->Respawn();
+    EXPECT_FALSE(bike().crash) << "back in the saddle, the chase view behind the motorcycle";
+    EXPECT_FLOAT_EQ(rider->timer, 0.0f);
 }
 
 TEST_F(RecoveryTest, TheFadeOffWaitsWhileTheGameIsPaused) {
