@@ -12,6 +12,7 @@
 #include "bike/CanvasController.hpp"
 #include "camera/BikeAnimation.hpp"
 #include "camera/BikeCamera.hpp"
+#include "platform/ads/AdService.hpp"
 #include "platform/anim/Rig.hpp"
 #include "platform/audio/AudioSystem.hpp"
 #include "platform/core/Engine.hpp"
@@ -184,6 +185,16 @@ void GameManager::start() {
 }
 
 void GameManager::update() {
+    // The ride waits beneath a full-screen advertisement, as it would with the game put aside.
+    const OutsideWorld* world = OutsideWorld::of(engine());
+    const bool covered = world && world->ads && world->ads->coversScreen();
+    if (covered && !waitingForAd_ && state_ == RideState::Riding) {
+        waitingForAd_ = true;
+        engine().time().setTimeScale(0.0f);
+    } else if (!covered && waitingForAd_) {
+        waitingForAd_ = false;
+        if (state_ == RideState::Riding) engine().time().setTimeScale(1.0f);
+    }
     if (SceneObject* p = player.get()) {
         if (relocating_ && engine().physicsStepCount() > relocatedUntilStep_) relocating_ = false;
         if (relocating_) lastVector = p->transform().position();

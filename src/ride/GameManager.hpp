@@ -138,6 +138,8 @@ private:
     /// step count has passed relocatedUntilStep_ (the move lands one step later, the shown pose one more).
     bool relocating_ = false;
     std::uint64_t relocatedUntilStep_ = 0;
+    /// The ride stands still while a full-screen advertisement covers it, and goes on once it closes.
+    bool waitingForAd_ = false;
 };
 
 }  // namespace rideout

@@ -67,6 +67,8 @@ TEST_F(RecoveryTest, RespawnShowsTheInterstitialAndFadesOffAfterNineTenthsOfAGam
     EXPECT_TRUE(ads.isShowing()) << "the loaded interstitial";
     EXPECT_TRUE(fade->get<Rig>()->isTriggerSet("respawnEnabled"));
     EXPECT_TRUE(gm->isCallPending("FadeAnimOff"));
+    ads.close();  // the ride waits while the advertisement shows
+    frames(1);
     seconds(0.8f);
     EXPECT_TRUE(fade->activeSelf());
     EXPECT_EQ(volume(), 0.0f);
@@ -97,6 +99,35 @@ TEST_F(RecoveryTest, RespawnEndsACrash) {
     gm->Respawn();
     EXPECT_FALSE(bike().crash) << "back in the saddle, the chase view behind the motorcycle";
     EXPECT_FLOAT_EQ(rider->timer, 0.0f);
+}
+
+TEST_F(RecoveryTest, TheRideWaitsWhileTheRespawnAdvertisementCoversTheScreen) {
+    addAdManager();
+    startRiding();
+    frames(5);
+    gm->FadeAnim();
+    gm->Respawn();
+    ASSERT_TRUE(ads.coversScreen());
+    const float fuel = gm->timeToReFuel;
+    frames(600);
+    EXPECT_EQ(gm->timeToReFuel, fuel) << "no fuel burnt beneath the advertisement";
+    EXPECT_TRUE(fade->activeSelf()) << "the fade-off waits too";
+    EXPECT_EQ(gm->rideState(), GameManager::RideState::Riding);
+    ads.close();
+    frames(1);
+    EXPECT_EQ(engine.time().timeScale(), 1.0f);
+    seconds(1.0f);
+    EXPECT_LT(gm->timeToReFuel, fuel - 0.9f);
+    EXPECT_FALSE(fade->activeSelf());
+
+    // Paused beneath it, the ride stays paused once it closes.
+    gm->Respawn();
+    frames(2);
+    gm->PauseGame();
+    ads.close();
+    frames(2);
+    EXPECT_EQ(engine.time().timeScale(), 0.0f);
+    EXPECT_EQ(gm->rideState(), GameManager::RideState::Paused);
 }
 
 TEST_F(RecoveryTest, TheFadeOffWaitsWhileTheGameIsPaused) {

@@ -70,6 +70,8 @@ public:
                                                    BannerPosition position) = 0;
     virtual std::shared_ptr<InterstitialAd> createInterstitial(const std::string& unitId) = 0;
     virtual std::shared_ptr<RewardedAd> createRewarded(const std::string& unitId) = 0;
+    /// True while one of its advertisements covers the whole screen.
+    virtual bool coversScreen() const = 0;
 };
 
 }  // namespace rideout

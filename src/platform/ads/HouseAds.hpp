@@ -56,6 +56,7 @@ public:
                                            BannerPosition position) override;
     std::shared_ptr<InterstitialAd> createInterstitial(const std::string& unitId) override;
     std::shared_ptr<RewardedAd> createRewarded(const std::string& unitId) override;
+    bool coversScreen() const override { return isShowing(); }
 
     // MediationService
     void setAppKey(const std::string& key) override;

@@ -10,7 +10,7 @@ class HouseAds;
 
 class HouseAdsView : public Component {
 public:
-    float autoCloseSeconds = 0.0f;  ///< closes a full-screen ad after this many unscaled seconds; 0 never (the demo sets it)
+    float autoCloseSeconds = 5.0f;  ///< closes a full-screen ad after this many unscaled seconds; 0 never
 
     void update() override;
     void onGui(Gui& gui) override;

@@ -1,5 +1,5 @@
-// The house advertisement on screen: drawn while it shows, closed by its button or, in a demo, by
-// itself after a while.
+// The house advertisement on screen: drawn while it shows, closed by its button or by itself after
+// a few seconds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,6 +74,14 @@ TEST_F(HouseAdsViewTest, TheCloseButtonClosesIt) {
     ASSERT_NE(close, nullptr);
     presentation.gui.click(close->rect.centre());
     engine.frame(kFrame);
+    EXPECT_FALSE(ads.isShowing());
+}
+
+TEST_F(HouseAdsViewTest, UntouchedItClosesItselfAfterAFewSeconds) {
+    showInterstitial();
+    for (int i = 0; i < 60 * 3; ++i) engine.frame(kFrame);
+    EXPECT_TRUE(ads.isShowing()) << "up long enough to be seen";
+    for (int i = 0; i < 60 * 3; ++i) engine.frame(kFrame);
     EXPECT_FALSE(ads.isShowing());
 }
 
