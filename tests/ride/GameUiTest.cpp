@@ -10,6 +10,7 @@
 #include "app/Program.hpp"
 #include "bike/CanvasController.hpp"
 #include "camera/BikeCamera.hpp"
+#include "platform/ads/HouseAds.hpp"
 #include "platform/anim/Rig.hpp"
 #include "platform/audio/AudioSystem.hpp"
 #include "platform/core/Log.hpp"
@@ -352,6 +353,9 @@ TEST_F(GameUi, TheFadePanelFadesInRespawnsAtItsEndThenFadesOutAndCloses) {
     ASSERT_LT(frame, 120) << "the fade-in never ended";
     EXPECT_EQ(panel.alpha, 1.0f);
     EXPECT_TRUE(gm->isCallPending("FadeAnimOff")) << "Respawn schedules the fade-off";
+    // The respawn's advertisement covers the screen and the ride waits beneath it: close it.
+    if (auto* house = dynamic_cast<HouseAds*>(OutsideWorld::of(engine())->ads); house && house->isShowing())
+        house->close();
     frames(3);
     EXPECT_LT(nearestSpawn(), 1.0f) << "respawned at a spawn point of the map";
     EXPECT_EQ(rig->playingClip(), "FadeOut") << "played on \"respawnEnabled\"";
