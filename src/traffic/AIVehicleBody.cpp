@@ -13,7 +13,7 @@ namespace rideout {
 
 void registerAIVehicleBodyTypes(TypeRegistry& types) {
     types.component<AIVehicleBody>("AIVehicleBody", [](auto& t) {
-        t.fields(RIDEOUT_FIELDS(speedPerAccel, driveAcceleration, brakeDeceleration, speedResponse,
+        t.fields(RIDEOUT_FIELDS(speedPerAccel, driveAcceleration, brakeDeceleration, speedResponse, creepSpeed,
                                 maxSteerAngle, wheelBase, sideGrip, rideHeight, suspensionReach, springRate,
                                 damperRate, grounded, feelEvery));
     });
@@ -78,10 +78,12 @@ void AIVehicleBody::fixedUpdate() {
 
     const float along = glm::dot(velocity, forward);
     const bool braking = driver && driver->brake;
-    const float wanted = braking || !driver ? 0.0f : driver->accel * speedPerAccel;
+    const bool onLane = driver && driver->currentPoint;
+    float wanted = 0.0f;
+    if (driver && !braking) wanted = driver->accel > 0.0f ? driver->accel * speedPerAccel : (onLane ? creepSpeed : 0.0f);
     float change = (wanted - along) / std::max(speedResponse, dt);
     change = std::clamp(change, -brakeDeceleration, driveAcceleration);
-    if (braking || wanted == 0.0f) change = std::clamp(-along / dt, -brakeDeceleration, brakeDeceleration);
+    if (wanted == 0.0f) change = std::clamp(-along / dt, -brakeDeceleration, brakeDeceleration);
     body->addForce(forward * change, ForceMode::Acceleration);
 
     const float sideways = glm::dot(velocity, right);

@@ -4,6 +4,11 @@
 // spring along one ray, pulls its speed along its heading toward `accel` × `speedPerAccel` (or
 // brakes), cancels its sideways slide as tyres would, and turns at the rate a car with
 // `wheelBase` and `steer` × `maxSteerAngle` of lock turns. It reads the AIVehicle on its object.
+//
+// With neither pedal pressed (no throttle, no brake) a van on its lane creeps at `creepSpeed`, as an
+// automatic does at idle: the driver's pace keeps the value of the last lane node, so a van that
+// ran on into a junction after its light changed would otherwise stand there. A van without a lane
+// (a parked one) holds still.
 #include "platform/core/Component.hpp"
 #include "platform/core/Reflection.hpp"
 
@@ -14,9 +19,10 @@ class RigidBody;
 
 class AIVehicleBody : public Component {
 public:
-    float speedPerAccel = 250.0f;      ///< m/s of target speed per unit of accel (pace 10 → 10 m/s)
+    float speedPerAccel = 212.5f;      ///< m/s of target speed per unit of accel (pace 10 → 8.5 m/s)
     float driveAcceleration = 3.0f;    ///< m/s², most the engine adds
-    float brakeDeceleration = 7.0f;    ///< m/s², most the brakes take
+    float brakeDeceleration = 8.0f;    ///< m/s², most the brakes take
+    float creepSpeed = 1.5f;           ///< m/s on a lane with neither pedal pressed
     float speedResponse = 0.6f;        ///< s to close the gap to the target speed
     float maxSteerAngle = 30.0f;       ///< degrees of front-wheel lock at steer 1
     float wheelBase = 3.0f;            ///< m between the axles

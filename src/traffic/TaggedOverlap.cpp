@@ -12,6 +12,10 @@ namespace rideout {
 
 namespace {
 
+/// m beyond which no tagged object's collider reaches from its object's origin (a vehicle is a few
+/// metres long): objects farther than this past the radius are not measured.
+constexpr float kColliderReach = 25.0f;
+
 /// Distance from `p` to a box collider as its object's transform places it (0 inside).
 float boxDistance(const BoxCollider& box, const glm::vec3& p) {
     const glm::mat4 m = box.transform().localToWorld();
@@ -46,7 +50,7 @@ bool taggedColliderWithin(Engine& engine, const std::string& tag, const glm::vec
     bool askWorld = false;
     std::uint32_t layers = 0;
     for (SceneObject* o : engine.findAllWithTag(tag)) {
-        if (skipped(*o)) continue;
+        if (skipped(*o) || glm::distance(o->transform().position(), at) > radius + kColliderReach) continue;
         for (const auto& component : o->components()) {
             Component* c = component.get();
             // Live: what the world holds, or places at its next look.

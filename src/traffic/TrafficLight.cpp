@@ -14,9 +14,17 @@ void registerTrafficLightTypes(TypeRegistry& types) {
 
 void TrafficLight::update() {
     const SceneObject* way = Way.get();
-    const VehicleWay* node = way ? way->get<VehicleWay>() : nullptr;
+    if (way != resolvedWay_ || (way && !node_)) {
+        resolvedWay_ = way;
+        node_.reset(way ? way->get<VehicleWay>() : nullptr);
+    }
     SceneObject* lamp = renderObject.get();
-    MeshRenderer* renderer = lamp ? lamp->get<MeshRenderer>() : nullptr;
+    if (lamp != resolvedLamp_ || (lamp && !lamp_)) {
+        resolvedLamp_ = lamp;
+        lamp_.reset(lamp ? lamp->get<MeshRenderer>() : nullptr);
+    }
+    const VehicleWay* node = node_.get();
+    MeshRenderer* renderer = lamp_.get();
     if (!node || !renderer) return;
     const std::shared_ptr<Texture>& wanted = node->stop ? redLight : greenLight;
     // Written only on a change: the first write gives the lamp its own material.

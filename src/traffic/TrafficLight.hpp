@@ -8,6 +8,9 @@
 
 namespace rideout {
 
+class MeshRenderer;
+class VehicleWay;
+
 class TrafficLight : public Component {
 public:
     Ref<SceneObject> Way;           ///< the lane node whose stop flag is shown
@@ -16,6 +19,13 @@ public:
     std::shared_ptr<Texture> greenLight;
 
     void update() override;
+
+private:
+    // The node's and the lamp's components, found again whenever Way or renderObject changes.
+    const SceneObject* resolvedWay_ = nullptr;
+    const SceneObject* resolvedLamp_ = nullptr;
+    Ref<VehicleWay> node_;
+    Ref<MeshRenderer> lamp_;
 };
 
 }  // namespace rideout

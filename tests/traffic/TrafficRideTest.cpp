@@ -1,0 +1,211 @@
+// Ten minutes of game time on each shipped map with a limit of 16 vehicles, the autopilot riding:
+// the traffic comes and goes in the spawn ring, keeps the red lights, keeps moving, and the
+// registry's count stays within the limit plus one frame's spawns. The figures are printed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+
+#include "app/Program.hpp"
+#include "platform/core/Log.hpp"
+#include "platform/physics/PhysicsWorld.hpp"
+#include "platform/physics/RigidBody.hpp"
+#include "ride/Autopilot.hpp"
+#include "ride/GameManager.hpp"
+#include "ride/PreferenceKeys.hpp"
+#include "support/TempDir.hpp"
+#include "traffic/AIContoller.hpp"
+#include "traffic/AIVehicle.hpp"
+#include "traffic/CreateAIVehicle.hpp"
+#include "traffic/VehicleWay.hpp"
+#include "traffic/VehicleWays.hpp"
+
+namespace rideout {
+namespace {
+
+struct RideFigures {
+    int spawned = 0;
+    int removed = 0;
+    int mostAlive = 0;
+    int spawnedOutsideRing = 0;
+    int redStopsKept = 0;   ///< arrivals at a node showing red that waited there for green
+    int redsRun = 0;        ///< junctions entered from a node that showed red since the arrival
+    int crossedFromSpawn = 0;  ///< of those not counted: spawned at the red stop line itself
+    double longestHeldByProps = 0.0;  ///< s standing behind something no sensor sees (roadworks)
+    int stuck = 0;          ///< vehicles standing still, unexcused, for more than two signal cycles
+    double longestStill = 0.0;  ///< s, unexcused
+    int overLimit = 0;      ///< frames counting more than the limit plus that frame's spawns
+    double cycle = 0.0;     ///< s, the longest full signal cycle
+};
+
+/// What the ride keeps of one vehicle.
+struct Tracked {
+    const SceneObject* lastPoint = nullptr;
+    bool redAllAlong = false;  ///< the node reached last has shown red to it ever since
+    bool wasRedAtArrival = false;
+    double still = 0.0;        ///< s standing still without a red light or an obstacle ahead
+    double heldByProps = 0.0;  ///< s standing against something solid its sensors ignore
+    bool counted = false;      ///< already counted as stuck
+    const SceneObject* spawnPoint = nullptr;  ///< the node it was spawned at
+};
+
+bool facesRed(const AIVehicle& driver, const VehicleWay& node) {
+    const bool facing = (node.current == "next" && driver.myStatue == "before") ||
+                        (node.current == "before" && driver.myStatue == "next");
+    return facing && node.stop;
+}
+
+/// Something solid that is neither road nor vehicle within 2 m ahead of the sensor: the props of
+/// the roadworks (untagged, so the vehicles' rays ignore them) close a lane.
+bool propAhead(Engine& engine, const AIVehicle& driver) {
+    const SceneObject* front = driver.hitFront.get();
+    if (!front) return false;
+    RayHit hit;
+    const Transform& t = front->transform();
+    if (!PhysicsWorld::of(engine).raycast(t.position(), t.forward(), hit, 2.0f)) return false;
+    const SceneObject* o = hit.object();
+    if (!o || o->tag() == "street" || o->tag() == "Vehicle") return false;
+    return !o->transform().isChildOf(driver.object().transform()) && o != &driver.object();
+}
+
+RideFigures ride(int map, double seconds, int limit, std::uint64_t seed) {
+    RideFigures f;
+    testing::TempDir dir;
+    Program::Settings settings;
+    settings.dataDir = dir.str();
+    settings.seed = seed;
+    settings.trafficLimit = limit;
+    Program program(settings);
+    std::string error;
+    if (!program.boot(error)) {
+        ADD_FAILURE() << error;
+        return f;
+    }
+    Engine& engine = program.engine();
+    engine.prefs().setInt(prefkeys::kCar, 0);
+    engine.prefs().setInt(prefkeys::kMap, map);
+    engine.prefs().setInt(prefkeys::kControl, 1);
+    engine.prefs().setInt(prefkeys::kAutoGas, 0);
+    program.frame();
+    if (!program.loadScene("Game", error)) {
+        ADD_FAILURE() << error;
+        return f;
+    }
+    GameManager* gm = engine.findComponent<GameManager>();
+    if (!gm || !gm->bikeScript) {
+        ADD_FAILURE() << "no motorcycle to ride";
+        return f;
+    }
+    engine.createObject("Autopilot").add<Autopilot>();
+    program.frame();
+    for (VehicleWays* j : engine.findComponents<VehicleWays>())
+        if (j->traffic) f.cycle = std::max(f.cycle, double(j->TrafficTime) * (j->TrafficWays3.empty() ? 2 : 3));
+    const double allowedStill = 2.0 * f.cycle + 1.0;
+
+    std::map<std::uint64_t, Tracked> vehicles;
+    const AIContoller* registry = engine.findComponent<AIContoller>();
+    while (engine.time().sinceLoad() < seconds) {
+        program.frame();
+        const CreateAIVehicle* spawner = engine.findComponent<CreateAIVehicle>();
+        if (!spawner || !registry) {
+            ADD_FAILURE() << "no spawner or no registry in the ride";
+            return f;
+        }
+        const glm::vec3 ring = spawner->transform().position();
+        const float dt = engine.time().delta();
+        std::map<std::uint64_t, Tracked> now;
+        int fresh = 0;
+        for (SceneObject* v : engine.findAllWithTag("Vehicle")) {
+            auto it = vehicles.find(v->id());
+            Tracked t = it == vehicles.end() ? Tracked{} : it->second;
+            if (it == vehicles.end()) {
+                ++fresh;
+                ++f.spawned;
+                // A lane spawn stands 5 m to the right of its node; the player moved a little since.
+                const float d = glm::distance(ring, v->transform().position());
+                if (!(d > 74.0f && d < 106.0f)) ++f.spawnedOutsideRing;
+            }
+            const AIVehicle* driver = v->get<AIVehicle>();
+            const RigidBody* body = v->get<RigidBody>();
+            if (driver && driver->currentPoint) {
+                const SceneObject* point = driver->currentPoint.get();
+                if (it == vehicles.end()) {
+                    t.spawnPoint = point;
+                    t.lastPoint = point;
+                    const VehicleWay* node = point->get<VehicleWay>();
+                    t.redAllAlong = node && facesRed(*driver, *node);
+                }
+                if (point != t.lastPoint) {
+                    if (t.lastPoint && point->get<VehicleWays>() && t.redAllAlong) {
+                        // Spawned at a stop line facing its junction, a vehicle starts within the
+                        // junction's reach: it never drove past the line.
+                        if (t.lastPoint == t.spawnPoint) ++f.crossedFromSpawn;
+                        else ++f.redsRun;
+                    }
+                    if (t.wasRedAtArrival && !t.redAllAlong) ++f.redStopsKept;
+                    const VehicleWay* node = point->get<VehicleWay>();
+                    t.redAllAlong = node && facesRed(*driver, *node);
+                    t.wasRedAtArrival = t.redAllAlong;
+                    t.lastPoint = point;
+                } else if (const VehicleWay* node = point->get<VehicleWay>()) {
+                    t.redAllAlong = t.redAllAlong && facesRed(*driver, *node);
+                }
+                const bool standing = body && glm::length(body->velocity()) < 0.3f;
+                // A red light or something its sensors see ahead (the player, a vehicle) brakes it.
+                if (standing && !driver->brake) {
+                    if (propAhead(engine, *driver)) {
+                        t.heldByProps += dt;
+                        f.longestHeldByProps = std::max(f.longestHeldByProps, t.heldByProps);
+                        t.still = 0.0;
+                    } else {
+                        t.still += dt;
+                        f.longestStill = std::max(f.longestStill, t.still);
+                        if (t.still > allowedStill && !t.counted) {
+                            t.counted = true;
+                            ++f.stuck;
+                        }
+                    }
+                } else {
+                    t.still = 0.0;
+                    t.heldByProps = 0.0;
+                }
+            }
+            now[v->id()] = t;
+        }
+        for (const auto& [id, t] : vehicles)
+            if (!now.count(id)) ++f.removed;
+        vehicles = std::move(now);
+        const int alive = static_cast<int>(vehicles.size());
+        f.mostAlive = std::max(f.mostAlive, alive);
+        if (registry->numVehicles > limit + fresh || alive > limit + fresh) ++f.overLimit;
+    }
+    program.shutdown();
+    return f;
+}
+
+class TrafficRideTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(TrafficRideTest, TenMinutesOfTrafficAroundTheRider) {
+    Log::setQuiet(true);
+    const int map = GetParam();
+    const RideFigures f = ride(map, 600.0, 16, 7);
+    std::printf("traffic ride, map %d, limit 16, 600 s: spawned %d, removed %d, most alive %d, spawned outside "
+                "the ring %d, red stops kept %d, reds run %d (crossed from a spawn at the red line %d), stuck %d "
+                "(longest unexcused standstill %.1f s, full signal cycle %.0f s, longest held by roadworks %.1f s), "
+                "frames over the limit %d\n",
+                map, f.spawned, f.removed, f.mostAlive, f.spawnedOutsideRing, f.redStopsKept, f.redsRun,
+                f.crossedFromSpawn, f.stuck, f.longestStill, f.cycle, f.longestHeldByProps, f.overLimit);
+    EXPECT_GT(f.spawned, 50) << "traffic came";
+    EXPECT_GT(f.removed, 30) << "and went";
+    EXPECT_GT(f.mostAlive, 8) << "the limit of 16 is in force, not the scene's 8";
+    EXPECT_EQ(f.spawnedOutsideRing, 0);
+    EXPECT_GT(f.redStopsKept, 0) << "vehicles met red lights and waited";
+    EXPECT_EQ(f.redsRun, 0);
+    EXPECT_EQ(f.stuck, 0);
+    EXPECT_EQ(f.overLimit, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothMaps, TrafficRideTest, ::testing::Values(0, 1));
+
+}  // namespace
+}  // namespace rideout
