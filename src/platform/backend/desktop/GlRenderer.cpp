@@ -268,6 +268,7 @@ void main() { fragColour = vColour; }
 )";
 
 constexpr int kMaxPointLights = 8;
+constexpr float kBrightestLit = 2.0f;  // intensity past which a point light lights surfaces no more
 constexpr int kShadowVariant = 1, kPointVariant = 2, kBlendVariant = 4, kTextureVariant = 8;
 constexpr GLuint kInstanceAttribute = GlMeshCache::kFirstInstanceAttribute;
 
@@ -611,7 +612,10 @@ GlShader& GlRenderer::useMeshShader(bool blend, bool textured, const glm::mat4& 
     glm::vec3 colours[kMaxPointLights];
     for (int i = 0; i < count; ++i) {
         positions[i] = glm::vec4(pointLights_[i].position, std::max(pointLights_[i].range, 0.01f));
-        colours[i] = pointLights_[i].colour * 0.5f;
+        // Past kBrightestLit a lamp only glows brighter: a brake light (8) would paint the rider
+        // behind it the lamp's colour.
+        const PointLight& l = pointLights_[i];
+        colours[i] = l.colour * (std::min(l.intensity, kBrightestLit) / std::max(l.intensity, 1e-4f) * 0.5f);
     }
     glUniform1i(shader.uniform("uPointCount"), count);
     if (count > 0) {
@@ -731,7 +735,9 @@ void GlRenderer::drawGlows(const Camera& camera) {
         if (light.distance > fogEnd_) continue;
         // A bright lamp shows a larger, fuller halo; it is pulled toward the viewer so the lamp's
         // own housing does not hide it.
-        const float size = std::clamp(0.45f * std::sqrt(light.intensity), 0.0f, 4.0f);
+        // A lamp's halo stays within a fifth of its reach: a bright lamp of short reach (a brake
+        // light) glows as the small lamp it is.
+        const float size = std::clamp(0.45f * std::sqrt(light.intensity), 0.0f, std::min(4.0f, 0.2f * light.range));
         const float strength = std::clamp(light.intensity / 2.0f, 0.0f, 1.0f);
         const glm::vec3 toCamera = glm::normalize(cameraPosition - light.position + glm::vec3(1e-5f));
         const glm::vec3 colour = glm::min(light.colour / std::max(light.intensity, 1e-4f), glm::vec3(1.0f));

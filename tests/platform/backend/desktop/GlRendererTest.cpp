@@ -271,6 +271,28 @@ TEST_F(DesktopRender, LightsGlowByIntensityFromMediumQualityUp) {
     EXPECT_EQ(backend_->renderer().stats().glows, 0);
 }
 
+// A brake light (bright, 1.5 m of reach) glows like a small lamp: neither its halo nor its light
+// reaches a surface half a metre off, at any quality.
+TEST_F(DesktopRender, ABrightLampOfShortReachGlowsSmall) {
+    box({0, 0, 7.0f}, {0.2f, 0.2f, 0.25f, 1.0f});  // its face half a metre behind the lamp
+    SceneObject& o = engine_.createObject("BrakeLight");
+    o.transform().setPosition({0, 0, 6});
+    auto& lamp = o.add<Light>();
+    lamp.intensity = 8.0f;
+    lamp.range = 1.5f;
+    lamp.colour = {1, 0.1f, 0.05f, 1};
+    for (int level : {1, 3}) {
+        SCOPED_TRACE(level);
+        engine_.quality().setLevel(level);
+        render();
+        EXPECT_GT(at(glm::vec3(0, 0, 6)).r - at(glm::vec3(0, 0, 6)).b, 0.3f) << "the lamp itself glows";
+        for (const glm::vec3 off : {glm::vec3(0.45f, 0.0f, 0.0f), glm::vec3(-0.3f, 0.3f, 0.0f), glm::vec3(0, -0.45f, 0)}) {
+            const glm::vec3 c = at(glm::vec3(0, 0, 6.5f) + off);
+            EXPECT_LT(c.r - c.b, 0.15f) << "the surface at (" << off.x << ", " << off.y << ") stays its own colour";
+        }
+    }
+}
+
 TEST_F(DesktopRender, DrawDistanceGrowsWithQuality) {
     box({0, 0, 260}, {1, 0, 0, 1}, false, "box 60x60x1");
     camera_->farClip = 2000.0f;
