@@ -13,6 +13,7 @@
 
 #include "app/Program.hpp"
 #include "platform/core/Log.hpp"
+#include "ride/GameManager.hpp"
 #include "ride/PreferenceKeys.hpp"
 #include "traffic/AIContoller.hpp"
 #include "traffic/AIVehicle.hpp"
@@ -79,7 +80,14 @@ void BM_GameFrame(benchmark::State& state) {
             return;
         }
         program.frame();
-        engine.time().setTimeScale(1.0f);  // past the tap-to-start panel
+        GameManager* gm = engine.findComponent<GameManager>();
+        if (!gm) {
+            state.SkipWithError("the scene has no GameManager");
+            return;
+        }
+        gm->Resume();           // past the tap-to-start panel
+        gm->timeToReFuel = 1e9f;  // the fuel never runs out, which would freeze the ride
+        program.frame();
         const int placed = placeVans(engine, vans);
         if (placed < vans) {
             state.SkipWithError("the scene has no lane network to place the vans on");
@@ -99,6 +107,7 @@ void BM_GameFrame(benchmark::State& state) {
         const double perFrame = total / static_cast<double>(std::max(frames, 1L));
         if (vans == 0) emptyFrameSeconds = perFrame;
         state.counters["vans"] = static_cast<double>(engine.countWithTag("Vehicle"));
+        state.counters["time_scale"] = engine.time().timeScale();
         if (vans > 0 && emptyFrameSeconds > 0.0)
             state.counters["traffic_per_vehicle_us"] = (perFrame - emptyFrameSeconds) / vans * 1e6;
         program.shutdown();

@@ -7,6 +7,7 @@
 
 #include "platform/core/Component.hpp"
 #include "platform/core/Reflection.hpp"
+#include "traffic/TaggedOverlap.hpp"
 
 namespace rideout {
 
@@ -34,8 +35,18 @@ public:
     /// The label the GUI pass shows: "MaxVehicles: 5/8".
     std::string label() const;
 
+    /// Where the objects of the tags the traffic's tests look for stand this frame, shared by all.
+    TaggedPlaces& vehiclePlaces() { return vehicles_; }
+    TaggedPlaces& obstaclePlaces() { return obstacles_; }
+    TaggedPlaces& parkedPlaces() { return parked_; }
+
     void update() override;
     void onGui(Gui& gui) override;
+
+private:
+    TaggedPlaces vehicles_{"Vehicle"};
+    TaggedPlaces obstacles_{"Collider"};
+    TaggedPlaces parked_{"carcollider"};
 };
 
 }  // namespace rideout

@@ -92,9 +92,14 @@ void AIVehicle::castObstacleRays(float dt, bool& honk) {
         reach = std::max(reach, glm::distance(sensor.toWorldPoint(ray.origin), sensorAt) + ray.length);
     Engine& e = engine();
     static const std::string vehicleTag = "Vehicle", colliderTag = "Collider";
-    if (!taggedColliderWithin(e, vehicleTag, sensorAt, reach, &object()) &&
-        !taggedColliderWithin(e, colliderTag, sensorAt, reach, &object()))
-        return;
+    bool near = false;
+    if (AIContoller* registry = ACScript.get())
+        near = taggedColliderWithin(e, registry->vehiclePlaces(), sensorAt, reach, &object()) ||
+               taggedColliderWithin(e, registry->obstaclePlaces(), sensorAt, reach, &object());
+    else
+        near = taggedColliderWithin(e, vehicleTag, sensorAt, reach, &object()) ||
+               taggedColliderWithin(e, colliderTag, sensorAt, reach, &object());
+    if (!near) return;
     const PhysicsWorld& world = PhysicsWorld::of(e);
     for (const ObstacleRay& ray : kRays) {
         const glm::vec3 origin = sensor.toWorldPoint(ray.origin);

@@ -42,15 +42,40 @@ float sphereDistance(const SphereCollider& sphere, const glm::vec3& p) {
 
 }  // namespace
 
+void TaggedPlaces::refresh(Engine& engine) {
+    const std::uint64_t frame = engine.time().frameCount();
+    const std::uint64_t generation = engine.structureGeneration();
+    if (gathered_ && frame == frame_ && generation == generation_) return;
+    gathered_ = true;
+    frame_ = frame;
+    generation_ = generation;
+    objects_ = engine.findAllWithTag(tag_);
+    positions_.clear();
+    for (const SceneObject* o : objects_) positions_.push_back(o->transform().position());
+}
+
 bool taggedColliderWithin(Engine& engine, const std::string& tag, const glm::vec3& at, float radius,
                           const SceneObject* skip) {
+    TaggedPlaces places(tag);
+    return taggedColliderWithin(engine, places, at, radius, skip);
+}
+
+bool taggedColliderWithin(Engine& engine, TaggedPlaces& places, const glm::vec3& at, float radius,
+                          const SceneObject* skip) {
+    places.refresh(engine);
+    const std::string& tag = places.tag();
     auto skipped = [skip](const SceneObject& o) {
         return skip && (&o == skip || o.transform().isChildOf(skip->transform()));
     };
     bool askWorld = false;
     std::uint32_t layers = 0;
-    for (SceneObject* o : engine.findAllWithTag(tag)) {
-        if (skipped(*o) || glm::distance(o->transform().position(), at) > radius + kColliderReach) continue;
+    const float reach = radius + kColliderReach;
+    const auto& positions = places.positions();
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const glm::vec3 d = positions[i] - at;
+        if (glm::dot(d, d) > reach * reach) continue;
+        SceneObject* o = places.objects()[i];
+        if (skipped(*o)) continue;
         for (const auto& component : o->components()) {
             Component* c = component.get();
             // Live: what the world holds, or places at its next look.

@@ -3,16 +3,39 @@
 // Tagged objects are few and the city's static geometry is much, so the shapes of the tagged
 // objects' own colliders are measured directly (boxes and spheres where their transforms show
 // them), and only other shapes ask the physics world's sphere overlap.
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <string>
+#include <vector>
 
 namespace rideout {
 
 class Engine;
-
 class SceneObject;
 
+/// The active objects with one tag and where they stand, gathered once a frame: every vehicle asks
+/// about every other each frame. Gathered again when the frame or anything in the scene's
+/// structure changes (a spawn, a removal); within a frame's updates the vehicles stand still.
+class TaggedPlaces {
+public:
+    explicit TaggedPlaces(std::string tag) : tag_(std::move(tag)) {}
+    const std::string& tag() const { return tag_; }
+    void refresh(Engine& engine);
+    const std::vector<SceneObject*>& objects() const { return objects_; }
+    const std::vector<glm::vec3>& positions() const { return positions_; }
+
+private:
+    std::string tag_;
+    bool gathered_ = false;
+    std::uint64_t frame_ = 0;
+    std::uint64_t generation_ = 0;
+    std::vector<SceneObject*> objects_;
+    std::vector<glm::vec3> positions_;
+};
+
 /// `skip`: an object whose own hierarchy is left out (the asking vehicle).
+bool taggedColliderWithin(Engine& engine, TaggedPlaces& places, const glm::vec3& at, float radius,
+                          const SceneObject* skip = nullptr);
 bool taggedColliderWithin(Engine& engine, const std::string& tag, const glm::vec3& at, float radius,
                           const SceneObject* skip = nullptr);
 

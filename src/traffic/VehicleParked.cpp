@@ -29,8 +29,9 @@ void VehicleParked::awake() {
 void VehicleParked::InstantiateCar() {
     Engine& e = engine();
     const glm::vec3 at = transform().position();
-    const bool blocked = taggedColliderWithin(e, kParkedTag, at, stopDistance);
-    const AIContoller* registry = ACScript.get();
+    AIContoller* registry = ACScript.get();
+    const bool blocked = registry ? taggedColliderWithin(e, registry->parkedPlaces(), at, stopDistance)
+                                  : taggedColliderWithin(e, kParkedTag, at, stopDistance);
     aiCar = registry ? registry->drawTemplate(e.random()) : TemplateRef{};
     if (aiCar.empty() || blocked) return;
     if (SceneObject* car = e.instantiate(aiCar.name, at, transform().rotation())) car->setName(kSpawnName);

@@ -25,8 +25,6 @@ void registerVehicleWayTypes(TypeRegistry& types) {
 
 namespace {
 
-const std::string kVehicleTag = "Vehicle";
-
 bool isJunction(const SceneObject* o) { return o && o->get<VehicleWays>(); }
 
 int modeOf(const SceneObject* o) {
@@ -80,7 +78,7 @@ void VehicleWay::InstantiateCar() {
     // Near the limit nothing spawns whether blocked or not, so the blocking test waits until then.
     if (registry->numVehicles >= registry->AIVehicle.maxVehicles - 1) return;
     const glm::vec3 at = transform().position();
-    if (taggedColliderWithin(e, kVehicleTag, at, stopDistance)) return;
+    if (taggedColliderWithin(e, registry->vehiclePlaces(), at, stopDistance)) return;
 
     SceneObject* vehicle =
         e.instantiate(aiCar.name, at + glm::vec3(0.0f, kSpawnLift, 0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
