@@ -77,6 +77,13 @@ constexpr float kRevLimit = 5500.0f;           // engine speed that trips the li
 constexpr float kRevLimitDrop = 5200.0f;       // engine speed the limiter drops back to
 constexpr float kAirPush = 10000.0f;           // N pulled down per airborne wheel when both are off
 constexpr float kBrakeLightOn = 8.0f;          // brake light intensity while braking or stopped
+// m above the road of the mass centre of machine and rider: the tyre loads follow acceleration as
+// it would move them, while the body's own centre of mass stays low so it never tips over.
+constexpr float kMassHeight = 0.45f;
+constexpr float kG = 9.81f;                    // m/s²
+// The least rear-grip divisor: `slip` starts at 0, and below 1 it would make the rear grip harder
+// than its tyre does (boundlessly at the start), so a launch would depend on when it began.
+constexpr float kLeastSlipDivisor = 1.0f;
 
 void blendVolume(AudioSource* s, float target, float t) {
     if (s) s->setVolume(math::blend(s->volume, target, t));
@@ -114,6 +121,7 @@ void BikeControl::awake() {
         col->suspensionSpring.damper = bikeSetting.dampers;
         col->radius = ws.Radius;
         col->mass = ws.Weight;
+        col->loadTransferHeight = kMassHeight;
         col->forwardFriction.asymptoteValue = 0.5f;
         col->forwardFriction.extremumSlip = 0.4f;
         col->forwardFriction.asymptoteSlip = 0.8f;
@@ -194,6 +202,7 @@ void BikeControl::fixedUpdate() {
         if (w.drive) driveTorque(w);
         steeringAngle(w);
     }
+    turnRateHold(dt);
     // 11
     engineSound();
 }
@@ -441,7 +450,7 @@ void BikeControl::brakeAndGrip(WheelComponent& w, bool rear) {
 void BikeControl::rearGrip(WheelComponent& w) {
     WheelCollider* col = w.collider.get();
     if (!col) return;
-    const float k = bikeSetting.stiffness / slip;
+    const float k = bikeSetting.stiffness / std::max(slip, kLeastSlipDivisor);
     col->forwardFriction.stiffness = k;
     col->sidewaysFriction.stiffness = k;
 }
@@ -573,6 +582,27 @@ void BikeControl::steeringAngle(WheelComponent& w) {
     const float lock = bikeSetting.maxSteerAngle;
     const float f = std::clamp(speed / lock, 1.0f, std::max(lock, 1.0f));
     col->steerAngle = steer * (w.maxSteer / f);
+}
+
+void BikeControl::turnRateHold(float dt) {
+    // The body's angular drag (10 on the ground) would pull its yaw rate toward none, taking a
+    // third of the turn the front tyre makes; on both wheels it pulls toward the turn rate the
+    // steering asks for instead: the rate the wheelbase gives at this steering angle, within what
+    // the tyres' grip allows at this speed.
+    RigidBody* body = myRigidbody.get();
+    if (!body || crash || wheels.size() < 2) return;
+    const WheelCollider* front = wheels[0].collider.get();
+    const WheelCollider* rear = wheels[1].collider.get();
+    if (!front || !rear || !front->isGrounded() || !rear->isGrounded()) return;
+    const glm::vec3 up = transform().up();
+    const float along = glm::dot(body->velocity(), transform().forward());
+    const float base = glm::distance(front->transform().position(), rear->transform().position());
+    if (std::fabs(along) < 1.0f || base < 0.1f) return;
+    const float asked = along * std::tan(glm::radians(front->steerAngle)) / base;
+    const float most = front->sidewaysFriction.peak() * kG / std::fabs(along);
+    const float rate = std::clamp(asked, -most, most);
+    const float drag = std::clamp(body->angularDrag * dt, 0.0f, 1.0f) / dt;
+    body->addTorque(up * (body->inertia().y * drag * rate));
 }
 
 // ---- frame --------------------------------------------------------------------------------------

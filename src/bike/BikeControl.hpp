@@ -7,7 +7,8 @@
 //   5 automatic gear 6 reverse handling                   7 demanded engine speed
 //   8 per wheel, front first: a engine-speed sample, b crash colliders, c braking and grip,
 //     d rear grip, e power shift (so twice a step), f visual spin, g contact, effects, suspension
-//   9 engine speed and efficiency   10 drive torque and steering angle   11 engine sound
+//   9 engine speed and efficiency   10 drive torque, steering angle and the turn-rate hold
+//   11 engine sound
 // Work of one frame (update): manual gear keys, steering smoothing, lean, handlebar, crash pose,
 // roll correction, wheelie.
 #include <array>
@@ -188,6 +189,7 @@ private:
     void engineSpeed(float sum, int count);
     void driveTorque(WheelComponent& w);
     void steeringAngle(WheelComponent& w);
+    void turnRateHold(float dt);
     void engineSound();
     float ratio() const;
 

@@ -34,8 +34,8 @@ TEST(BikeChassis, BrakingAndGripByInputAndTheRearStiffness) {
     const Case cases[] = {
         {"throttle: no brakes, slip back toward 1 by 2 % a wheel", Pedal::Forward, false, 30.0f, 1, 2.0f, 500.0f,
          1.0f, 0.0f, 0.0f, 2.0f - k - (1.0f - k) * k * 1.0f, false, 0.0f},
-        {"the very first step grips hard: slip rises from 0", Pedal::Forward, false, 30.0f, 1, 0.0f, 0.0f, 1.0f,
-         0.0f, 0.0f, k + (1.0f - k) * k, false, 0.0f},
+        {"the very first step: slip rises from 0, the rear grips no harder than its tyre", Pedal::Forward, false,
+         30.0f, 1, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, k + (1.0f - k) * k, false, 0.0f},
         {"coasting: both wheels brake 3000", Pedal::None, false, 30.0f, 1, 1.0f, 0.0f, 1.0f, 3000.0f, 3000.0f,
          1.0f, false, 0.0f},
         {"back input brakes both wheels with brakePower and slip recovers slowly", Pedal::Back, false, 30.0f, 1,
@@ -72,8 +72,9 @@ TEST(BikeChassis, BrakingAndGripByInputAndTheRearStiffness) {
         EXPECT_FLOAT_EQ(rig.front().brakeTorque, c.frontBrake_);
         EXPECT_FLOAT_EQ(rig.rear().brakeTorque, c.rearBrake);
         EXPECT_NEAR(b.slip, c.slip_, 1e-4f);
-        EXPECT_NEAR(rig.rear().forwardFriction.stiffness, c.stiffness / b.slip, 1e-4f);
-        EXPECT_NEAR(rig.rear().sidewaysFriction.stiffness, c.stiffness / b.slip, 1e-4f);
+        // A divisor below 1 (slip starts at 0) would grip harder than the tyre does; it loosens only.
+        EXPECT_NEAR(rig.rear().forwardFriction.stiffness, c.stiffness / std::max(b.slip, 1.0f), 1e-4f);
+        EXPECT_NEAR(rig.rear().sidewaysFriction.stiffness, c.stiffness / std::max(b.slip, 1.0f), 1e-4f);
         EXPECT_FLOAT_EQ(rig.front().forwardFriction.stiffness, c.stiffness) << "the front keeps its grip";
         if (c.frozenSpin) {
             EXPECT_EQ(b.wantedRPM, 0.0f);

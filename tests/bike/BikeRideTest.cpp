@@ -119,7 +119,7 @@ TEST(BikeRide, FullThrottleFromStandstillOnEveryMotorcycle) {
                     shown[1], shown[2], ride.bike->currentGear);
         if (car == 3) {
             // Stock tuning: the wheel model's yardstick ride.
-            const float yardstick[3] = {68.0f, 107.0f, 132.0f};
+            const float yardstick[3] = {117.0f, 156.0f, 159.0f};
             for (int i = 0; i < 3; ++i) EXPECT_NEAR(shown[i], yardstick[i], 0.15f * yardstick[i]) << (i + 1) * 10 << " s";
         }
     }

@@ -499,6 +499,8 @@ bool Engine::loadSceneNow(const std::string& name, std::string& error) {
     activeScene_ = index;
     activeSceneName_ = name;
     time_.sinceLoad_ = 0.0;
+    // The fixed-step clock starts afresh: a scene's first steps never inherit the last one's part-step.
+    time_.accumulator_ = 0.0;
     beginBatch();
     const bool ok = builder_->buildScene(*this, name, error);
     endBatch();

@@ -48,6 +48,10 @@ public:
     float motorTorque = 0.0f;          ///< N·m on the axle, positive forward
     float brakeTorque = 0.0f;          ///< N·m toward no spin, never past it
     float steerAngle = 0.0f;           ///< degrees about the body's up axis, positive to the right
+    /// m: height above the contacts of the mass centre the tyre loads follow under acceleration
+    /// (0: none). Above 0 the tyre's forces act at the centre of mass's own height, so they do not
+    /// pitch the body; the loads shift front to back by the lever rule instead.
+    float loadTransferHeight = 0.0f;
 
     WheelCollider();
     ~WheelCollider() override;
@@ -100,6 +104,9 @@ private:
     float spinAngle_ = 0.0f;    ///< rad, for the visual pose
     float compression_ = 0.0f;  ///< m
     float spinInertia_ = 0.0f;
+    float tyreSideUse_ = 0.0f;  ///< sideways slip over its extremum slip at the last sub-step, 0..1
+    float tyrePull_ = 0.0f;     ///< N along the body's forward at the last sub-step
+    float tyreSidePull_ = 0.0f; ///< N along the body's right at the last sub-step
     bool grounded_ = false;
     WheelHit hit_;
     Ref<Collider> ground_;

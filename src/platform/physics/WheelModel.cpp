@@ -15,11 +15,14 @@ namespace rideout {
 
 namespace {
 
-constexpr int kBisections = 8;  // halvings in an implicit solve
+constexpr int kMaxReadings = 16;  // most readings of the grip inside the bracket of an implicit solve
 constexpr float kRestSpeed = 1.0f;       // m/s: slower bodies without motor torque are held
 constexpr float kSlipDenomDriven = 0.1f; // m/s, forward slip denominator under motor or brake torque
 constexpr float kSlipDenomCoast = 4.0f;  // m/s, the same when coasting
 constexpr float kSideDenom = 1.0f;       // m/s added to the rolling speed in the sideways slip
+constexpr float kBumpStopPushOut = 0.25f; // m/s at most that a bump stop pushes an overshoot back out
+constexpr float kTractionShare = 0.9f;   // of the grip at the peak slip that the drive may pass on
+constexpr float kTractionSlip = 0.7f;    // of the extremum slip (beside the sideways slip) the drive may keep
 
 // A symmetric 3×3 applied to a vector; the inverse inertia with frozen axes projected out.
 struct Sym3 {
@@ -65,24 +68,61 @@ struct Curve {
     }
 };
 
-// The largest fraction in [0, high] for which `fits` holds. The grip read at the slip left behind
-// falls off on both sides of the curve's peak, so the fractions that fit can form two intervals;
-// the wheel grips in the upper one (the lower one is the wheel running away). `peak` is about where
-// the slip left behind is the curve's extremum: if it fits, the answer lies between it and `high`.
-template <typename Fits>
-float largestFit(float high, float peak, const Fits& fits) {
+// The largest fraction in [0, high] at which `residual` (impulse wanted − grip left) is not
+// positive. The grip read at the slip left behind falls off on both sides of the curve's peak, so
+// the fractions that fit can form two intervals; the wheel grips in the upper one (the lower one is
+// the wheel running away). `peak` is about where the slip left behind is the curve's extremum: if it
+// fits, the answer lies between it and `high`. Inside the bracket a secant step with the Illinois
+// correction, falling back to halving whenever the bracket stops shrinking, finds the answer to the
+// bracket's width / 256 (what 8 halvings give) in a handful of readings.
+template <typename Residual>
+float largestFit(float high, float peak, const Residual& residual) {
     if (!(high > 0.0f)) return 0.0f;
-    if (fits(high)) return high;
+    const float rHigh = residual(high);
+    if (!(rHigh > 0.0f)) return high;
     peak = std::clamp(peak, 0.0f, high);
-    float lo = 0.0f, hi = high;
+    float lo = 0.0f, hi = high, rLo = 0.0f, rHi = rHigh;
+    bool haveLo = false;
     if (peak > 0.0f && peak < high) {
-        if (fits(peak)) lo = peak;
-        else hi = peak;
+        const float r = residual(peak);
+        if (r > 0.0f) {
+            hi = peak;
+            rHi = r;
+        } else {
+            lo = peak;
+            rLo = r;
+            haveLo = true;
+        }
     }
-    for (int it = 0; it < kBisections; ++it) {
-        const float mid = 0.5f * (lo + hi);
-        if (fits(mid)) lo = mid;
-        else hi = mid;
+    if (!haveLo) rLo = residual(0.0f);
+    if (rLo > 0.0f) return 0.0f;
+    const float tolerance = (hi - lo) * (1.0f / 256.0f);
+    int kept = 0;             // +1: the low end was kept last time, −1: the high end
+    float lastWidth = hi - lo;
+    for (int it = 0; it < kMaxReadings && hi - lo > tolerance; ++it) {
+        float x;
+        if ((it & 1) && hi - lo > 0.5f * lastWidth) {
+            x = 0.5f * (lo + hi);  // the secant has stalled on one side
+        } else {
+            if ((it & 1) == 0) lastWidth = hi - lo;
+            const float d = rHi - rLo;
+            x = d > 0.0f ? lo - rLo * (hi - lo) / d : 0.5f * (lo + hi);
+            // Strictly inside, so each reading shrinks the bracket.
+            const float inset = 0.25f * tolerance;
+            x = std::clamp(x, lo + inset, hi - inset);
+        }
+        const float r = residual(x);
+        if (r > 0.0f) {
+            hi = x;
+            rHi = r;
+            if (kept == -1) rLo *= 0.5f;
+            kept = -1;
+        } else {
+            lo = x;
+            rLo = r;
+            if (kept == 1) rHi *= 0.5f;
+            kept = 1;
+        }
     }
     return lo;
 }
@@ -207,27 +247,61 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
         const float r = w.radius;
         w.inertia = std::max(1e-4f, std::min(0.5f * std::max(wc.mass, 0.0f) * r * r, 0.1f * sprungMass * r * r));
         wc.spinInertia_ = w.inertia;
-        const float length = w.travel + r;
+        // The ray reaches as far as the mount comes down within the step, so a hard landing meets
+        // the suspension (and its bump stop) instead of passing through it between two casts.
+        const btVector3 mountVelocity = rb.getLinearVelocity() + rb.getAngularVelocity().cross(w.mount - c);
+        const float reach = w.travel + r;
+        const float length = reach + std::max(0.0f, -mountVelocity.dot(up)) * dt;
         const btVector3 to = w.mount - up * length;
         w.grounded = cast(body, wc, w.mount, to, w.ground);
         if (w.grounded) {
             const float t = w.ground.fraction * length;
             w.compression = w.travel - (t - r);
+            w.pending = t > reach;
             const btVector3 n = w.ground.normal;
             btVector3 f = w.forward - n * n.dot(w.forward);
             if (f.length2() < 1e-8f) f = up.cross(n).cross(n);
             w.forward = f.normalized();
             w.side = n.cross(w.forward).normalized();
             w.r = w.ground.point - c;
+            // With a transfer height the tyre pushes at the mass centre's height: its forces turn
+            // the body about its up axis only, and the loads shift by the lever rule instead.
+            w.rt = wc.loadTransferHeight > 0.0f ? w.r - up * w.r.dot(up) : w.r;
             w.upDotNormal = std::max(0.1f, up.dot(n));
             w.kUp = inverseMassAlong(invMass, linearFactor, invI, w.r, n);
-            w.kForward = inverseMassAlong(invMass, linearFactor, invI, w.r, w.forward);
-            w.kSide = inverseMassAlong(invMass, linearFactor, invI, w.r, w.side);
+            w.kForward = inverseMassAlong(invMass, linearFactor, invI, w.rt, w.forward);
+            w.kSide = inverseMassAlong(invMass, linearFactor, invI, w.rt, w.side);
         } else {
             w.compression = 0.0f;
             w.side = up.cross(w.forward).normalized();
         }
+        w.sideUse = wc.tyreSideUse_;
+        w.longitudinalImpulse = wc.tyrePull_ * (dt / static_cast<float>(std::clamp(subSteps, 1, 16)));
+        w.lateralImpulse = wc.tyreSidePull_ * (dt / static_cast<float>(std::clamp(subSteps, 1, 16)));
     }
+
+    // Load transfer: a pull P along the body at height H moves H·P of load from front to back,
+    // shared among the grounded wheels by the lever rule along the body.
+    {
+        double mean = 0.0, spread = 0.0;
+        int grounded = 0;
+        for (std::size_t i = 0; i < wheels_.size(); ++i)
+            if (wheels_[i].grounded) {
+                mean += mounts_[i].z;
+                ++grounded;
+            }
+        if (grounded > 0) mean /= grounded;
+        for (std::size_t i = 0; i < wheels_.size(); ++i)
+            if (wheels_[i].grounded) spread += (mounts_[i].z - mean) * (mounts_[i].z - mean);
+        for (std::size_t i = 0; i < wheels_.size(); ++i) {
+            Wheel& w = wheels_[i];
+            const float height = std::max(0.0f, w.collider->loadTransferHeight);
+            w.transfer = (w.grounded && grounded > 1 && spread > 1e-6 && height > 0.0f)
+                             ? static_cast<float>(-(mounts_[i].z - mean) / spread) * height
+                             : 0.0f;
+        }
+    }
+    const btVector3 bodyForward = R.getColumn(2), bodyRight = R.getColumn(0);
 
     btVector3 v = rb.getLinearVelocity();
     btVector3 omega = rb.getAngularVelocity();
@@ -242,6 +316,17 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
     auto applyImpulse = [&](const Wheel& w, const btVector3& impulse) {
         v += impulse * linearFactor * invMass;
         omega += invI * w.r.cross(impulse);
+        if (btRigidBody* gb = w.ground.body) gb->applyImpulse(-impulse, w.ground.point - gb->getCenterOfMassPosition());
+    };
+    // The same at the point where the tyre's forces act.
+    auto tyreVelocity = [&](const Wheel& w) {
+        btVector3 u = v + omega.cross(w.rt);
+        if (btRigidBody* gb = w.ground.body) u -= gb->getVelocityInLocalPoint(w.ground.point - gb->getCenterOfMassPosition());
+        return u;
+    };
+    auto applyTyreImpulse = [&](const Wheel& w, const btVector3& impulse) {
+        v += impulse * linearFactor * invMass;
+        omega += invI * w.rt.cross(impulse);
         if (btRigidBody* gb = w.ground.body) gb->applyImpulse(-impulse, w.ground.point - gb->getCenterOfMassPosition());
     };
 
@@ -260,6 +345,10 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
             w.normalImpulse = 0.0f;
             w.load = 0.0f;
             if (!w.grounded) continue;
+            // Ground met ahead of the wheel: nothing until the tyre reaches it.
+            if (w.pending && w.compression < 0.0f) continue;
+            if (w.pending) w.landing = true;
+            w.pending = false;
             const SuspensionSpring& s = w.collider->suspensionSpring;
             const float target = std::clamp(s.targetPosition, 0.0f, 1.0f) * w.travel;
             const float weight = w.share * mass * gravityAlongUp;
@@ -269,12 +358,21 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
             // Along the ground's normal: a tilted strut must not push the body along the road.
             applyImpulse(w, w.ground.normal * impulse);
             if (w.compression >= w.travel && w.kUp > 0.0f) {
-                // Bump stop: take the compression speed that the travel cannot, and push out any overshoot.
+                // Bump stop: take the compression speed that the travel cannot, and push out any
+                // overshoot gently. A wheel landing from the air hands the blow to the whole body
+                // (through its centre of mass), so a hard landing on one wheel does not throw the
+                // other end down into the road; over bumps and onto ramps it acts at the contact.
                 const float overshoot = w.compression - w.travel;
-                const float wanted = -std::min(overshoot / dt * 0.5f, 2.0f);
-                const float approach = -contactVelocity(w).dot(w.ground.normal);
-                if (approach > wanted * w.upDotNormal) {
-                    const float stop = (approach - wanted * w.upDotNormal) / w.kUp;
+                const float wanted = -std::min(overshoot / dt * 0.5f, kBumpStopPushOut) * w.upDotNormal;
+                if (w.landing) {
+                    const float approach = -v.dot(w.ground.normal);
+                    if (approach > wanted) {
+                        const float stop = (approach - wanted) * mass;
+                        v += w.ground.normal * linearFactor * (stop * invMass);
+                        impulse += stop;
+                    }
+                } else if (const float approach = -contactVelocity(w).dot(w.ground.normal); approach > wanted) {
+                    const float stop = (approach - wanted) / w.kUp;
                     applyImpulse(w, w.ground.normal * stop);
                     impulse += stop;
                 }
@@ -284,34 +382,55 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
             w.load = impulse / h;
         }
 
+        // The loads the grip sees: the suspension's, shifted front to back by the last sub-step's
+        // tyre forces along the body as a mass centre at the wheels' transfer height would shift them.
+        float pull = 0.0f;  // N·s along the body's forward, the tyres' last sub-step
+        float sideways = 0.0f, sideGrip = 0.0f;  // N·s across the body, and the most the tyres give
+        for (const Wheel& w : wheels_) {
+            pull += w.longitudinalImpulse;
+            sideways += w.lateralImpulse;
+        }
+        for (Wheel& w : wheels_) {
+            w.gripImpulse = w.normalImpulse > 0.0f ? std::max(0.0f, w.normalImpulse + w.transfer * pull) : 0.0f;
+            sideGrip += w.collider->sidewaysFriction.peak() * w.gripImpulse;
+        }
+        // Traction control reads how much of the body's sideways grip is in use, as a cornering
+        // one reads the lean: the drive leaves room for the turn at both ends of the body.
+        const float cornering = sideGrip > 0.0f ? std::min(1.0f, std::fabs(sideways) / sideGrip) : 0.0f;
+
         for (Wheel& w : wheels_) {
             WheelCollider& wc = *w.collider;
             const float r = w.radius;
             const float peakForward = wc.forwardFriction.peak();
             const float peakSide = wc.sidewaysFriction.peak();
             const Curve forwardCurve(wc.forwardFriction), sidewaysCurve(wc.sidewaysFriction);
+            const float n = w.gripImpulse;
 
-            // Motor torque first, capped at what the tyre can carry beside its sideways work.
-            const float load = w.grounded ? w.load : w.share * mass * gravityAlongUp;
-            const float freeShare = std::sqrt(std::max(0.0f, 1.0f - w.sideShare * w.sideShare));
+            // Motor torque first: traction control passes on only what the tyre carries at its peak
+            // slip beside the sideways slip in use (a little under, so the drive settles below it).
+            const float load = w.grounded && !w.pending ? n / h : w.share * mass * gravityAlongUp;
+            const float inUse = std::max(w.sideUse, cornering);
+            const float freeShare = std::sqrt(std::max(0.0f, 1.0f - inUse * inUse));
             // A tyre spinning past its peak (landing from a jump with the throttle open) gets less,
             // the further past it is, so the ground can pull it back to rolling within moments;
             // capped at the peak it would stay spinning on the curve's asymptote.
             float carried = peakForward;
-            if (w.grounded && wc.motorTorque != 0.0f) {
-                const float vf0 = contactVelocity(w).dot(w.forward);
+            if (w.grounded && !w.pending && wc.motorTorque != 0.0f) {
+                const float vf0 = tyreVelocity(w).dot(w.forward);
                 const float slip0 = std::fabs(wc.spin_ * r - vf0) / (std::fabs(vf0) + kSlipDenomDriven);
                 if (slip0 > forwardCurve.exSlip) carried = peakForward * forwardCurve.exSlip / slip0;
             }
-            const float cap = 0.9f * carried * load * r * freeShare;
+            const float cap = kTractionShare * carried * load * r * freeShare;
             const float torque = std::clamp(wc.motorTorque, -cap, cap);
+            const float unDriven = wc.spin_;
             float spin = wc.spin_ + torque / w.inertia * h;
+            w.longitudinalImpulse = 0.0f;
+            w.lateralImpulse = 0.0f;
 
-            if (w.grounded && w.normalImpulse > 0.0f) {
-                const btVector3 u = contactVelocity(w);
+            if (w.grounded && n > 0.0f) {
+                const btVector3 u = tyreVelocity(w);
                 const float vf = u.dot(w.forward);
                 const float vs = u.dot(w.side);
-                const float n = w.normalImpulse;
                 float jf = 0.0f, js = 0.0f;
                 if (hold) {
                     // At rest: a velocity constraint to no motion, within the peak grip.
@@ -325,75 +444,88 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
                         jf *= scale;
                         js *= scale;
                     }
+                    w.sideUse = 0.0f;
                 } else {
                     // A brake that holds more than the tyre can carry keeps the wheel locked: the
                     // ground cannot spin it up, so the wheel counts as infinitely heavy here.
                     const float brakeStop = std::max(0.0f, wc.brakeTorque) / w.inertia * h;
-                    const bool locked = wc.brakeTorque >= peakForward * w.load * r && std::fabs(spin) <= brakeStop;
+                    const bool locked = wc.brakeTorque >= peakForward * (n / h) * r && std::fabs(spin) <= brakeStop;
                     if (locked) spin = 0.0f;
                     // The impulses that would cancel each slip, each cut back to what the tyre gives
-                    // at the slip it leaves behind (an implicit solve). Both share one friction
-                    // ellipse: each direction gets the part of its grip that its sliding speed is of
-                    // the contact's whole sliding speed, so a wheel sliding along (locked, spinning)
-                    // has next to nothing left across and slides sideways.
+                    // at the slips it leaves behind (an implicit solve). Both share one friction
+                    // ellipse by their slips, each over its own extremum slip: the combined slip
+                    // reads each curve, and each direction gets its part of it. So a tyre driven below
+                    // its peak keeps most of its sideways grip, while a locked or spinning one, far
+                    // past its peak along, has little left across and slides sideways.
                     const float slipSpeed = spin * r - vf;
                     const float kWheel = locked ? 0.0f : r * r / w.inertia;
                     const float jfFull = slipSpeed / (kWheel + w.kForward);
                     const float jsFull = -vs / w.kSide;
                     const bool driven = wc.motorTorque != 0.0f || wc.brakeTorque > 0.0f;
                     const float denom = driven ? kSlipDenomDriven : kSlipDenomCoast;
-                    // Grip impulses available for the slips left after fractions lf, ls of the full ones.
-                    auto grip = [&](float lf, float ls, float& gf, float& gs) {
-                        const float vf2 = vf + lf * jfFull * w.kForward;
-                        const float roll2 = spin * r - lf * jfFull * kWheel;
-                        const float along = (1.0f - lf) * slipSpeed;
-                        const float across = (1.0f - ls) * vs;
-                        const float sliding = std::sqrt(along * along + across * across);
-                        if (!(sliding > 0.0f)) {
-                            gf = gs = 0.0f;
-                            return;
-                        }
-                        const float sf = along / (std::fabs(vf2) + denom);
-                        const float ss = fastAtan(across / (std::fabs(roll2) + kSideDenom));
-                        gf = std::fabs(along) / sliding * forwardCurve(sf) * n;
-                        gs = std::fabs(across) / sliding * sidewaysCurve(ss) * n;
+                    // The combined slip: each direction's slip over its own extremum slip. It reads
+                    // each curve; each direction gets the part of it that its sliding speed, over the
+                    // sliding speed of its own extremum, is of both (so a locked wheel's grip points
+                    // against its slide, and a rolling one's by its slips).
+                    const float invTanEx = 1.0f / std::tan(std::min(sidewaysCurve.exSlip, 1.5f));
+                    auto partOf = [](float combined, float own, float other, const Curve& curve) {
+                        const float both = std::sqrt(own * own + other * other);
+                        return both > 0.0f ? own / both * curve(combined * curve.exSlip) : 0.0f;
                     };
+                    // What is left after a fraction lf of the full forward impulse.
+                    auto forwardLeft = [&](float lf) { return (1.0f - lf) * slipSpeed / (std::fabs(vf + lf * jfFull * w.kForward) + denom); };
+                    auto rollLeft = [&](float lf) { return std::fabs(spin * r - lf * jfFull * kWheel) + kSideDenom; };
                     // No impulse beyond the peak grip: the search starts below it, so a sliding
                     // wheel's small share is still found to a few digits.
-                    const float fHigh = std::min(1.0f, wc.forwardFriction.peak() * n / std::max(std::fabs(jfFull), 1e-30f));
-                    const float sHigh = std::min(1.0f, wc.sidewaysFriction.peak() * n / std::max(std::fabs(jsFull), 1e-30f));
+                    const float fHigh = std::min(1.0f, peakForward * n / std::max(std::fabs(jfFull), 1e-30f));
+                    const float sHigh = std::min(1.0f, peakSide * n / std::max(std::fabs(jsFull), 1e-30f));
+                    const float acrossWeight = std::fabs(vs) * invTanEx;
                     float lf = 0.0f, ls = 0.0f;
-                    // Where the slip left behind would be each curve's extremum.
-                    const float forwardPeak =
-                        slipSpeed != 0.0f ? 1.0f - forwardCurve.exSlip * (std::fabs(vf) + denom) / std::fabs(slipSpeed) : 0.0f;
-                    const float sidePeak =
-                        vs != 0.0f ? 1.0f - std::tan(std::min(sidewaysCurve.exSlip, 1.5f)) * (std::fabs(spin * r) + kSideDenom) / std::fabs(vs)
-                                   : 0.0f;
-                    auto solveForward = [&] {
+                    if (jfFull != 0.0f) {
+                        // The sideways slip as it stands, the forward one searched.
+                        const float forwardPeak = 1.0f - forwardCurve.exSlip * (std::fabs(vf) + denom) / std::fabs(slipSpeed);
+                        const float absJ = std::fabs(jfFull);
                         lf = largestFit(fHigh, forwardPeak, [&](float l) {
-                            float gf, gs;
-                            grip(l, ls, gf, gs);
-                            return l * std::fabs(jfFull) <= gf;
+                            const float sf = forwardLeft(l) * forwardCurve.invEx;
+                            const float ss = fastAtan(vs / rollLeft(l)) * sidewaysCurve.invEx;
+                            const float along = (1.0f - l) * std::fabs(slipSpeed) * forwardCurve.invEx;
+                            return l * absJ - partOf(std::sqrt(sf * sf + ss * ss), along, acrossWeight, forwardCurve) * n;
                         });
-                    };
-                    auto solveSideways = [&] {
+                    }
+                    const float sfLeft = forwardLeft(lf) * forwardCurve.invEx;
+                    const float alongWeight = (1.0f - lf) * std::fabs(slipSpeed) * forwardCurve.invEx;
+                    const float roll = rollLeft(lf);
+                    if (jsFull != 0.0f) {
+                        // The forward slip as the forward solve left it, the sideways one searched.
+                        const float sidePeak = 1.0f - std::tan(std::min(sidewaysCurve.exSlip, 1.5f)) * roll / std::fabs(vs);
+                        const float absJ = std::fabs(jsFull);
                         ls = largestFit(sHigh, sidePeak, [&](float l) {
-                            float gf, gs;
-                            grip(lf, l, gf, gs);
-                            return l * std::fabs(jsFull) <= gs;
+                            const float ss = fastAtan((1.0f - l) * vs / roll) * sidewaysCurve.invEx;
+                            return l * absJ -
+                                   partOf(std::sqrt(sfLeft * sfLeft + ss * ss), (1.0f - l) * acrossWeight, alongWeight, sidewaysCurve) * n;
                         });
-                    };
-                    if (jfFull != 0.0f) solveForward();
-                    if (jsFull != 0.0f) solveSideways();
+                    }
                     jf = lf * jfFull;
                     js = ls * jsFull;
                     if (!locked) spin -= jf * r / w.inertia;
+                    // Traction control: what the drive added beyond the slip the tyre grips best at,
+                    // beside its sideways slip, never reaches the road.
+                    if (torque != 0.0f && !locked) {
+                        const float vfAfter = vf + jf * w.kForward;
+                        const float limit = kTractionSlip * forwardCurve.exSlip * freeShare;
+                        const float most = (vfAfter + limit * (std::fabs(vfAfter) + denom)) / r;
+                        const float least = (vfAfter - limit * (std::fabs(vfAfter) + denom)) / r;
+                        if (torque > 0.0f && spin > most) spin = std::max(most, std::min(spin, unDriven));
+                        if (torque < 0.0f && spin < least) spin = std::min(least, std::max(spin, unDriven));
+                    }
+                    w.sideUse = std::min(1.0f, std::fabs(fastAtan((1.0f - ls) * vs / roll)) * sidewaysCurve.invEx);
                 }
-                applyImpulse(w, w.forward * jf + w.side * js);
-                if (hold) spin = contactVelocity(w).dot(w.forward) / r;
-                w.sideShare = (peakSide * n > 0.0f) ? std::min(1.0f, std::fabs(js) / (peakSide * n)) : 0.0f;
+                applyTyreImpulse(w, w.forward * jf + w.side * js);
+                if (hold) spin = tyreVelocity(w).dot(w.forward) / r;
+                w.longitudinalImpulse = (w.forward * jf + w.side * js).dot(bodyForward);
+                w.lateralImpulse = (w.forward * jf + w.side * js).dot(bodyRight);
             } else {
-                w.sideShare = 0.0f;
+                w.sideUse = 0.0f;
             }
 
             // Brake last: toward no spin, never past it.
@@ -413,8 +545,12 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
     // Outputs: contact, and the slips as they stand after the last sub-step.
     for (Wheel& w : wheels_) {
         WheelCollider& wc = *w.collider;
+        wc.tyreSideUse_ = w.sideUse;
+        wc.tyrePull_ = w.longitudinalImpulse / h;
+        wc.tyreSidePull_ = w.lateralImpulse / h;
         wc.rpm_ = wc.spin_ * 60.0f / (2.0f * static_cast<float>(M_PI));
         wc.spinAngle_ = std::fmod(wc.spinAngle_ + wc.spin_ * dt, 2.0f * static_cast<float>(M_PI));
+        if (w.pending) w.grounded = false;
         wc.grounded_ = w.grounded;
         if (!w.grounded) {
             wc.compression_ = 0.0f;
@@ -423,7 +559,7 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
             continue;
         }
         wc.compression_ = std::clamp(w.compression, 0.0f, w.travel);
-        const btVector3 u = contactVelocity(w);
+        const btVector3 u = tyreVelocity(w);
         const float vf = u.dot(w.forward), vs = u.dot(w.side);
         const float roll = wc.spin_ * w.radius;
         const bool driven = wc.motorTorque != 0.0f || wc.brakeTorque > 0.0f;

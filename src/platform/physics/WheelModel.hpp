@@ -42,6 +42,7 @@ private:
         WheelCollider* collider;
         btVector3 mount;      ///< world
         btVector3 r;          ///< contact point relative to the centre of mass
+        btVector3 rt;         ///< where the tyre's forces act, relative to the centre of mass
         btVector3 forward;    ///< along the ground
         btVector3 side;       ///< along the ground, to the wheel's right
         float radius, travel, share, inertia;
@@ -49,10 +50,16 @@ private:
         float kUp, kForward, kSide;  ///< inverse effective masses at the contact (kUp: along the normal)
         float load = 0.0f;           ///< N, suspension push of the current sub-step
         float normalImpulse = 0.0f;  ///< N·s, of the current sub-step
-        float sideShare = 0.0f;      ///< part of the sideways grip in use, 0..1
+        float gripImpulse = 0.0f;    ///< N·s, the load the grip sees in the current sub-step
+        float transfer = 0.0f;       ///< load gained per N·s of the body's pull forward
+        float longitudinalImpulse = 0.0f;  ///< N·s of the tyre along the body's forward, last sub-step
+        float lateralImpulse = 0.0f;       ///< N·s of the tyre along the body's right, last sub-step
+        float sideUse = 0.0f;        ///< sideways slip over its extremum slip, 0..1, last sub-step
         float compressionSpeed = 0.0f;
         float upDotNormal = 1.0f;
         bool grounded;
+        bool pending = false;
+        bool landing = false;        ///< met the ground within this step, coming from the air        ///< the ground lies beyond the wheel, met within this step if at all
         Ground ground;
     };
     std::vector<Wheel> wheels_;

@@ -1,0 +1,265 @@
+#include "app/HandlingFigures.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <glm/gtc/quaternion.hpp>
+#include <vector>
+
+#include "app/Program.hpp"
+#include "bike/BikeControl.hpp"
+#include "bike/CanvasController.hpp"
+#include "platform/core/Engine.hpp"
+#include "platform/core/SceneObject.hpp"
+#include "platform/core/Transform.hpp"
+#include "platform/physics/RigidBody.hpp"
+#include "platform/physics/WheelCollider.hpp"
+
+namespace rideout {
+
+namespace {
+constexpr int kFramesPerSecond = 60;
+const glm::vec3 kStreetStart{0.0f, 0.0f, -90.0f};  // the street's near end, 1.6 km of it ahead
+const glm::vec3 kOpenStreet{-50.0f, 0.0f, 350.0f};  // its left edge past the ramp, nothing ahead or right
+constexpr float kRampX = 30.0f, kRampFoot = 295.2f, kRampLip = 304.85f;  // the test track's ramp
+
+float pitchOf(const RigidBody& body) {
+    const glm::vec3 f = body.rotation() * glm::vec3(0, 0, 1);
+    return glm::degrees(std::asin(std::clamp(-f.y, -1.0f, 1.0f)));  // positive nose-down
+}
+}  // namespace
+
+HandlingFigures::HandlingFigures(const std::string& dataDir, std::uint64_t seed) {
+    Program::Settings s;
+    s.headless = true;
+    s.dataDir = dataDir;
+    s.seed = seed;
+    program_ = std::make_unique<Program>(s);
+    if (!program_->boot(failure_)) failure_ = "boot: " + failure_;
+}
+
+HandlingFigures::~HandlingFigures() = default;
+
+Engine& HandlingFigures::engine() { return program_->engine(); }
+
+bool HandlingFigures::load(int bikeIndex, std::string& error) {
+    bike_ = nullptr;
+    body_ = nullptr;
+    controls_ = nullptr;
+    if (!failure_.empty()) {
+        error = failure_;
+        return false;
+    }
+    engine().prefs().setInt("Car", bikeIndex);
+    if (!program_->loadScene("TestTrack", error)) return false;
+    program_->runFrames(1);
+    SceneObject* player = engine().findWithTag("Player");
+    SceneObject* canvas = engine().find("CanvasCotroller");
+    if (!player || !canvas) {
+        error = "TestTrack: no motorcycle or no controls were placed";
+        return false;
+    }
+    bike_ = player->get<BikeControl>();
+    body_ = player->get<RigidBody>();
+    controls_ = canvas->get<CanvasController>();
+    if (!bike_ || !body_ || !controls_) {
+        error = "TestTrack: the motorcycle lacks its BikeControl or RigidBody";
+        return false;
+    }
+    return true;
+}
+
+void HandlingFigures::place(const glm::vec3& at, float yaw) {
+    body_->transform().setPositionAndRotation(at, glm::angleAxis(glm::radians(yaw), glm::vec3(0, 1, 0)));
+    body_->setVelocity(glm::vec3(0.0f));
+    body_->setAngularVelocity(glm::vec3(0.0f));
+    seconds(0.3f);
+}
+
+void HandlingFigures::frame() { program_->frame(); }
+
+void HandlingFigures::seconds(float s) { program_->runFrames(std::lround(s * kFramesPerSecond)); }
+
+bool HandlingFigures::speedUpTo(float shown, float limit) {
+    controls_->MoveForwardOn();
+    for (long i = 0; i < std::lround(limit * kFramesPerSecond) && bike_->speed < shown; ++i) frame();
+    return bike_->speed >= shown;
+}
+
+double HandlingFigures::now() { return engine().time().sinceLoad(); }
+
+float HandlingFigures::heading() const {
+    const glm::quat q = body_->rotation();
+    const glm::vec3 f = q * glm::vec3(0, 0, 1);
+    return glm::degrees(std::atan2(f.x, f.z));
+}
+
+glm::vec2 HandlingFigures::groundVelocity() const {
+    const glm::vec3 v = body_->velocity();
+    return {v.x, v.z};
+}
+
+float HandlingFigures::slipAngle() const {
+    const glm::vec2 v = groundVelocity();
+    if (glm::length(v) < 1.0f) return 0.0f;
+    const float motion = glm::degrees(std::atan2(v.x, v.y));
+    float d = std::fmod(motion - heading() + 540.0f, 360.0f) - 180.0f;
+    return std::fabs(d);
+}
+
+HandlingFigures::Launch HandlingFigures::launch(int bikeIndex, float duration, float delay) {
+    Launch out;
+    std::string error;
+    if (!load(bikeIndex, error)) return out;
+    place(kStreetStart, 0.0f);
+    seconds(std::max(0.0f, delay - 0.3f));
+    controls_->MoveForwardOn();
+    const long frames = std::lround(duration * kFramesPerSecond);
+    constexpr int kWindow = 6;  // frames over which the acceleration is read
+    std::vector<float> along(static_cast<std::size_t>(frames) + 1, 0.0f);
+    for (long i = 1; i <= frames; ++i) {
+        frame();
+        const float shown = bike_->speed;
+        const float t = static_cast<float>(i) / kFramesPerSecond;
+        if (out.to60 < 0.0f && shown >= 60.0f) out.to60 = t;
+        if (out.to100 < 0.0f && shown >= 100.0f) out.to100 = t;
+        out.topSpeed = std::max(out.topSpeed, shown);
+        along[static_cast<std::size_t>(i)] = shown / kShown;
+        if (i >= kWindow) {
+            const float a = (along[static_cast<std::size_t>(i)] - along[static_cast<std::size_t>(i - kWindow)]) *
+                            kFramesPerSecond / kWindow;
+            out.peakG = std::max(out.peakG, a / kG);
+        }
+        if (i == 10 * kFramesPerSecond) out.at10 = shown;
+        if (i == 20 * kFramesPerSecond) out.at20 = shown;
+        if (i == 30 * kFramesPerSecond) out.at30 = shown;
+    }
+    return out;
+}
+
+float HandlingFigures::brakingDistance(int bikeIndex, float fromShown, bool coasting) {
+    std::string error;
+    if (!load(bikeIndex, error)) return -1.0f;
+    place(kStreetStart, 0.0f);
+    if (!speedUpTo(fromShown)) return -1.0f;
+    controls_->MoveForwardOff();
+    if (!coasting) controls_->MoveBackOn();
+    const glm::vec3 start = body_->position();
+    for (long i = 0; i < 60L * kFramesPerSecond && bike_->speed >= 1.0f; ++i) frame();
+    const glm::vec3 d = body_->position() - start;
+    controls_->MoveBackOff();
+    return std::sqrt(d.x * d.x + d.z * d.z);
+}
+
+HandlingFigures::Turn HandlingFigures::fullLock(int bikeIndex, float entryShown, float duration) {
+    Turn out;
+    std::string error;
+    if (!load(bikeIndex, error)) return out;
+    place(kOpenStreet, 0.0f);
+    if (!speedUpTo(entryShown)) return out;
+    controls_->MoveRightOn();
+    out.lowestSpeed = bike_->speed;
+    glm::vec2 last = groundVelocity();
+    double turned = 0.0, lateral = 0.0, travelled = 0.0;
+    const long frames = std::lround(duration * kFramesPerSecond);
+    for (long i = 0; i < frames; ++i) {
+        frame();
+        const glm::vec2 v = groundVelocity();
+        const float speed = glm::length(v);
+        if (speed > 1.0f && glm::length(last) > 1.0f) {
+            const glm::vec2 a = glm::normalize(last), b = glm::normalize(v);
+            const float turn = std::atan2(a.x * b.y - a.y * b.x, glm::dot(a, b));
+            turned += std::fabs(turn);
+            lateral += std::fabs(turn) * kFramesPerSecond * speed;
+            travelled += speed / kFramesPerSecond;
+        }
+        out.worstSlip = std::max(out.worstSlip, slipAngle());
+        out.lowestSpeed = std::min(out.lowestSpeed, bike_->speed);
+        last = v;
+    }
+    controls_->MoveRightOff();
+    out.lateralG = static_cast<float>(lateral / static_cast<double>(frames) / kG);
+    out.radius = turned > 0.0 ? static_cast<float>(travelled / turned) : 0.0f;
+    return out;
+}
+
+HandlingFigures::Tap HandlingFigures::steeringTap(int bikeIndex, float shown) {
+    Tap out;
+    std::string error;
+    if (!load(bikeIndex, error)) return out;
+    place(kStreetStart, 0.0f);
+    if (!speedUpTo(shown)) return out;
+    const float before = heading();
+    // Held for the one frame whose physics step first reads it (a frame may hold no step).
+    controls_->MoveRightOn();
+    for (int i = 0; i < 3 && bike_->steer == 0.0f; ++i) frame();
+    controls_->MoveRightOff();
+    for (int i = 0; i < kFramesPerSecond; ++i) {
+        frame();
+        out.worstSlip = std::max(out.worstSlip, slipAngle());
+    }
+    out.slipAfter = slipAngle();
+    out.headingChange = std::fabs(std::fmod(heading() - before + 540.0f, 360.0f) - 180.0f);
+    return out;
+}
+
+HandlingFigures::Jump HandlingFigures::rampJump(int bikeIndex, float shown) {
+    Jump out;
+    std::string error;
+    // The run-up that reaches `shown`: measured beside the ramp's line, then taken to its foot.
+    if (!load(bikeIndex, error)) return out;
+    place({kRampX, 0.0f, kStreetStart.z}, 0.0f);
+    if (!speedUpTo(shown)) return out;
+    const float runUp = body_->position().z - kStreetStart.z;
+    if (!load(bikeIndex, error)) return out;
+    place({kRampX, 0.0f, kRampFoot - runUp}, 0.0f);
+    controls_->MoveForwardOn();
+    auto wheelDown = [this](int i) { return bike_->wheels[static_cast<std::size_t>(i)].collider->isGrounded(); };
+    double takeOff = -1.0, touch = -1.0;
+    for (long i = 0; i < 20L * kFramesPerSecond; ++i) {
+        frame();
+        if (bike_->crash) out.riderSeated = false;
+        const float z = body_->position().z;
+        if (out.footSpeed == 0.0f && z >= kRampFoot) out.footSpeed = bike_->speed;
+        const bool off = !wheelDown(0) && !wheelDown(1);
+        if (!out.flew && off && z > (kRampFoot + kRampLip) * 0.5f) {
+            out.flew = true;
+            takeOff = now();
+            out.lipSpeed = bike_->speed;
+        }
+        if (out.flew && touch < 0.0 && !off) touch = now();
+        if (touch >= 0.0) {
+            out.worstPitch = std::max(out.worstPitch, pitchOf(*body_));
+            if (!out.landedOnBoth && wheelDown(0) && wheelDown(1) && now() - touch <= 0.3) out.landedOnBoth = true;
+            if (now() - touch > 1.0) break;
+        }
+        if (!out.flew && z > kRampLip + 5.0f) break;
+    }
+    if (takeOff >= 0.0 && touch >= 0.0) out.airTime = static_cast<float>(touch - takeOff);
+    controls_->MoveForwardOff();
+    return out;
+}
+
+std::string HandlingFigures::table() {
+    std::string text =
+        "| bike | 0–60 | 0–100 | top speed | 10 / 20 / 30 s | peak | brakes from 100 | coasting from 100 | "
+        "full lock at 60: g, lowest speed, slip, radius |\n"
+        "|---|---|---|---|---|---|---|---|---|\n";
+    char line[512];
+    for (int b = 0; b < 4; ++b) {
+        const Launch l = launch(b);
+        const float brakes = brakingDistance(b, 100.0f, false);
+        const float coast = brakingDistance(b, 100.0f, true);
+        const Turn t = fullLock(b, 60.0f);
+        std::snprintf(line, sizeof line,
+                      "| %d | %.1f s | %.1f s | %.0f | %.0f / %.0f / %.0f | %.2f g | %.1f m | %.1f m | "
+                      "%.2f g, %.0f, %.1f°, %.1f m |\n",
+                      b, l.to60, l.to100, l.topSpeed, l.at10, l.at20, l.at30, l.peakG, brakes, coast, t.lateralG,
+                      t.lowestSpeed, t.worstSlip, t.radius);
+        text += line;
+    }
+    return text;
+}
+
+}  // namespace rideout
+

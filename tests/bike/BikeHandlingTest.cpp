@@ -1,0 +1,91 @@
+// How the motorcycles ride on the test track, measured as a rider would feel it: a steering tap
+// under throttle, full lock under throttle, launches, a launch right after a load, a second load,
+// level jumps off the ramp and a bike parked across the slope.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/HandlingFigures.hpp"
+#include "app/Program.hpp"
+#include "bike/BikeControl.hpp"
+#include "bike/CanvasController.hpp"
+#include "platform/core/Engine.hpp"
+#include "platform/core/Log.hpp"
+#include "platform/core/SceneObject.hpp"
+#include "platform/math/Euler.hpp"
+#include "platform/math/Smoothing.hpp"
+#include "platform/physics/RigidBody.hpp"
+#include "platform/physics/WheelCollider.hpp"
+#include "support/TempDir.hpp"
+
+namespace rideout::testing {
+namespace {
+
+struct Quiet {
+    Quiet() { Log::setQuiet(true); }
+    ~Quiet() { Log::setQuiet(false); }
+};
+
+class Handling : public ::testing::Test {
+protected:
+    Quiet quiet;
+    TempDir data;
+    HandlingFigures ride{data.str()};
+};
+
+TEST_F(Handling, ASteeringTapUnderThrottleIsCaught) {
+    for (const float shown : {30.0f, 60.0f, 100.0f}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(shown)) + " shown");
+        const HandlingFigures::Tap tap = ride.steeringTap(3, shown);
+        std::printf("tap at %.0f: slip %.2f after 1 s (worst %.2f), heading moved %.2f degrees\n", shown,
+                    tap.slipAfter, tap.worstSlip, tap.headingChange);
+        EXPECT_LT(tap.slipAfter, 3.0f);
+        EXPECT_LT(tap.headingChange, 5.0f);
+    }
+}
+
+TEST_F(Handling, FullLockUnderFullThrottleHoldsItsLine) {
+    const HandlingFigures::Turn at60 = ride.fullLock(3, 60.0f, 5.0f);
+    std::printf("full lock from 60: %.2f g, lowest %.1f shown, worst slip %.1f, radius %.1f m\n", at60.lateralG,
+                at60.lowestSpeed, at60.worstSlip, at60.radius);
+    EXPECT_GE(at60.lowestSpeed, 50.0f);
+    EXPECT_GE(at60.lateralG, 0.75f);
+    EXPECT_LT(at60.worstSlip, 10.0f);
+    const HandlingFigures::Turn at100 = ride.fullLock(3, 100.0f, 5.0f);
+    std::printf("full lock from 100: %.2f g, lowest %.1f shown, worst slip %.1f, radius %.1f m\n", at100.lateralG,
+                at100.lowestSpeed, at100.worstSlip, at100.radius);
+    EXPECT_LT(at100.worstSlip, 15.0f) << "no spin";
+}
+
+TEST_F(Handling, LevelJumpsOffTheRampLandOnBothWheelsWithTheRiderOn) {
+    for (const float shown : {60.0f, 80.0f, 100.0f}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(shown)) + " shown");
+        const HandlingFigures::Jump j = ride.rampJump(3, shown);
+        std::printf("ramp at %.0f: foot %.1f, lip %.1f, %.2f s in the air, worst pitch %.1f nose-down\n", shown,
+                    j.footSpeed, j.lipSpeed, j.airTime, j.worstPitch);
+        EXPECT_NEAR(j.footSpeed, shown, 0.1f * shown);
+        ASSERT_TRUE(j.flew) << "over the lip, not stopped at it";
+        EXPECT_GT(j.lipSpeed, 0.6f * j.footSpeed) << "nothing at the lip stops it";
+        EXPECT_TRUE(j.landedOnBoth);
+        EXPECT_TRUE(j.riderSeated);
+        EXPECT_LT(j.worstPitch, 15.0f);
+    }
+}
+
+TEST_F(Handling, LaunchesAreOrderedByTheMotorcycles) {
+    float to100[4] = {};
+    for (int b = 0; b < 4; ++b) {
+        SCOPED_TRACE("Motorbike" + std::to_string(b));
+        const HandlingFigures::Launch l = ride.launch(b, 30.0f);
+        std::printf("Motorbike%d: 0-60 %.2f s, 0-100 %.2f s, top %.1f, peak %.2f g\n", b, l.to60, l.to100, l.topSpeed,
+                    l.peakG);
+        ASSERT_GT(l.to100, 0.0f) << "reaches 100";
+        to100[b] = l.to100;
+        if (b == 3) EXPECT_GE(l.peakG, 0.5f) << "the tyre passes on what a real motorcycle pulls";
+    }
+    for (int b = 1; b < 4; ++b) EXPECT_LT(to100[b], to100[b - 1]) << "Motorbike" << b;
+}
+
+}  // namespace
+}  // namespace rideout::testing
