@@ -77,9 +77,10 @@ constexpr float kRevLimit = 5500.0f;           // engine speed that trips the li
 constexpr float kRevLimitDrop = 5200.0f;       // engine speed the limiter drops back to
 constexpr float kAirPush = 10000.0f;           // N pulled down per airborne wheel when both are off
 constexpr float kBrakeLightOn = 8.0f;          // brake light intensity while braking or stopped
-// m above the road of the mass centre of machine and rider: the tyre loads follow acceleration as
-// it would move them, while the body's own centre of mass stays low so it never tips over.
-constexpr float kMassHeight = 0.45f;
+// m above the road of the mass centre the tyre loads follow: acceleration moves load between the
+// wheels as it would there, while the body's own centre of mass stays low so it never tips over.
+// Higher, full throttle would unload the front so far that full lock no longer turns at 0.75 g.
+constexpr float kMassHeight = 0.4f;
 constexpr float kG = 9.81f;                    // m/s²
 // The least rear-grip divisor: `slip` starts at 0, and below 1 it would make the rear grip harder
 // than its tyre does (boundlessly at the start), so a launch would depend on when it began.
