@@ -13,6 +13,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <vector>
 
+#include "app/Demo.hpp"
 #include "content/ProceduralMeshes.hpp"
 #include "content/ProceduralTextures.hpp"
 #include "platform/backend/desktop/DesktopBackend.hpp"
@@ -317,6 +318,7 @@ int RenderBench::main(long long frames) {
                 r.medianMs, r.gameMs, r.p90Ms, r.meanMs);
     // Processor time counts every thread's work and is not inflated by other programs' load.
     std::printf("  processor time: %.2f ms a frame, all threads together\n", r.cpuMs);
+    std::printf("  peak memory: %.1f MiB\n", static_cast<double>(Demo::peakMemory()) / (1024.0 * 1024.0));
     return 0;
 }
 

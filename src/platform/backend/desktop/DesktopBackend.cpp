@@ -187,6 +187,9 @@ void DesktopBackend::present(Engine& engine) {
     }
     drawFrame(engine);
     SDL_GL_SwapWindow(window_);
+    // The offscreen driver's swap hands nothing on: without a flush the software rasteriser keeps
+    // every frame's commands queued, and memory grows without end (2 GB in 40 s of the demo).
+    glFlush();
     if (audio_) {
         if (const AudioSystem* sound = AudioSystem::of(engine)) audio_->update(sound->mixer());
     }
