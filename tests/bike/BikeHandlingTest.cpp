@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <glm/gtc/quaternion.hpp>
 
 #include "app/HandlingFigures.hpp"
 #include "app/Program.hpp"
@@ -13,6 +14,7 @@
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/SceneObject.hpp"
+#include "platform/core/Transform.hpp"
 #include "platform/math/Euler.hpp"
 #include "platform/math/Smoothing.hpp"
 #include "platform/physics/RigidBody.hpp"
@@ -85,6 +87,62 @@ TEST_F(Handling, LaunchesAreOrderedByTheMotorcycles) {
         if (b == 3) EXPECT_GE(l.peakG, 0.5f) << "the tyre passes on what a real motorcycle pulls";
     }
     for (int b = 1; b < 4; ++b) EXPECT_LT(to100[b], to100[b - 1]) << "Motorbike" << b;
+}
+
+TEST_F(Handling, ParkedAcrossTheSlopeItStaysPut) {
+    // The 10° slope rises toward +Z out of the field at z 100; across it the motorcycle heads +X.
+    std::string error;
+    ASSERT_TRUE(ride.load(3, error)) << error;
+    const float tilt = glm::radians(10.0f), along = 12.0f;
+    ride.body().transform().setPositionAndRotation(
+        {110.0f, along * std::sin(tilt) + 0.02f, 100.0f + along * std::cos(tilt)},
+        glm::angleAxis(-tilt, glm::vec3(1, 0, 0)) * glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+    ride.body().setVelocity(glm::vec3(0.0f));
+    ride.body().setAngularVelocity(glm::vec3(0.0f));
+    ride.seconds(1.0f);  // settles on its wheels, nothing held
+    const glm::vec3 start = ride.body().position();
+    const float heading = ride.heading();
+    ride.seconds(10.0f);
+    const float moved = glm::distance(ride.body().position(), start);
+    const float turned = std::fabs(std::fmod(ride.heading() - heading + 540.0f, 360.0f) - 180.0f);
+    std::printf("parked across the slope: moved %.1f mm, turned %.2f degrees in 10 s\n", moved * 1000.0f, turned);
+    EXPECT_TRUE(ride.bike().wheels[0].collider->isGrounded() && ride.bike().wheels[1].collider->isGrounded());
+    EXPECT_LT(moved, 0.01f);
+    EXPECT_LT(turned, 0.5f);
+}
+
+TEST_F(Handling, ALaunchIsTheSameHoweverSoonAfterTheLoad) {
+    const HandlingFigures::Launch soon = ride.launch(3, 10.0f, 0.1f);
+    const HandlingFigures::Launch later = ride.launch(3, 10.0f, 5.0f);
+    std::printf("launch 0.1 s after the load: %.2f at 10 s; 5 s after: %.2f\n", soon.at10, later.at10);
+    EXPECT_NEAR(soon.at10, later.at10, 0.02f * later.at10);
+}
+
+/// The body's position at the end of a scripted ride on the track as it was just loaded.
+glm::vec3 scriptedRide(HandlingFigures& ride) {
+    std::string error;
+    if (!ride.load(2, error)) ADD_FAILURE() << error;
+    CanvasController& c = ride.controls();
+    c.MoveForwardOn();
+    ride.seconds(6.0f);
+    c.MoveRightOn();  // away from the wall
+    ride.seconds(1.5f);
+    c.MoveRightOff();
+    c.NitroOn();
+    ride.seconds(2.0f);
+    c.NitroOff();
+    c.MoveForwardOff();
+    c.MoveBackOn();
+    ride.seconds(2.0f);
+    c.MoveBackOff();
+    return ride.body().position();
+}
+
+TEST_F(Handling, TheSameRideAfterASecondLoadEndsWhereTheFirstDid) {
+    const glm::vec3 first = scriptedRide(ride);
+    ride.program().runFrames(7);  // a part-step left on the fixed-step clock
+    const glm::vec3 second = scriptedRide(ride);
+    EXPECT_LT(glm::distance(first, second), 0.01f) << "the fixed-step clock starts afresh at a load";
 }
 
 }  // namespace
