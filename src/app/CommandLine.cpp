@@ -32,7 +32,7 @@ std::optional<CommandLine::Options> CommandLine::parse(int argc, const char* con
     app.add_option("--data-dir", o.dataDir, "Folder for preferences and the log (default: $RIDEOUT_DATA_DIR, "
                                             "else the XDG data folder)");
     app.add_option("--seed", o.seed, "Seed of the game's random numbers");
-    app.add_option("--scene", o.scene, "Scene to load after booting");
+    app.add_option("--scene", o.scene, "Scene to load after booting (with --demo: the scene ridden)");
     app.set_version_flag("--version", std::string("rideout ") + kVersion);
     app.add_option("--frames", o.frames, "Run this many frames of 1/60 s, then quit")
         ->check(numberAbove(0, true, "a whole number of frames, 0 or more"));

@@ -15,6 +15,7 @@
 #include "app/Program.hpp"
 #include "platform/ads/HouseAdsView.hpp"
 #include "bike/BikeControl.hpp"
+#include "bike/CanvasController.hpp"
 #include "platform/physics/RigidBody.hpp"
 #include "ride/Autopilot.hpp"
 #include "ride/GameManager.hpp"
@@ -25,8 +26,6 @@ namespace rideout {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr char kScene[] = "Game";
 
 std::string format(const char* pattern, auto... values) {
     char buf[256];
@@ -95,10 +94,11 @@ int Demo::ride(const std::string& dataDir, std::ostream& out, std::ostream& err)
     Engine& engine = program.engine();
     // Nobody taps the house advertisement's close button in a demo.
     if (auto* adsView = engine.findComponent<HouseAdsView>()) adsView->autoCloseSeconds = 2.0f;
+    const std::string& scene = settings_.scene;
     const auto& list = engine.buildList();
-    if (std::find(list.begin(), list.end(), kScene) == list.end()) {
-        err << "rideout: --demo: the scene \"" << kScene << "\" is not in the build list\n";
-        return 1;
+    if (std::find(list.begin(), list.end(), scene) == list.end()) {
+        err << "rideout: --scene: scene \"" << scene << "\" is not in the build list\n";
+        return 2;
     }
     // The menu's choices, and the arrow buttons without automatic throttle, which the autopilot presses.
     Preferences& prefs = engine.prefs();
@@ -107,7 +107,7 @@ int Demo::ride(const std::string& dataDir, std::ostream& out, std::ostream& err)
     prefs.setInt(prefkeys::kControl, 1);
     prefs.setInt(prefkeys::kAutoGas, 0);
     program.frame();
-    if (!program.loadScene(kScene, error)) {
+    if (!program.loadScene(scene, error)) {
         err << "rideout: " << error << "\n";
         return 2;
     }
@@ -116,14 +116,30 @@ int Demo::ride(const std::string& dataDir, std::ostream& out, std::ostream& err)
         err << "rideout: --demo: cannot ride: " << why << "\n";
         return 1;
     };
+    // With a ride manager the autopilot rides the streets; elsewhere (the test track) the motorcycle
+    // rides straight ahead with the throttle held.
     GameManager* gm = engine.findComponent<GameManager>();
-    if (!gm) return cannotRide("the scene \"Game\" has no GameManager");
-    if (!gm->bikeScript) return cannotRide(noMotorcycle(program, *gm, settings_.bike));
-    Autopilot& pilot = engine.createObject("Autopilot").add<Autopilot>();
-    program.frame();
-    if (!pilot.problem().empty()) return cannotRide(pilot.problem());
+    Autopilot* pilot = nullptr;
+    Ref<BikeControl> straight;
+    if (gm) {
+        if (!gm->bikeScript) return cannotRide(noMotorcycle(program, *gm, settings_.bike));
+        pilot = &engine.createObject("Autopilot").add<Autopilot>();
+        program.frame();
+        if (!pilot->problem().empty()) return cannotRide(pilot->problem());
+    } else {
+        program.frame();  // the scene's spawner places the motorcycle in its first frame
+        SceneObject* player = engine.findWithTag("Player");
+        straight.reset(player ? player->get<BikeControl>() : nullptr);
+        if (!straight) return cannotRide("the scene \"" + scene + "\" has no motorcycle: no object tagged \"Player\" with a BikeControl");
+        SceneObject* holder = engine.find("CanvasCotroller");
+        CanvasController* controls = holder ? holder->get<CanvasController>() : nullptr;
+        if (!controls) return cannotRide("no touch controls: no CanvasController on \"CanvasCotroller\"");
+        straight->controlMode = ControlMode::touch;
+        controls->MoveForwardOn();
+    }
 
-    out << "demo: motorcycle " << settings_.bike << " on map " << settings_.map << ", seed " << seed << ", "
+    out << "demo: motorcycle " << settings_.bike
+        << (gm ? " on map " + std::to_string(settings_.map) : " in the scene " + scene) << ", seed " << seed << ", "
         << settings_.seconds << " s of game time, " << (settings_.window ? "with a window" : "headless") << "\n"
         << std::flush;
 
@@ -146,13 +162,13 @@ int Demo::ride(const std::string& dataDir, std::ostream& out, std::ostream& err)
             break;
         }
         program.frame();
-        BikeControl* bike = gm->bikeScript.get();
-        if (!bike || engine.activeSceneName() != kScene) {
+        BikeControl* bike = gm ? gm->bikeScript.get() : straight.get();
+        if (!bike || engine.activeSceneName() != scene) {
             why = "the ride ended: the motorcycle or the scene is gone";
             break;
         }
         DemoTally::Sample s;
-        const RigidBody* body = gm->rb.get();
+        const RigidBody* body = gm ? gm->rb.get() : bike->object().get<RigidBody>();
         s.position = body ? body->position() : bike->transform().position();
         s.velocity = body ? glm::length(body->velocity()) : bike->speed / 2.7f;
         s.shownSpeed = bike->speed;
@@ -162,7 +178,7 @@ int Demo::ride(const std::string& dataDir, std::ostream& out, std::ostream& err)
             s.reversing = bike->currentGear == 0 && glm::dot(v, bike->transform().forward()) < -0.5f;
         }
         s.crash = bike->crash;
-        s.repairs = pilot.repairs();
+        s.repairs = pilot ? pilot->repairs() : 0;
         tally.add(s);
         vehicleIds.clear();
         for (SceneObject* v : engine.findAllWithTag("Vehicle")) vehicleIds.push_back(v->id());
@@ -177,10 +193,10 @@ int Demo::ride(const std::string& dataDir, std::ostream& out, std::ostream& err)
         }
         if (gameTime >= nextProgress) {
             nextProgress += kProgressEvery;
-            out << format("%6.1f s  position (%.1f, %.1f, %.1f)  speed %.0f km/h  gear %s  fuel %.0f s  trip %.0f m",
-                          gameTime, s.position.x, s.position.y, s.position.z, bike->speed, gearName(*bike).c_str(),
-                          std::max(0.0f, gm->timeToReFuel), tally.trip())
-                << "\n"
+            out << format("%6.1f s  position (%.1f, %.1f, %.1f)  speed %.0f km/h  gear %s", gameTime, s.position.x,
+                          s.position.y, s.position.z, bike->speed, gearName(*bike).c_str())
+                << (gm ? format("  fuel %.0f s", std::max(0.0f, gm->timeToReFuel)) : std::string())
+                << format("  trip %.0f m", tally.trip()) << "\n"
                 << std::flush;
         }
         if (realTime) {
@@ -199,8 +215,8 @@ int Demo::ride(const std::string& dataDir, std::ostream& out, std::ostream& err)
         << "gears used: " << tally.gearsUsed() << "\n"
         << "crashes: " << tally.crashes() << "\n"
         << "respawns: " << tally.respawns() << "\n"
-        << "repairs: " << pilot.repairs() << "\n"
-        << "refuels: " << pilot.refuels() << "\n"
+        << "repairs: " << (pilot ? pilot->repairs() : 0) << "\n"
+        << "refuels: " << (pilot ? pilot->refuels() : 0) << "\n"
         << "vehicles spawned: " << tally.vehiclesSpawned() << "\n"
         << "vehicles removed: " << tally.vehiclesRemoved() << "\n"
         << "most vehicles alive at once: " << tally.mostVehiclesAlive() << "\n"

@@ -16,6 +16,7 @@ public:
         double seconds = 60.0;   ///< of game time
         int bike = 0;            ///< preference "Car"
         int map = 0;             ///< preference "Map"
+        std::string scene = "Game";  ///< ridden by the autopilot, or straight ahead where it has no ride manager
         std::optional<std::uint64_t> seed;
         std::string dataDir;     ///< empty: a temporary folder, removed afterwards
         std::string contentDir;  ///< empty: the build's data/

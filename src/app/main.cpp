@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
         demo.seconds = *options->demoSeconds;
         demo.bike = options->demoBike.value_or(0);
         demo.map = options->demoMap.value_or(0);
+        if (!options->scene.empty()) demo.scene = options->scene;
         demo.seed = options->seed;
         demo.dataDir = options->dataDir;
         demo.window = options->demoWindow;

@@ -94,6 +94,7 @@ TEST(DemoTest, RefusesBadArguments) {
         {{"--bike", "1"}, "--demo"},
         {{"--window"}, "--demo"},
         {{"--demo", "5", "--window", "--headless"}, "--headless"},
+        {{"--demo", "5", "--scene", "Nowhere"}, "--scene: scene \"Nowhere\" is not in the build list"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -144,6 +145,28 @@ TEST(DemoTest, AShortRidePrintsProgressAndASummary) {
     // No data folder given: the player's stays untouched, and the temporary one is gone.
     EXPECT_FALSE(fs::exists(home / "data" / "rideout"));
     EXPECT_FALSE(fs::exists(home / ".local"));
+}
+
+// The scene asked for is the one ridden; the test track has no ride manager, so the motorcycle
+// rides straight ahead there.
+TEST(DemoTest, RidesTheSceneAskedFor) {
+    testing::TempDir scratch, home;
+    const Result r = rideout({"--headless", "--demo", "12", "--scene", "TestTrack", "--seed", "3"}, scratch, home.path());
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto out = lines(r.out);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0], "demo: motorcycle 0 in the scene TestTrack, seed 3, 12 s of game time, headless");
+    static const std::regex progress(
+        R"(^ +10\.0 s  position \(-?\d+\.\d, -?\d+\.\d, -?\d+\.\d\)  speed \d+ km/h  gear [NR1-5]  trip \d+ m$)");
+    bool sawProgress = false;
+    for (const auto& l : out) sawProgress = sawProgress || std::regex_match(l, progress);
+    EXPECT_TRUE(sawProgress) << r.out;
+    const auto s = summary(r.out);
+    std::smatch m;
+    const std::string trip = s.count("trip distance") ? s.at("trip distance") : "";
+    ASSERT_TRUE(std::regex_match(trip, m, std::regex(R"((\d+) m)"))) << r.out;
+    EXPECT_GT(std::stoi(m[1]), 100) << "ridden off down the track";
+    EXPECT_EQ(s.at("refuels"), "0");
 }
 
 TEST(DemoTest, TheSameSeedRidesTheSameRide) {
