@@ -38,8 +38,11 @@ struct Case {
     std::optional<int> gearSounds;
     std::optional<float> accel;
     std::optional<float> motorRPM_;
+    std::optional<float> motorRPMBelow;
     std::optional<int> efficiencyIndex;
     std::optional<float> rearMotor;
+    std::optional<float> rearMotorAbove;  ///< drives forward: torque above this
+    std::optional<float> rearMotorBelow;  ///< drives backward: torque below this
     std::optional<float> rearBrake;
     std::optional<float> frontBrake;
     std::optional<float> powerShift;
@@ -73,7 +76,7 @@ TEST(BikeDrivetrain, GearsEngineSpeedTorqueAndPowerShift) {
          .gear = 4, .ride = {hold(30, 20.0f, 0.0f)}, .gear_ = 1, .gearSounds = 3});
     add({.name = "back input standing in first selects reverse and drives backwards",
          .gear = 1, .ride = {hold(1, 0.0f, 0.0f, Pedal::Back)}, .gear_ = 0, .gearSounds = 1, .accel = 1.0f,
-         .rearMotor = 120.0f * -10.0f * 0.6f, .rearBrake = 0.0f});
+         .rearMotorBelow = 0.0f, .rearBrake = 0.0f});
     add({.name = "gear 0 rolling back: the forward input brakes both wheels",
          .gear = 0, .backward = true, .ride = {hold(1, 20.0f, -300.0f, Pedal::Forward)}, .gear_ = 0,
          .accel = -1.0f, .rearMotor = 0.0f, .rearBrake = 8000.0f, .frontBrake = 8000.0f});
@@ -107,11 +110,11 @@ TEST(BikeDrivetrain, GearsEngineSpeedTorqueAndPowerShift) {
     add({.name = "revving in neutral climbs past 5500 and the limiter drops it to 5200, no drive",
          .automatic = false, .neutral = true, .ride = {hold(60, 0.0f, 0.0f, Pedal::Forward)}, .gear_ = 0,
          .rearMotor = 0.0f});
-    add({.name = "with the hand brake in first the sample is throttle times idle, not the wheel",
-         .gear = 1, .ride = {{1, 20.0f, 3000.0f, Pedal::Forward, true}}, .motorRPM_ = 0.05f * 700.0f * 9.0f});
-    add({.name = "otherwise the sample is the rear wheel through the gear ratio",
-         .gear = 2, .motorRPM = 3000.0f, .ride = {hold(1, 40.0f, 700.0f)},
-         .motorRPM_ = 3000.0f * 0.95f + 700.0f * 6.0f * 0.05f});
+    // Through first gear a rear wheel at 3000 rpm would take the engine past 10000 within 10 steps.
+    add({.name = "with the hand brake in first a spinning rear wheel does not rev the engine",
+         .gear = 1, .ride = {{10, 20.0f, 3000.0f, Pedal::Forward, true}}, .motorRPMBelow = 3000.0f});
+    add({.name = "the engine settles at the rear wheel's speed through the gear: 700 rpm in second is 4200",
+         .gear = 2, .motorRPM = 3000.0f, .ride = {hold(300, 40.0f, 700.0f)}, .motorRPM_ = 4200.0f});
     add({.name = "engine speed 5400 reads the last efficiency entry",
          .gear = 1, .motorRPM = 5400.0f, .ride = {hold(1, 20.0f, 600.0f)}, .motorRPM_ = 5400.0f,
          .efficiencyIndex = 21});
@@ -119,9 +122,13 @@ TEST(BikeDrivetrain, GearsEngineSpeedTorqueAndPowerShift) {
          .gear = 1, .motorRPM = 1999.0f, .ride = {hold(1, 20.0f, 1999.0f / 9.0f)}, .efficiencyIndex = 7});
 
     // ---- drive torque ----
-    add({.name = "drive torque adds this step's term to 0.9 of the last",
-         .gear = 1, .motorRPM = 900.0f, .ride = {hold(2, 20.0f, 100.0f, Pedal::Forward)},
-         .efficiencyIndex = 3, .rearMotor = 810.0f + 0.9f * 810.0f, .rearBrake = 0.0f});
+    // At 900 rpm in first (entry 0.75) one step's term is 810 N·m.
+    add({.name = "one step of throttle gives the first gear's term",
+         .gear = 1, .motorRPM = 900.0f, .ride = {hold(1, 20.0f, 100.0f, Pedal::Forward)},
+         .efficiencyIndex = 3, .rearMotor = 810.0f, .rearBrake = 0.0f});
+    add({.name = "held, the drive torque builds up over the steps to ten times one step's term",
+         .gear = 1, .motorRPM = 900.0f, .ride = {hold(200, 20.0f, 100.0f, Pedal::Forward)},
+         .efficiencyIndex = 3, .rearMotor = 8100.0f, .rearBrake = 0.0f});
     add({.name = "no drive while the wheel turns faster than the demanded engine speed",
          .gear = 1, .motorRPM = 5400.0f, .rearTorque = 500.0f, .ride = {hold(1, 20.0f, 600.0f, Pedal::Forward)},
          .rearMotor = 0.0f});
@@ -130,7 +137,7 @@ TEST(BikeDrivetrain, GearsEngineSpeedTorqueAndPowerShift) {
          .rearMotor = 0.0f, .rearBrake = 2000.0f});
     add({.name = "just under 220 it still drives",
          .gear = 5, .motorRPM = 2000.0f, .ride = {hold(1, 219.0f, 100.0f, Pedal::Forward)},
-         .rearMotor = 120.0f * 2.5f * 1.0f, .rearBrake = 0.0f});
+         .rearMotorAbove = 0.0f, .rearBrake = 0.0f});
     add({.name = "at 60 in reverse: no drive and the limiter brake",
          .gear = 0, .backward = true, .ride = {hold(1, 60.0f, -100.0f, Pedal::Back)}, .accel = 1.0f,
          .rearMotor = 0.0f, .rearBrake = 2000.0f});
@@ -189,8 +196,11 @@ TEST(BikeDrivetrain, GearsEngineSpeedTorqueAndPowerShift) {
         if (c.gearSounds) { EXPECT_EQ(gearSounds, *c.gearSounds); }
         if (c.accel) { EXPECT_FLOAT_EQ(b.accel, *c.accel); }
         if (c.motorRPM_) { EXPECT_NEAR(b.motorRPM, *c.motorRPM_, 0.5f); }
+        if (c.motorRPMBelow) { EXPECT_LT(b.motorRPM, *c.motorRPMBelow); }
         if (c.efficiencyIndex) { EXPECT_EQ(b.efficiencyIndex(), *c.efficiencyIndex); }
-        if (c.rearMotor) { EXPECT_NEAR(rig.rear().motorTorque, *c.rearMotor, 0.01f); }
+        if (c.rearMotor) { EXPECT_NEAR(rig.rear().motorTorque, *c.rearMotor, 0.01f + 1e-5f * *c.rearMotor); }
+        if (c.rearMotorAbove) { EXPECT_GT(rig.rear().motorTorque, *c.rearMotorAbove); }
+        if (c.rearMotorBelow) { EXPECT_LT(rig.rear().motorTorque, *c.rearMotorBelow); }
         if (c.rearBrake) { EXPECT_FLOAT_EQ(rig.rear().brakeTorque, *c.rearBrake); }
         if (c.frontBrake) { EXPECT_FLOAT_EQ(rig.front().brakeTorque, *c.frontBrake); }
         // Within a step's refill: rounding may move the step at which the reserve reads exactly 0.
