@@ -16,6 +16,7 @@
 #include "platform/core/Log.hpp"
 #include "platform/math/Euler.hpp"
 #include "platform/math/Smoothing.hpp"
+#include "platform/physics/CapsuleCollider.hpp"
 #include "platform/physics/RigidBody.hpp"
 #include "platform/physics/WheelCollider.hpp"
 #include "support/TempDir.hpp"
@@ -239,6 +240,26 @@ TEST(BikeRide, RidingIntoTheWallPlaysTheCrashSound) {
     ride.seconds(8.0f, [&] { heard = heard || crash->isPlaying(); });
     EXPECT_TRUE(heard);
     EXPECT_LT(ride.body->position().z, 160.0f) << "the wall stops the bike";
+}
+
+// A thrown rider's forearm (a thin light capsule) lying on the street rests on it anywhere along
+// the track, not only near the middle of the street's collider.
+TEST(BikeRide, TheStreetHoldsWhatLiesOnItAllAlongTheTrack) {
+    TrackRide ride(0);
+    std::vector<std::pair<float, RigidBody*>> arms;
+    for (float z : {-80.0f, 40.0f, 160.0f, 700.0f, 1250.0f, 1300.0f, 1480.0f}) {
+        SceneObject& o = ride.engine().createObject("Forearm");
+        o.transform().setPositionAndRotation({-5.0f, 0.3f, z}, glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1)));
+        RigidBody& body = o.add<RigidBody>();
+        body.mass = 1.5f;
+        CapsuleCollider& c = o.add<CapsuleCollider>();
+        c.radius = 0.045f;
+        c.height = 0.48f;
+        arms.emplace_back(z, &body);
+    }
+    ride.program->runFrames(180);
+    for (const auto& [z, body] : arms)
+        EXPECT_NEAR(body->position().y, 0.045f, 0.01f) << "at z " << z;
 }
 
 TEST(BikeRide, TheHandBrakeHoldsOnTheSlope) {
