@@ -83,7 +83,8 @@ TEST_F(KnockablePropTest, AStruckPropIsPushedNotShot) {
     };
     const Case cases[] = {
         {2.0f, 0.55f, 6.1f}, {2.0f, 0.55f, 15.0f}, {0.5f, 0.55f, 15.0f}, {10.0f, 0.55f, 30.0f},
-        {2.0f, 0.9f, 6.1f},  {2.0f, 0.9f, 30.0f},  {0.5f, 0.9f, 15.0f},  {15.0f, 0.9f, 6.1f},
+        {2.0f, 0.75f, 6.1f}, {2.0f, 0.75f, 15.0f}, {2.0f, 0.9f, 6.1f},   {2.0f, 0.9f, 30.0f},
+        {0.5f, 0.9f, 15.0f}, {15.0f, 0.9f, 6.1f},
         {15.0f, 0.9f, 30.0f}, {50.0f, 0.9f, 15.0f},
     };
     for (const Case& c : cases) {

@@ -71,7 +71,9 @@ int piecesAlong(float length, Dice& dice) {
 }
 
 ObjectData cone(const std::string& name, const glm::vec3& base) {
-    ObjectData o = ScenePieces::post(name, base, 0.36f, 0.55f, "cone", true);
+    // Taller than the motorcycles' hulls ride (their undersides 0.54 m up): the wheels pass through
+    // light props, so a lower cone would meet nothing and be ridden through.
+    ObjectData o = ScenePieces::post(name, base, 0.36f, 0.75f, "cone", true);
     ScenePieces::body(o, 2.0f);
     T::add(o, "KnockableProp");
     return o;
