@@ -10,7 +10,6 @@ void registerBikePaintTypes(TypeRegistry& types);
 void registerBikeSpawnerTypes(TypeRegistry& types);
 void registerCanvasControllerTypes(TypeRegistry& types);
 void registerFollowCameraTypes(TypeRegistry& types);
-void registerKeyboardControlsTypes(TypeRegistry& types);
 void registerRiderLookTypes(TypeRegistry& types);
 
 void registerBikeTypes(TypeRegistry& types) {
@@ -19,7 +18,6 @@ void registerBikeTypes(TypeRegistry& types) {
     registerBikeSpawnerTypes(types);
     registerCanvasControllerTypes(types);
     registerFollowCameraTypes(types);
-    registerKeyboardControlsTypes(types);
     registerRiderLookTypes(types);
 }
 

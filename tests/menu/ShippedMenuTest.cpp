@@ -8,6 +8,7 @@
 #include "menu/MenuManager.hpp"
 #include "platform/audio/AudioSystem.hpp"
 #include "platform/core/Log.hpp"
+#include "platform/core/Reflection.hpp"
 #include "platform/ui/Image.hpp"
 #include "platform/ui/Text.hpp"
 #include "platform/ui/Toggle.hpp"
@@ -58,6 +59,18 @@ protected:
         program->frame();
     }
 
+    /// A key pressed and let go, a frame each.
+    void press(const std::string& key) {
+        engine().input().scripted().keyDown(key);
+        program->frame();
+        engine().input().scripted().keyUp(key);
+        program->frame();
+    }
+    std::string focused() {
+        SceneObject* f = widgets().focused();
+        return f ? pathOf(*f) : "";
+    }
+
     testing::TempDir data;
     std::unique_ptr<Program> program;
     MenuManager* menu = nullptr;
@@ -104,6 +117,52 @@ TEST_F(ShippedMenu, ANewPlayerClicksThroughToARideOnTheChosenMotorcycleAndMap) {
     ASSERT_NE(gm, nullptr);
     EXPECT_EQ(gm->rideState(), GameManager::RideState::WaitingForTap);
     EXPECT_TRUE(gm->secondMap.secondMapRoot->activeSelf());
+}
+
+TEST_F(ShippedMenu, ANewPlayerReachesARideWithTheKeysAloneAndComesBackToTheirDistance) {
+    boot();
+    EXPECT_EQ(focused(), "/Canvas/MainPanel/RideButton");
+    press("return");
+    ASSERT_TRUE(shown("/Canvas/SelectCarPanel"));
+    EXPECT_EQ(focused(), "/Canvas/SelectCarPanel/Car0");
+    press("right");
+    press("gamepad dpad right");
+    press("right");
+    EXPECT_EQ(focused(), "/Canvas/SelectCarPanel/Car3");
+    press("gamepad a");
+    ASSERT_TRUE(shown("/Canvas/SelectMapPanel"));
+    press("escape");
+    EXPECT_TRUE(shown("/Canvas/MainPanel")) << "the back key goes home";
+    press("return");
+    press("return");
+    ASSERT_TRUE(shown("/Canvas/SelectMapPanel"));
+    press("d");
+    EXPECT_EQ(focused(), "/Canvas/SelectMapPanel/Map1");
+    press("space");
+    for (int i = 0; i < 3 && engine().activeSceneName() != "Game"; ++i) program->frame();
+    ASSERT_EQ(engine().activeSceneName(), "Game");
+    EXPECT_EQ(engine().prefs().getInt("Car", -1), 0);
+    EXPECT_EQ(engine().prefs().getInt("Map", -1), 1);
+
+    // A ride, paused (the distance is stored) and left through the pause panel, keys only.
+    program->frame();
+    GameManager* gm = engine().findComponent<GameManager>();
+    ASSERT_NE(gm, nullptr);
+    press("return");
+    ASSERT_EQ(gm->rideState(), GameManager::RideState::Riding);
+    gm->distance = 1234.75f;
+    press("escape");
+    ASSERT_EQ(gm->rideState(), GameManager::RideState::Paused);
+    for (int i = 0; i < 6 && focused() != "/Canvas/PausePanel/Box/MenuButton"; ++i) press("down");
+    ASSERT_EQ(focused(), "/Canvas/PausePanel/Box/MenuButton");
+    press("return");
+    program->frame();
+    ASSERT_EQ(engine().activeSceneName(), "Menu");
+    menu = engine().findComponent<MenuManager>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->distanceText->text, "RIDDEN 1,234 M");
+    EXPECT_EQ(engine().time().timeScale(), 1.0f) << "the pause left the clock stopped";
+    EXPECT_EQ(AudioSystem::listenerVolume(engine()), 1.0f) << "and the sound off";
 }
 
 TEST_F(ShippedMenu, SettingsTappedOnScreenAreStoredAndTheStoredQualityHoldsFromTheNextStart) {

@@ -105,6 +105,7 @@ void Input::reset() {
     values_.clear();
     scripted_.releaseAll();
     for (auto& [name, def] : axes_) def.value = 0.0f;
+    tiltOverride_.reset();
 }
 
 }  // namespace rideout

@@ -79,7 +79,9 @@ public:
     float value(const std::string& name) const;
 
     /// Device acceleration in g; a phone lying flat reads (0, 0, −1).
-    glm::vec3 accelerometer() const { return accelerometer_; }
+    glm::vec3 accelerometer() const { return tiltOverride_ ? *tiltOverride_ : accelerometer_; }
+    /// A reading that stands in for the device's until cleared (the keys tipping the phone).
+    void setTiltOverride(std::optional<glm::vec3> reading) { tiltOverride_ = reading; }
 
     /// Forgets held keys (a lost window focus, a scene reload in tests).
     void reset();
@@ -98,6 +100,7 @@ private:
     std::map<std::string, float> overrides_;
     std::map<std::string, std::vector<std::string>> buttons_;
     glm::vec3 accelerometer_{0.0f, 0.0f, -1.0f};
+    std::optional<glm::vec3> tiltOverride_;
 };
 
 }  // namespace rideout

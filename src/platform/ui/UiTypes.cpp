@@ -6,6 +6,9 @@ namespace rideout {
 
 // Each file of the folder registers its own types.
 void registerButtonTypes(TypeRegistry& types);
+void registerKeyBindingTypes(TypeRegistry& types);
+void registerKeyNavigationTypes(TypeRegistry& types);
+void registerKeyTiltTypes(TypeRegistry& types);
 void registerCanvasTypes(TypeRegistry& types);
 void registerEventBindingTypes(TypeRegistry& types);
 void registerImageTypes(TypeRegistry& types);
@@ -16,6 +19,9 @@ void registerWidgetTypes(TypeRegistry& types);
 
 void registerUiTypes(TypeRegistry& types) {
     registerButtonTypes(types);
+    registerKeyBindingTypes(types);
+    registerKeyNavigationTypes(types);
+    registerKeyTiltTypes(types);
     registerCanvasTypes(types);
     registerEventBindingTypes(types);
     registerImageTypes(types);

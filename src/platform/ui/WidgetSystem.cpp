@@ -1,6 +1,8 @@
 #include "platform/ui/WidgetSystem.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "platform/core/Engine.hpp"
 #include "platform/core/Reflection.hpp"
@@ -8,6 +10,9 @@
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Canvas.hpp"
 #include "platform/ui/Image.hpp"
+#include "platform/ui/KeyBinding.hpp"
+#include "platform/ui/KeyNavigation.hpp"
+#include "platform/ui/KeyTilt.hpp"
 #include "platform/ui/Slider.hpp"
 #include "platform/ui/Text.hpp"
 #include "platform/ui/Toggle.hpp"
@@ -43,7 +48,126 @@ float sliderFraction(const Widget& w, const glm::vec2& screenPixels) {
     return r.width > 0.0f ? std::clamp((local.x - r.x) / r.width, 0.0f, 1.0f) : 0.0f;
 }
 
+bool anyKey(const Input& in, const std::vector<std::string>& keys, bool (Input::*test)(const std::string&) const) {
+    for (const std::string& k : keys)
+        if ((in.*test)(k)) return true;
+    return false;
+}
+
+// A control the keys can reach: shown, usable, with a rectangle on screen.
+bool focusable(SceneObject& o) {
+    if (!o.activeInHierarchy() || !o.get<Widget>()) return false;
+    if (Button* b = o.get<Button>(); b && b->isLive()) return b->interactable;
+    if (Toggle* t = o.get<Toggle>(); t && t->isLive()) return t->interactable;
+    return false;
+}
+
+void gatherControls(Transform& t, std::vector<SceneObject*>& out) {
+    SceneObject& o = t.object();
+    if (!o.activeInHierarchy()) return;
+    if (focusable(o)) out.push_back(&o);
+    for (Transform* c : t.children()) gatherControls(*c, out);
+}
+
+glm::vec2 centreOf(const SceneObject& o) {
+    const Rect box = o.get<Widget>()->screenBox();
+    return {box.x + box.width * 0.5f, box.y + box.height * 0.5f};
+}
+
+// The nearest control in a direction (screen pixels, y down): ahead of the focus, and the further
+// off the line it lies the less it is wanted.
+SceneObject* nearestToward(const std::vector<SceneObject*>& controls, const SceneObject& from, glm::vec2 dir) {
+    const glm::vec2 origin = centreOf(from);
+    SceneObject* best = nullptr;
+    float bestScore = 0.0f;
+    for (SceneObject* c : controls) {
+        if (c == &from) continue;
+        const glm::vec2 d = centreOf(*c) - origin;
+        const float along = glm::dot(d, dir);
+        const float across = std::abs(dir.x * d.y - dir.y * d.x);
+        if (along < 1.0f || across > along * 3.0f) continue;
+        const float score = along + across * 2.5f;
+        if (!best || score < bestScore) best = c, bestScore = score;
+    }
+    return best;
+}
+
 }  // namespace
+
+void WidgetSystem::deliverKeys(Engine& engine) {
+    const Input& in = engine.input();
+    for (KeyBinding* binding : engine.findComponents<KeyBinding>()) {
+        if (!binding->isLive()) continue;
+        SceneObject& o = binding->object();
+        const bool held = anyKey(in, binding->keys, &Input::key);
+        // A tap shorter than a frame still reads as held for one frame, so it presses and lets go.
+        if (held == binding->down_) continue;
+        binding->down_ = held;
+        if (o.get<Toggle>()) {
+            if (held) queue(o, Action::Click);
+        } else if (held) {
+            queue(o, Action::Press);
+        } else {
+            queue(o, Action::Release);
+            queue(o, Action::Click);
+        }
+    }
+    std::optional<glm::vec3> tilt;
+    for (KeyTilt* t : engine.findComponents<KeyTilt>()) {
+        if (!t->isLive()) continue;
+        // The reading of a phone held in landscape, tipped sideways.
+        if (const float x = t->tipFor(in); x != 0.0f) tilt = glm::vec3(x, 0.0f, -1.0f);
+    }
+    engine.input().setTiltOverride(tilt);
+    navigate(engine, true);
+}
+
+SceneObject* WidgetSystem::focused() const {
+    // A control hidden since the last frame's start (its panel closed) has no focus to show.
+    SceneObject* f = focused_.get();
+    return f && f->activeInHierarchy() ? f : nullptr;
+}
+
+void WidgetSystem::navigate(Engine& engine, bool keys) {
+    // The scope on top: the last shown in drawing order.
+    KeyNavigation* scope = nullptr;
+    for (Widget* w : drawList(engine))
+        if (KeyNavigation* k = w->object().get<KeyNavigation>(); k && k->isLive()) scope = k;
+    if (!scope) {
+        focused_.reset(nullptr);
+        scope_.reset(nullptr);
+        return;
+    }
+    std::vector<SceneObject*> controls;
+    gatherControls(scope->transform(), controls);
+    const auto inScope = [&](SceneObject* o) { return o && std::find(controls.begin(), controls.end(), o) != controls.end(); };
+    if (scope_.get() != &scope->object() || !inScope(focused_.get())) {
+        scope_.reset(&scope->object());
+        SceneObject* first = scope->first.get();
+        focused_.reset(inScope(first) ? first : (controls.empty() ? nullptr : controls.front()));
+    }
+    SceneObject* focus = focused_.get();
+    if (!focus || !keys) return;
+    const Input& in = engine.input();
+    const std::pair<const std::vector<std::string>*, glm::vec2> moves[] = {
+        {&scope->up, {0.0f, -1.0f}}, {&scope->down, {0.0f, 1.0f}}, {&scope->left, {-1.0f, 0.0f}}, {&scope->right, {1.0f, 0.0f}}};
+    for (const auto& [keys, dir] : moves)
+        if (anyKey(in, *keys, &Input::keyDown))
+            if (SceneObject* next = nearestToward(controls, *focus, dir)) focused_.reset(focus = next);
+    if (anyKey(in, scope->submit, &Input::keyDown)) {
+        if (focus->get<Toggle>()) {
+            queue(*focus, Action::Click);
+        } else {
+            queue(*focus, Action::Press);
+            submitting_.reset(focus);
+        }
+    }
+    if (SceneObject* pressed = submitting_.get(); pressed && !anyKey(in, scope->submit, &Input::key)) {
+        queue(*pressed, Action::Release);
+        if (pressed == focus) queue(*pressed, Action::Click);
+        submitting_.reset(nullptr);
+    }
+}
 
 bool WidgetSystem::queue(Engine& engine, const std::string& path, Action action, std::string& error) {
     LoadContext ctx(engine);
@@ -74,6 +198,8 @@ void WidgetSystem::pointerDown(Engine& engine, int pointer, const glm::vec2& p) 
     SceneObject* control = w ? controlAbove(&w->object()) : nullptr;
     pointers_[pointer].pressed.reset(control);
     if (!control) return;
+    // The keys carry on from what the pointer last chose.
+    if (focused_ && focusable(*control)) focused_.reset(control);
     if (control->get<Slider>()) {
         if (Widget* sw = control->get<Widget>()) queue(*control, Action::Drag, sliderFraction(*sw, p));
     } else {
@@ -132,7 +258,8 @@ std::set<int> WidgetSystem::fontSizes(const Engine& engine) {
     return sizes;
 }
 
-void WidgetSystem::beginFrame(Engine&) {
+void WidgetSystem::beginFrame(Engine& engine) {
+    deliverKeys(engine);
     std::vector<Pending> batch;
     batch.swap(pending_);
     for (const Pending& p : batch) {
@@ -154,11 +281,16 @@ void WidgetSystem::beginFrame(Engine&) {
                 break;
         }
     }
+    // The events may have changed the screen: the focus goes with it at once.
+    if (!batch.empty()) navigate(engine, false);
 }
 
 void WidgetSystem::sceneUnloading(Engine&) {
     pending_.clear();
     pointers_.clear();
+    focused_.reset(nullptr);
+    scope_.reset(nullptr);
+    submitting_.reset(nullptr);
 }
 
 }  // namespace rideout

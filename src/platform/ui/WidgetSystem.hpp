@@ -1,7 +1,10 @@
 #pragma once
 // Delivers widget input at the start of each frame (before its physics steps, so a button pressed
 // in a frame is seen by that frame's steps). Input arrives between frames from the console
-// (`press/release/click PATH`) and from the desktop's pointer and touches (screen pixels, y down).
+// (`press/release/click PATH`) and from the desktop's pointer and touches (screen pixels, y down),
+// and at the frame's start from keys and pad buttons: those bound to a control (KeyBinding), the
+// focus moves and submits of the top KeyNavigation scope, and the tilt keys (KeyTilt). Every key
+// reaches the game's widgets this one way.
 // It also answers the desktop's questions: what to draw in which order, what lies under a point,
 // and which font sizes are in use.
 #include <cstdint>
@@ -47,6 +50,8 @@ public:
     static std::set<int> fontSizes(const Engine& engine);
 
     std::size_t pendingCount() const { return pending_.size(); }
+    /// The control the keys would work now; null while no KeyNavigation scope is shown.
+    SceneObject* focused() const;
 
     void beginFrame(Engine& engine) override;
     void sceneUnloading(Engine& engine) override;
@@ -60,8 +65,15 @@ private:
     struct Pointer {
         Ref<SceneObject> pressed;  ///< the control that went down under this pointer
     };
+    void deliverKeys(Engine& engine);
+    /// Finds the scope on top and keeps the focus in it; with `keys`, also moves and submits.
+    void navigate(Engine& engine, bool keys);
+
     std::vector<Pending> pending_;
     std::map<int, Pointer> pointers_;
+    Ref<SceneObject> focused_;
+    Ref<SceneObject> scope_;        ///< the KeyNavigation object the focus belongs to
+    Ref<SceneObject> submitting_;   ///< pressed by a submit key, released when it comes up
 };
 
 }  // namespace rideout

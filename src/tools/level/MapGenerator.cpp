@@ -103,8 +103,6 @@ std::optional<std::vector<ObjectData>> MapGenerator::roots(std::string& error) {
     {
         ObjectData canvas = T::object("CanvasCotroller");
         T::add(canvas, "CanvasController");
-        // Keys and the gamepad press the same controls as the on-screen buttons.
-        T::add(canvas, "KeyboardControls");
         roots.push_back(std::move(canvas));
     }
     {

@@ -411,6 +411,26 @@ void UiPainter::drawShareNotice(Engine& engine, ImDrawList& list, int width, int
                  text.c_str());
 }
 
+void UiPainter::drawFocus(Engine& engine, ImDrawList& list) {
+    // The control the keys work: a light frame a little outside it, over everything (the focus
+    // always lies in the scope drawn on top).
+    const WidgetSystem* widgets = engine.system<WidgetSystem>();
+    SceneObject* focused = widgets ? widgets->focused() : nullptr;
+    const Widget* w = focused ? focused->get<Widget>() : nullptr;
+    if (!w) return;
+    const auto corners = w->screenCorners();
+    glm::vec2 centre(0.0f);
+    for (const glm::vec2& c : corners) centre += c * 0.25f;
+    ImVec2 ring[4];
+    for (int i = 0; i < 4; ++i) {
+        const glm::vec2 out = corners[static_cast<std::size_t>(i)] - centre;
+        const float length = glm::length(out);
+        ring[i] = im(corners[static_cast<std::size_t>(i)] + (length > 0.0f ? out / length * 7.0f : glm::vec2(0.0f)));
+    }
+    const float alpha = w->effectiveAlpha();
+    list.AddPolyline(ring, 4, colourOf({1.0f, 1.0f, 1.0f, 0.95f}, alpha), ImDrawFlags_Closed, 5.0f);
+}
+
 void UiPainter::draw(Engine& engine, int width, int height) {
     ++frame_;
     collectSizes(engine);
@@ -424,6 +444,7 @@ void UiPainter::draw(Engine& engine, int width, int height) {
     ImGui::NewFrame();
     ImDrawList& list = *ImGui::GetBackgroundDrawList();
     for (Widget* w : WidgetSystem::drawList(engine)) drawWidget(engine, *w, list);
+    drawFocus(engine, list);
     if (const GuiSystem* gui = engine.system<GuiSystem>())
         for (const GuiCommand& c : gui->commands()) drawCommand(c, list);
     drawShareNotice(engine, list, width, height);

@@ -52,6 +52,7 @@ private:
     ImFont* font(bool bold, float pixels) const;
     void rebuildFonts();
     void collectSizes(Engine& engine);
+    void drawFocus(Engine& engine, ImDrawList& list);
     void drawWidget(Engine& engine, Widget& widget, ImDrawList& list);
     void drawCommand(const GuiCommand& command, ImDrawList& list);
     /// "Copied to clipboard" after a share, while it lasts.

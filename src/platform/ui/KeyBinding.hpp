@@ -1,0 +1,29 @@
+#pragma once
+// Keys and pad buttons that work the button or toggle on this object as a finger would: the first
+// of them going down presses the button, the last coming up releases and clicks it (a toggle is
+// clicked as its key goes down). So a held key shows its button held. The WidgetSystem delivers
+// them with the other widget events, before the frame's physics steps.
+//   { "type": "KeyBinding", "fields": { "keys": ["w", "up", "gamepad right trigger"] } }
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.hpp"
+
+namespace rideout {
+
+class KeyBinding : public Component {
+public:
+    std::vector<std::string> keys;  ///< key names as Input knows them; any of them works the control
+
+    /// Whether one of the keys was held at the last delivery.
+    bool down() const { return down_; }
+
+    /// A control hidden while its key is held lets go, as it would when the finger lifts.
+    void onDisable() override;
+
+private:
+    friend class WidgetSystem;
+    bool down_ = false;
+};
+
+}  // namespace rideout

@@ -1,0 +1,148 @@
+// The ride's keys and pad buttons on the shipped Game scene: each reaches its on-screen control
+// through the widget layer (so the control shows held), the tilt layouts tip the phone with the
+// steer keys, and the ride's panels answer the focus keys.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/Program.hpp"
+#include "bike/CanvasController.hpp"
+#include "platform/core/Log.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/WidgetSystem.hpp"
+#include "ride/GameManager.hpp"
+#include "support/TempDir.hpp"
+
+namespace rideout {
+namespace {
+
+class RideKeys : public ::testing::Test {
+protected:
+    void SetUp() override { Log::setQuiet(true); }
+    void TearDown() override {
+        program.reset();
+        Log::setQuiet(false);
+    }
+    void ride(int control, int autoGas = 0) {
+        program.reset();
+        Program::Settings s;
+        s.headless = true;
+        s.dataDir = data.str();
+        s.seed = 5;
+        program = std::make_unique<Program>(s);
+        std::string error;
+        ASSERT_TRUE(program->boot(error)) << error;
+        engine().prefs().setInt("Control", control);
+        engine().prefs().setInt("AutoGas", autoGas);
+        ASSERT_TRUE(program->loadScene("Game", error)) << error;
+        program->frame();
+        gm = engine().findComponent<GameManager>();
+        controls = engine().findComponent<CanvasController>();
+        ASSERT_TRUE(gm && controls);
+    }
+    Engine& engine() { return program->engine(); }
+    void down(const std::string& key) { engine().input().scripted().keyDown(key); }
+    void up(const std::string& key) { engine().input().scripted().keyUp(key); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) program->frame();
+    }
+    bool held(const std::string& path) {
+        SceneObject* o = engine().findPath(path);
+        return o && o->get<Button>() && o->get<Button>()->held();
+    }
+
+    testing::TempDir data;
+    std::unique_ptr<Program> program;
+    GameManager* gm = nullptr;
+    CanvasController* controls = nullptr;
+};
+
+TEST_F(RideKeys, EachKeyAndPadButtonHoldsItsOnScreenControl) {
+    ride(1);
+    const std::string layout = "/Canvas/HUD/Controls/ArrowControl/";
+    struct Case {
+        const char* key;
+        const char* button;
+        bool CanvasController::*state;
+    };
+    const Case cases[] = {
+        {"w", "Gas", &CanvasController::moveForward},
+        {"up", "Gas", &CanvasController::moveForward},
+        {"gamepad right trigger", "Gas", &CanvasController::moveForward},
+        {"gamepad dpad up", "Gas", &CanvasController::moveForward},
+        {"s", "Brake", &CanvasController::moveBack},
+        {"down", "Brake", &CanvasController::moveBack},
+        {"gamepad left trigger", "Brake", &CanvasController::moveBack},
+        {"a", "Left", &CanvasController::moveLeft},
+        {"left", "Left", &CanvasController::moveLeft},
+        {"gamepad left x-", "Left", &CanvasController::moveLeft},
+        {"d", "Right", &CanvasController::moveRight},
+        {"gamepad dpad right", "Right", &CanvasController::moveRight},
+        {"space", "HandBrake", &CanvasController::handBrake},
+        {"gamepad a", "HandBrake", &CanvasController::handBrake},
+        {"left shift", "Nitro", &CanvasController::nitro},
+        {"right shift", "Nitro", &CanvasController::nitro},
+        {"gamepad b", "Nitro", &CanvasController::nitro},
+    };
+    gm->Resume();
+    frames(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        down(c.key);
+        frames(1);
+        EXPECT_TRUE(controls->*c.state);
+        EXPECT_TRUE(held(layout + c.button)) << "the control shows held while its key is";
+        up(c.key);
+        frames(1);
+        EXPECT_FALSE(controls->*c.state);
+        EXPECT_FALSE(held(layout + c.button));
+    }
+}
+
+TEST_F(RideKeys, WithTiltSteeringTheSteerKeysTipThePhone) {
+    ride(2);
+    ASSERT_TRUE(controls->tilt);
+    gm->Resume();
+    frames(1);
+    down("d");
+    frames(2);
+    EXPECT_TRUE(controls->moveRight);
+    EXPECT_FALSE(controls->moveLeft);
+    up("d");
+    down("left");
+    frames(2);
+    EXPECT_TRUE(controls->moveLeft);
+    up("left");
+    frames(2);
+    EXPECT_FALSE(controls->moveLeft);
+    EXPECT_FALSE(controls->moveRight) << "letting go levels the phone";
+    down("w");
+    frames(1);
+    EXPECT_TRUE(controls->moveForward) << "the tilt layout's own throttle";
+    EXPECT_TRUE(held("/Canvas/HUD/Controls/TiltControl/Gas"));
+}
+
+TEST_F(RideKeys, TheStartAndThePanelsAnswerTheKeys) {
+    ride(1);
+    ASSERT_EQ(gm->rideState(), GameManager::RideState::WaitingForTap);
+    down("return");
+    frames(1);
+    up("return");
+    frames(1);
+    ASSERT_EQ(gm->rideState(), GameManager::RideState::Riding);
+    down("escape");
+    frames(1);
+    up("escape");
+    frames(1);
+    ASSERT_EQ(gm->rideState(), GameManager::RideState::Paused);
+    EXPECT_EQ(engine().system<WidgetSystem>()->focused(), engine().findPath("/Canvas/PausePanel/Box/ResumeButton"));
+    down("gamepad a");
+    frames(1);
+    up("gamepad a");
+    frames(1);
+    EXPECT_EQ(gm->rideState(), GameManager::RideState::Riding) << "the pad's A on the focused resume button";
+    EXPECT_EQ(engine().system<WidgetSystem>()->focused(), nullptr) << "no focus while riding";
+}
+
+}  // namespace
+}  // namespace rideout
