@@ -83,27 +83,20 @@ void AIVehicle::update() {
 
 void AIVehicle::castObstacleRays(float dt, bool& honk) {
     const Transform& sensor = hitFront->transform();
-    // Only a hit on an obstacle's tag counts, and no ray reaches farther from the sensor than its
-    // start's offset plus its length: with no such collider that near (the vehicle's own body, which
-    // the rays leave, aside) no ray can count, so none is cast.
-    const glm::vec3 sensorAt = sensor.position();
-    float reach = 0.0f;
-    for (const ObstacleRay& ray : kRays)
-        reach = std::max(reach, glm::distance(sensor.toWorldPoint(ray.origin), sensorAt) + ray.length);
     Engine& e = engine();
-    static const std::string vehicleTag = "Vehicle", colliderTag = "Collider";
-    bool near = false;
-    if (AIContoller* registry = ACScript.get())
-        near = taggedColliderWithin(e, registry->vehiclePlaces(), sensorAt, reach, &object()) ||
-               taggedColliderWithin(e, registry->obstaclePlaces(), sensorAt, reach, &object());
-    else
-        near = taggedColliderWithin(e, vehicleTag, sensorAt, reach, &object()) ||
-               taggedColliderWithin(e, colliderTag, sensorAt, reach, &object());
-    if (!near) return;
+    // Only a hit on an obstacle's tag counts: a ray that meets no collider of those objects (the
+    // vehicle's own body, which the rays leave, aside) cannot count, so it is not cast.
+    TaggedPlaces vehiclesHere("Vehicle"), obstaclesHere("Collider");
+    AIContoller* registry = ACScript.get();
+    TaggedPlaces& vehicles = registry ? registry->vehiclePlaces() : vehiclesHere;
+    TaggedPlaces& obstacles = registry ? registry->obstaclePlaces() : obstaclesHere;
     const PhysicsWorld& world = PhysicsWorld::of(e);
     for (const ObstacleRay& ray : kRays) {
         const glm::vec3 origin = sensor.toWorldPoint(ray.origin);
         const glm::vec3 direction = glm::normalize(sensor.toWorldDirection(ray.direction));
+        if (!taggedColliderMayMeetRay(e, vehicles, origin, direction, ray.length, &object()) &&
+            !taggedColliderMayMeetRay(e, obstacles, origin, direction, ray.length, &object()))
+            continue;
         if (!world.raycast(origin, direction, carHit, ray.length) || !isObstacle(carHit.object())) continue;
         if (ray.dodge == 0.0f) {
             brake = true;

@@ -40,7 +40,72 @@ float sphereDistance(const SphereCollider& sphere, const glm::vec3& p) {
     return std::max(0.0f, glm::distance(p, t.toWorldPoint(sphere.center)) - r);
 }
 
+/// m added round a shape before a ray is said to miss it: the world's rays meet the bodies where
+/// the last physics step left them, the transforms show them a fraction of a step on.
+constexpr float kPoseSlack = 0.5f;
+
+/// Whether the segment origin + t·direction, t in [0, length], meets the box (slabs on its axes).
+bool boxMeetsRay(const BoxCollider& box, const glm::vec3& origin, const glm::vec3& direction, float length) {
+    const glm::mat4 m = box.transform().localToWorld();
+    const glm::vec3 centre = glm::vec3(m * glm::vec4(box.center, 1.0f));
+    float lo = 0.0f, hi = length;
+    for (int i = 0; i < 3; ++i) {
+        glm::vec3 axis = glm::vec3(m[i]);
+        const float scale = glm::length(axis);
+        if (scale <= 0.0f) return true;  // a flattened box: let the world say
+        axis /= scale;
+        const float half = 0.5f * box.size[i] * scale + kPoseSlack;
+        const float o = glm::dot(origin - centre, axis);
+        const float d = glm::dot(direction, axis);
+        if (std::abs(d) < 1e-9f) {
+            if (std::abs(o) > half) return false;
+            continue;
+        }
+        float t0 = (-half - o) / d, t1 = (half - o) / d;
+        if (t0 > t1) std::swap(t0, t1);
+        lo = std::max(lo, t0);
+        hi = std::min(hi, t1);
+        if (lo > hi) return false;
+    }
+    return true;
+}
+
+bool sphereMeetsRay(const SphereCollider& sphere, const glm::vec3& origin, const glm::vec3& direction, float length) {
+    const Transform& t = sphere.transform();
+    const glm::vec3 scale = glm::abs(t.lossyScale());
+    const float r = sphere.radius * std::max({scale.x, scale.y, scale.z}) + kPoseSlack;
+    const glm::vec3 c = t.toWorldPoint(sphere.center);
+    const float along = std::clamp(glm::dot(c - origin, direction), 0.0f, length);
+    return glm::distance(origin + direction * along, c) <= r;
+}
+
 }  // namespace
+
+bool taggedColliderMayMeetRay(Engine& engine, TaggedPlaces& places, const glm::vec3& origin,
+                              const glm::vec3& direction, float length, const SceneObject* skip) {
+    places.refresh(engine);
+    const glm::vec3 middle = origin + direction * (0.5f * length);
+    const float reach = 0.5f * length + kColliderReach;
+    const auto& positions = places.positions();
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const glm::vec3 d = positions[i] - middle;
+        if (glm::dot(d, d) > reach * reach) continue;
+        SceneObject* o = places.objects()[i];
+        if (skip && (o == skip || o->transform().isChildOf(skip->transform()))) continue;
+        for (const auto& component : o->components()) {
+            Component* c = component.get();
+            if (!c->isLive() || c->pendingDestroy() || !componentCast<Collider>(c)) continue;
+            if (const auto* box = componentCast<BoxCollider>(c)) {
+                if (!box->trigger && boxMeetsRay(*box, origin, direction, length)) return true;
+            } else if (const auto* sphere = componentCast<SphereCollider>(c)) {
+                if (!sphere->trigger && sphereMeetsRay(*sphere, origin, direction, length)) return true;
+            } else {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 void TaggedPlaces::refresh(Engine& engine) {
     const std::uint64_t frame = engine.time().frameCount();

@@ -39,4 +39,9 @@ bool taggedColliderWithin(Engine& engine, TaggedPlaces& places, const glm::vec3&
 bool taggedColliderWithin(Engine& engine, const std::string& tag, const glm::vec3& at, float radius,
                           const SceneObject* skip = nullptr);
 
+/// Whether a collider of the tagged objects may lie on the ray from `origin` along `direction`
+/// (unit) within `length`: false only when none does, so a ray of the world can then not meet one.
+bool taggedColliderMayMeetRay(Engine& engine, TaggedPlaces& places, const glm::vec3& origin,
+                              const glm::vec3& direction, float length, const SceneObject* skip = nullptr);
+
 }  // namespace rideout

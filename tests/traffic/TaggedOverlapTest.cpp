@@ -64,6 +64,40 @@ TEST(TaggedOverlapTest, AgreesWithTheWorldsOverlapOnTurnedAndScaledShapes) {
     EXPECT_LT(near, 350) << "and missed them often";
 }
 
+TEST(TaggedOverlapTest, ARayThatMeetsATaggedColliderIsNeverSkipped) {
+    Log::setQuiet(true);
+    Engine engine;
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int i = 0; i < 40; ++i) {
+        SceneObject& o = engine.createObject("Shape");
+        o.setTag(i % 3 == 0 ? "Wall" : "Vehicle");
+        o.transform().setPosition({u(rng) * 30, u(rng) * 2, u(rng) * 30});
+        o.transform().setEulerAngles({u(rng) * 20, u(rng) * 180, 0});
+        if (i % 4 == 0) o.add<SphereCollider>().radius = 1.0f + u(rng) * 0.5f;
+        else o.add<BoxCollider>().size = {2.0f + u(rng), 2.0f, 5.0f + u(rng)};
+    }
+    engine.frame(0.05f);
+    TaggedPlaces places("Vehicle");
+    int met = 0, skipped = 0;
+    for (int q = 0; q < 2000; ++q) {
+        const glm::vec3 origin{u(rng) * 35, u(rng) * 2, u(rng) * 35};
+        const glm::vec3 direction = glm::normalize(glm::vec3(u(rng), 0.1f * u(rng), u(rng)));
+        const float length = 3.0f + 3.0f * (u(rng) + 1.0f);
+        RayHit hit;
+        const bool world = PhysicsWorld::of(engine).raycast(origin, direction, hit, length) &&
+                           hit.object()->tag() == "Vehicle";
+        const bool may = taggedColliderMayMeetRay(engine, places, origin, direction, length);
+        if (world) {
+            ++met;
+            EXPECT_TRUE(may) << "a ray the world says meets a vehicle was to be skipped";
+        }
+        skipped += !may;
+    }
+    EXPECT_GT(met, 50);
+    EXPECT_GT(skipped, 1000) << "most rays in the open are skipped";
+}
+
 TEST(TaggedOverlapTest, TheAskersOwnHierarchyAndInactiveObjectsAreLeftOut) {
     Log::setQuiet(true);
     Engine engine;
