@@ -19,9 +19,9 @@ class RigidBody;
 
 class AIVehicleBody : public Component {
 public:
-    float speedPerAccel = 212.5f;      ///< m/s of target speed per unit of accel (pace 10 → 8.5 m/s)
+    float speedPerAccel = 175.0f;      ///< m/s of target speed per unit of accel (pace 10 → 7 m/s)
     float driveAcceleration = 3.0f;    ///< m/s², most the engine adds
-    float brakeDeceleration = 8.0f;    ///< m/s², most the brakes take
+    float brakeDeceleration = 9.0f;    ///< m/s², most the brakes take
     float creepSpeed = 1.5f;           ///< m/s on a lane with neither pedal pressed
     float speedResponse = 0.6f;        ///< s to close the gap to the target speed
     float maxSteerAngle = 30.0f;       ///< degrees of front-wheel lock at steer 1
