@@ -44,7 +44,7 @@ TEST_F(AIVehicleTest, TheVanDrivesItsLaneToTheJunction) {
         ASSERT_TRUE(vanObject);
         widest = std::max(widest, std::abs(vanObject->transform().position().x));
     }
-    EXPECT_LT(frame, 60 * 15) << "10 m/s on a 110 m lane";
+    EXPECT_LT(frame, 60 * 20) << "7 m/s on a 110 m lane";
     EXPECT_LT(widest, 1.0f) << "a centre lane keeps it near the chain";
     EXPECT_TRUE(vanObject->get<AIVehicleBody>()->grounded);
 }
