@@ -110,9 +110,8 @@ float HandlingFigures::slipAngle() const {
 HandlingFigures::Launch HandlingFigures::launch(int bikeIndex, float duration, float delay) {
     Launch out;
     std::string error;
-    if (!load(bikeIndex, error)) return out;
-    place(kStreetStart, 0.0f);
-    seconds(std::max(0.0f, delay - 0.3f));
+    if (!load(bikeIndex, error)) return out;  // at the start, on the street with 1.5 km ahead
+    seconds(std::max(0.0f, delay - 1.0f / kFramesPerSecond));
     controls_->MoveForwardOn();
     const long frames = std::lround(duration * kFramesPerSecond);
     constexpr int kWindow = 6;  // frames over which the acceleration is read

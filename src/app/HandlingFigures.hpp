@@ -58,7 +58,7 @@ public:
         float at10 = 0.0f, at20 = 0.0f, at30 = 0.0f;  ///< shown speed at 10 / 20 / 30 s
     };
     /// Full throttle from rest for `duration` seconds, starting `delay` seconds after the load,
-    /// along the street from its near end.
+    /// from where the motorcycle was placed.
     Launch launch(int bike, float duration = 30.0f, float delay = 0.5f);
 
     /// Metres to stop from `fromShown` with the back input (both brakes), and with the throttle
