@@ -1,6 +1,7 @@
 // The lane network at run time: node labels and modes, lane start, the junction's signal cycle.
 #include <gtest/gtest.h>
 
+#include "platform/debug/DebugDraw.hpp"
 #include "traffic/TrafficFixture.hpp"
 
 namespace rideout {
@@ -67,6 +68,25 @@ TEST_F(LaneNetworkTest, AnExitBeyondWaysStillGetsItsMode) {
     ways.way3Mode = 2;
     end();
     EXPECT_EQ(node(path, 3).mode, 2);
+}
+
+TEST_F(LaneNetworkTest, NodesAreDrawnByTheirStateAndLinks) {
+    begin();
+    SceneObject& j = junction("J", {0, 0, 0});
+    SceneObject& k = junction("K", {0, 0, 60});
+    SceneObject& path = lane("Lane", line({0, 0, 10}, {0, 0, 50}, 4), &j, &k);
+    end();
+    node(path, 3).stop = true;
+    node(path, 4).way_next.reset();
+    const glm::vec4 red{1, 0, 0, 1}, green{0, 1, 0, 1}, yellow{1, 1, 0, 1};
+    const std::pair<int, glm::vec4> cases[] = {{1, green}, {2, yellow}, {3, red}, {4, red}};
+    for (const auto& [number, colour] : cases) {
+        DebugDraw draw;
+        node(path, number).onDebugDraw(draw);
+        ASSERT_EQ(draw.shapes().size(), 1u);
+        EXPECT_EQ(draw.shapes()[0].colour, colour) << "node " << number;
+        EXPECT_EQ(draw.shapes()[0].b, glm::vec3(0.5f)) << "a cube of edge 0.5";
+    }
 }
 
 // A signalled junction with one stop node in each of groups 1 and 2, and optionally 3.
