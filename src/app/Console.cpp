@@ -52,7 +52,7 @@ Value vec(const glm::vec3& v) { return Value::fromVector({v.x, v.y, v.z}); }
 
 std::optional<glm::vec3> toVec3(const Value& v) {
     auto n = v.asNumbers();
-    if (!n || n->size() != 3) return std::nullopt;
+    if (!n || n->size() != 3 || !fitFloats(*n)) return std::nullopt;
     return glm::vec3(static_cast<float>((*n)[0]), static_cast<float>((*n)[1]), static_cast<float>((*n)[2]));
 }
 
@@ -85,7 +85,7 @@ std::string setObjectField(SceneObject& o, const std::string& name, const Value&
         o.setLayer(static_cast<int>(v.number));
     } else {
         auto p = toVec3(v);
-        if (!p) return name + " takes a vector of 3 numbers (x, y, z)";
+        if (!p) return name + " takes a vector of 3 finite numbers (x, y, z)";
         if (name == "position") t.setPosition(*p);
         else if (name == "rotation") t.setEulerAngles(*p);
         else if (name == "localPosition") t.setLocalPosition(*p);
@@ -260,7 +260,8 @@ std::string Console::frames(Words& w) {
     std::vector<std::string> a;
     if (!w.exactly(1, a)) return fail("usage: frames N");
     auto n = wholeNumber(a[0]);
-    if (!n || *n < 0) return fail("frames takes a whole number of frames from 0, not " + a[0]);
+    if (!n || *n < 0 || *n > kMostFrames)
+        return fail("frames takes a whole number of frames from 0 to " + std::to_string(kMostFrames) + ", not " + a[0]);
     runFrames(*n);
     return "ok";
 }
@@ -269,7 +270,8 @@ std::string Console::seconds(Words& w) {
     std::vector<std::string> a;
     if (!w.exactly(1, a)) return fail("usage: seconds S");
     auto s = number(a[0]);
-    if (!s || *s < 0) return fail("seconds takes a number of seconds from 0, not " + a[0]);
+    if (!s || *s < 0 || *s > kMostSeconds)
+        return fail("seconds takes a number of seconds from 0 to " + std::to_string(kMostSeconds) + ", not " + a[0]);
     // Whole frames, at least S seconds' worth; the epsilon keeps 0.5 from becoming 31 frames.
     runFrames(static_cast<long long>(std::ceil(*s / Program::kFrame - 1e-6)));
     return "ok";

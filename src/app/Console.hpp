@@ -22,6 +22,10 @@ public:
     /// command was answered with an error.
     int run(std::istream& in, std::ostream& out);
 
+    /// The most game time one `seconds` or `frames` command runs: a day.
+    static constexpr int kMostSeconds = 86400;
+    static constexpr long long kMostFrames = 60LL * kMostSeconds;
+
     bool anyFailed() const { return anyFailed_; }
     /// After `quit`, or once the game itself quit.
     bool finished() const;

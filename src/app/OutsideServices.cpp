@@ -7,16 +7,22 @@
 
 namespace rideout {
 
-bool OutsideServices::open(Engine& engine, const std::string& contentDir, bool openForReal, std::string& error) {
+bool OutsideServices::readSettings(const std::string& contentDir, std::string& error) {
     // A content folder without ad settings (a tool's or a test's) simply shows no ads; a file that is
     // there but wrong is an error like any other bad data file.
-    if (std::filesystem::exists(AdSettings::pathIn(contentDir))) {
-        auto settings = AdSettings::load(contentDir, error);
-        if (!settings) return false;
-        settings_ = *settings;
-    } else {
-        Log::info(str("no advertising settings in ", contentDir, "; house ads have no ad units"));
+    if (!std::filesystem::exists(AdSettings::pathIn(contentDir))) {
+        haveSettings_ = false;
+        return true;
     }
+    auto settings = AdSettings::load(contentDir, error);
+    if (!settings) return false;
+    settings_ = *settings;
+    haveSettings_ = true;
+    return true;
+}
+
+void OutsideServices::open(Engine& engine, const std::string& contentDir, bool openForReal) {
+    if (!haveSettings_) Log::info(str("no advertising settings in ", contentDir, "; house ads have no ad units"));
     ads_ = std::make_unique<HouseAds>(settings_);
     opener_ = std::make_unique<AddressOpener>(openForReal ? AddressOpener::systemLauncher()
                                                           : AddressOpener::loggingLauncher());
@@ -33,7 +39,6 @@ bool OutsideServices::open(Engine& engine, const std::string& contentDir, bool o
     engine.addSystem(&world_);
     engine.addSystem(this);
     open_ = true;
-    return true;
 }
 
 void OutsideServices::close(Engine& engine) {

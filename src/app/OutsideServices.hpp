@@ -18,9 +18,12 @@ namespace rideout {
 
 class OutsideServices : public EngineSystem {
 public:
-    /// Reads the ad settings from the content folder; false with `error` naming the file and field.
-    /// With `openForReal` the opener hands addresses to the system; otherwise it only logs them.
-    bool open(Engine& engine, const std::string& contentDir, bool openForReal, std::string& error);
+    /// Reads the ad settings from the content folder (before anything is written); false with
+    /// `error` naming the file and field. A folder without them shows house ads with no ad units.
+    bool readSettings(const std::string& contentDir, std::string& error);
+    /// Starts the services on the settings read. With `openForReal` the opener hands addresses to
+    /// the system; otherwise it only logs them.
+    void open(Engine& engine, const std::string& contentDir, bool openForReal);
     /// Removes both systems from the engine (call before the engine goes).
     void close(Engine& engine);
 
@@ -37,6 +40,7 @@ private:
     std::unique_ptr<Fetcher> fetcher_;
     std::unique_ptr<Reachability> reachability_;
     OutsideWorld world_;
+    bool haveSettings_ = false;
     bool open_ = false;
 };
 

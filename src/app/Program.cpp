@@ -8,6 +8,7 @@
 #include "app/UiWidgetEvents.hpp"
 #include "platform/ads/HouseAdsView.hpp"
 #include "app/GameTypes.hpp"
+#include "platform/anim/RiderSkeleton.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Reflection.hpp"
 #include "platform/runtime/PlatformTypes.hpp"
@@ -34,7 +35,10 @@ bool Program::boot(std::string& error) {
         error = why;
         return false;
     }
-    const auto problems = loader_->validateAll();
+    auto problems = loader_->validateAll();
+    std::string rigError;
+    if (!RiderSkeleton::load(RiderSkeleton::pathIn(content), rigError)) problems.push_back(rigError);
+    if (!outside_.readSettings(content, why)) problems.push_back(why);
     if (!problems.empty()) {
         error = problems.front();
         for (std::size_t i = 1; i < problems.size(); ++i) error += "\n" + problems[i];
@@ -67,7 +71,7 @@ bool Program::boot(std::string& error) {
 
     presentation_ = std::make_unique<PresentationSystems>(engine_);
     if (!widgetEvents_) widgetEvents_ = std::make_unique<UiWidgetEvents>(presentation_->widgets);
-    if (!outside_.open(engine_, content, !settings_.headless, error)) return false;
+    outside_.open(engine_, content, !settings_.headless);
     SceneObject& adsView = engine_.createObject("HouseAdsView");
     adsView.add<HouseAdsView>();
     engine_.keepAcrossLoads(adsView);

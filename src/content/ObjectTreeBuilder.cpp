@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 #include "platform/core/Engine.hpp"
 #include "platform/core/Reflection.hpp"
@@ -55,13 +56,12 @@ private:
                 const auto open = segment.rfind('[');
                 const std::string digits =
                     open == std::string::npos ? "" : segment.substr(open + 1, segment.size() - open - 2);
-                if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) {
-                        return std::isdigit(c) != 0;
-                    })) {
+                const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+                if (digits.empty() || digits.front() < '0' || digits.front() > '9' || ec != std::errc() ||
+                    end != digits.data() + digits.size()) {
                     error = "bad index in \"" + segment + "\" of path \"" + path + "\"";
                     return nullptr;
                 }
-                index = std::stoul(digits);
                 name = segment.substr(0, open);
                 indexed = true;
             }

@@ -1,8 +1,8 @@
 #include "content/ObjectTreeReader.hpp"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+
+#include "platform/core/JsonText.hpp"
 
 namespace rideout {
 namespace {
@@ -39,7 +39,8 @@ glm::vec3 readVector(const Json& j, const std::string& place) {
     for (int i = 0; i < 3; ++i) {
         const std::string at = place + "[" + std::to_string(i) + "]";
         expect(j[static_cast<std::size_t>(i)].is_number(), j[static_cast<std::size_t>(i)], at, "a number");
-        out[i] = j[static_cast<std::size_t>(i)].get<float>();
+        std::string why;
+        if (!jsontext::checkedFloat(j[static_cast<std::size_t>(i)], out[i], why)) fail(at, why);
     }
     return out;
 }
@@ -116,38 +117,13 @@ ObjectData readObject(const Json& j, const std::string& place) {
     return o;
 }
 
-// nlohmann reports a byte offset; people want a line and a column.
-std::string syntaxPlace(const std::string& text, std::size_t byte) {
-    std::size_t line = 1, column = 1;
-    const std::size_t end = std::min(byte > 0 ? byte - 1 : 0, text.size());
-    for (std::size_t i = 0; i < end; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
-std::string syntaxReason(const std::string& what) {
-    // "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error while ..."
-    const auto at = what.find("syntax error");
-    return at == std::string::npos ? what : what.substr(at);
-}
-
 }  // namespace
 
 std::optional<std::vector<ObjectData>> ObjectTreeReader::parse(const std::string& text, const std::string& file,
                                                                std::string& error) {
-    Json doc;
-    try {
-        doc = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        error = file + ": " + syntaxPlace(text, e.byte) + ": " + syntaxReason(e.what());
-        return std::nullopt;
-    }
+    const auto parsed = jsontext::parseOrdered(text, file, error);
+    if (!parsed) return std::nullopt;
+    const Json& doc = *parsed;
     try {
         expect(doc.is_object(), doc, "(top level)", "an object with \"objects\"");
         std::vector<ObjectData> roots;
@@ -164,18 +140,17 @@ std::optional<std::vector<ObjectData>> ObjectTreeReader::parse(const std::string
     } catch (const ReadError& e) {
         error = file + ": " + e.place + ": " + e.reason;
         return std::nullopt;
+    } catch (const std::exception& e) {
+        // Anything the JSON library throws on a value the checks above let through.
+        error = file + ": (whole file): " + e.what();
+        return std::nullopt;
     }
 }
 
 std::optional<std::vector<ObjectData>> ObjectTreeReader::read(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
-        return std::nullopt;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), path, error);
+    std::string text;
+    if (!jsontext::readFile(path, text, error)) return std::nullopt;
+    return parse(text, path, error);
 }
 
 }  // namespace rideout

@@ -1,12 +1,11 @@
 #include "ride/PreferenceKeys.hpp"
 
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "platform/core/Engine.hpp"
+#include "platform/core/JsonText.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Preferences.hpp"
 
@@ -79,13 +78,9 @@ std::string BuildSettings::pathIn(const std::string& contentDir) { return conten
 
 std::optional<BuildSettings> BuildSettings::fromJson(const std::string& text, const std::string& where,
                                                      std::string& error) {
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        error = str(where, ": not valid JSON (", e.what(), ")");
-        return std::nullopt;
-    }
+    const auto parsed = jsontext::parse(text, where, error);
+    if (!parsed) return std::nullopt;
+    const nlohmann::json& doc = *parsed;
     if (!doc.is_object()) {
         error = str(where, ": the top level must be an object with \"packagename\" and \"developername\"");
         return std::nullopt;
@@ -116,14 +111,9 @@ std::optional<BuildSettings> BuildSettings::fromJson(const std::string& text, co
 }
 
 std::optional<BuildSettings> BuildSettings::fromFile(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = str(path, ": cannot be read");
-        return std::nullopt;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    return fromJson(text.str(), path, error);
+    std::string text;
+    if (!jsontext::readFile(path, text, error)) return std::nullopt;
+    return fromJson(text, path, error);
 }
 
 std::string BuildSettings::contentDir() {

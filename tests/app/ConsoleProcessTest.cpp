@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -280,6 +281,107 @@ TEST_F(RideoutProgram, HeadlessFramesRunAndQuit) {
     EXPECT_EQ(p.readRest(), "");
     EXPECT_EQ(p.wait(), 0) << errors();
     EXPECT_NE(readFile(data() / "rideout.log").find("random seed 3"), std::string::npos);
+}
+
+// What a hostile data file could hold: each must stop the boot with exit 2 and a message naming
+// the file, the place and the reason, before the data folder exists.
+enum class Fault { Huge, NegativeHuge, LongIndex, DeepArrays, DeepObjects };
+
+std::string nested(const std::string& open, const std::string& inner, const std::string& close, int depth) {
+    std::string out;
+    out.reserve((open.size() + close.size()) * static_cast<std::size_t>(depth) + inner.size());
+    for (int i = 0; i < depth; ++i) out += open;
+    out += inner;
+    for (int i = 0; i < depth; ++i) out += close;
+    return out;
+}
+
+// `slot` goes where each file kind has a value of its own: a number, an index, a nested value.
+std::string faultValue(Fault f) {
+    switch (f) {
+        case Fault::Huge: return "1e999";
+        case Fault::NegativeHuge: return "-1e999";
+        case Fault::LongIndex: return "99999999999999999999";
+        case Fault::DeepArrays: return nested("[", "1", "]", 100000);
+        case Fault::DeepObjects: return nested("{\"a\": ", "1", "}", 100000);
+    }
+    return "";
+}
+
+TEST_F(RideoutProgram, HostileDataFilesStopTheBootBeforeAnythingIsWritten) {
+    struct Kind {
+        std::string file;
+        std::function<std::string(Fault)> text;
+        std::string indexError;  ///< what a 20-digit number or index gives in this file
+    };
+    const std::string deepChildren = nested(R"({"name": "N", "children": [)", R"({"name": "Leaf"})", "]}", 100000);
+    auto tree = [&](Fault f, const std::string& ref) -> std::string {
+        if (f == Fault::DeepObjects) return R"({"objects": [)" + deepChildren + "]}";
+        if (f == Fault::LongIndex)
+            return R"({"objects": [{"name": "A", "children": [{"name": "W"}]}, {"name": "B", "components": [
+                {"type": "WheelSkidmarks", "fields": {"skidCaller": ")" + ref + R"("}}]}]})";
+        if (f == Fault::DeepArrays)
+            return R"({"objects": [{"name": "A", "components": [{"type": "WheelSkidmarks", "fields": {"startSlipValue": )" +
+                   faultValue(f) + "}}]}]}";
+        return R"({"objects": [{"name": "A", "position": [)" + faultValue(f) + ", 0, 0]}]}";
+    };
+    const std::vector<Kind> kinds = {
+        {"scenes/Game.json", [&](Fault f) { return tree(f, "/A/W[99999999999999999999]"); },
+         "bad index in \"W[99999999999999999999]\""},
+        {"templates/Hostile.json",
+         [&](Fault f) {
+             // A template has one root; its references are relative to it.
+             std::string t = tree(f, "./W[99999999999999999999]");
+             if (f == Fault::LongIndex)
+                 t = R"({"objects": [{"name": "A", "children": [{"name": "W"}], "components": [
+                     {"type": "WheelSkidmarks", "fields": {"skidCaller": "./W[99999999999999999999]"}}]}]})";
+             return t;
+         },
+         "bad index in \"W[99999999999999999999]\""},
+        {"settings/ads.json",
+         [](Fault f) {
+             if (f == Fault::LongIndex) return R"({"seed": 99999999999999999999})" + std::string();
+             return R"({"loadDelay": )" + faultValue(f) + "}";
+         },
+         "\"seed\" must be a whole number"},
+        {"settings/build.json",
+         [](Fault f) { return R"({"developername": "d", "packagename": )" + faultValue(f) + "}"; },
+         "\"packagename\" must be a string"},
+        {"rig/rider.json",
+         [](Fault f) {
+             return R"({"bones": [{"name": "Hips", "offset": [0, 0, 0]}], "chains": [], "joints": [],
+                 "bodies": [{"bone": "Hips", "radius": 0.1, "length": 0.3, "mass": 1, "axis": )" +
+                    faultValue(f) + "}]}";
+         },
+         "bodies[0].axis"},
+    };
+    const fs::path content = tmp / "content";
+    for (const Kind& kind : kinds) {
+        for (const Fault fault : {Fault::Huge, Fault::NegativeHuge, Fault::LongIndex, Fault::DeepArrays, Fault::DeepObjects}) {
+            const std::string value = faultValue(fault).substr(0, 20);
+            SCOPED_TRACE(kind.file + " with " + value);
+            fs::remove_all(content);
+            fs::copy(RIDEOUT_CONTENT_ROOT, content, fs::copy_options::recursive);
+            std::ofstream(content / kind.file) << kind.text(fault);
+            auto e = env();
+            e["RIDEOUT_CONTENT_DIR"] = content.string();
+            RideoutProcess p(consoleArgs(), e, tmp / "stderr.txt");
+            p.closeInput();
+            EXPECT_EQ(p.readRest(), "");
+            EXPECT_EQ(p.wait(), 2);
+            std::string reason;
+            switch (fault) {
+                case Fault::Huge: reason = "the number 1e999 is too large"; break;
+                case Fault::NegativeHuge: reason = "the number -1e999 is too large"; break;
+                case Fault::LongIndex: reason = kind.indexError; break;
+                default: reason = "nested deeper than 10000 levels";
+            }
+            const std::string said = errors();
+            EXPECT_NE(said.find("rideout: " + (content / kind.file).string() + ": "), std::string::npos) << said;
+            EXPECT_NE(said.find(reason), std::string::npos) << said;
+            EXPECT_FALSE(fs::exists(data()));
+        }
+    }
 }
 
 }  // namespace

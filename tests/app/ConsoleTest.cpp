@@ -62,6 +62,9 @@ protected:
     void SetUp() override {
         BuildSettings::resetCurrent();
         writeFile(content / "settings/build.json", R"({ "packagename": "p", "developername": "d" })");
+        std::filesystem::create_directories(content / "rig");
+        std::filesystem::copy_file(std::filesystem::path(RIDEOUT_CONTENT_ROOT) / "rig/rider.json", content / "rig/rider.json",
+                                   std::filesystem::copy_options::overwrite_existing);
         writeFile(content / "scenes/Menu.json", R"({ "objects": [ { "name": "Title" } ] })");
         writeFile(content / "scenes/Game.json", R"({ "objects": [
           { "name": "Rider", "tag": "Hero", "position": [1, 2, 3],
@@ -192,7 +195,7 @@ TEST_F(ConsoleCommands, BadCommandsAnswerErrorsAndChangeNothing) {
              {"set /Rider ConsoleProbe.points [/Street, /Gone]", "error: ConsoleProbe.points[1]: no object at \"/Gone\""},
              {"set /Rider ConsoleProbe.speed", "error: usage: set PATH FIELD VALUE"},
              {"set /Rider layer 32", "error: layer takes a whole number from 0 to 31"},
-             {"set /Rider position (1, 2)", "error: position takes a vector of 3 numbers (x, y, z)"},
+             {"set /Rider position (1, 2)", "error: position takes a vector of 3 finite numbers (x, y, z)"},
              {"set /Rider active 1", "error: active takes true or false, not a number"},
              {"call /Rider ConsoleProbe.Fly", "error: ConsoleProbe has no operation \"Fly\""},
              {"call /Rider ConsoleProbe.Ping 3", "error: ConsoleProbe.Ping takes no argument"},
@@ -201,9 +204,18 @@ TEST_F(ConsoleCommands, BadCommandsAnswerErrorsAndChangeNothing) {
              {"call /Rider Ping", "error: write the operation as Component.Operation, not \"Ping\""},
              {"load Nowhere", "error: scene \"Nowhere\" is not in the build list"},
              {"load 9", "error: no scene at build index 9 (0 to 1)"},
-             {"frames -1", "error: frames takes a whole number of frames from 0, not -1"},
-             {"frames many", "error: frames takes a whole number of frames from 0, not many"},
-             {"seconds -2", "error: seconds takes a number of seconds from 0, not -2"},
+             {"frames -1", "error: frames takes a whole number of frames from 0 to 5184000, not -1"},
+             {"frames many", "error: frames takes a whole number of frames from 0 to 5184000, not many"},
+             {"frames 5184001", "error: frames takes a whole number of frames from 0 to 5184000*"},
+             {"seconds -2", "error: seconds takes a number of seconds from 0 to 86400, not -2"},
+             {"seconds 1e300", "error: seconds takes a number of seconds from 0 to 86400, not 1e300"},
+             {"seconds nan", "error: seconds takes a number of seconds from 0*"},
+             {"get /Street/Lamp[99999999999999999999] name", "error: no object at \"/Street/Lamp[99999999999999999999]\""},
+             {"get @99999999999999999999999 name", "error: no object at \"@99999999999999999999999\""},
+             {"set /Rider position (nan, 0, 0)", "error: position takes a vector of 3 finite numbers (x, y, z)"},
+             {"set /Rider localPosition (1e300, 0, 0)", "error: localPosition takes a vector of 3 finite numbers*"},
+             {"set /Rider ConsoleProbe.speed inf", "error: ConsoleProbe.speed: expected a finite number within a float's range, found inf"},
+             {"set /Rider ConsoleProbe.speed 1e39", "error: ConsoleProbe.speed: expected a finite number within a float's range*"},
              {"prefs set-int Car x", "error: prefs set-int takes a 32-bit whole number, not x"},
              {"prefs set-int Car 4294967296", "error: prefs set-int takes a 32-bit whole number*"},
              {"prefs set-string Car bare", "error: prefs set-string takes a string in double quotes*"},

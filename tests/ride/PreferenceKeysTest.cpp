@@ -132,7 +132,7 @@ TEST_F(PreferenceKeys, BuildSettingsFilesAreCheckedWithTheirPlace) {
          "build.json: unknown field \"publisher\" (known: \"packagename\", \"developername\", \"privacypolicy\")"},
         {R"({"packagename": 5, "developername": "b"})", "build.json: \"packagename\" must be a string"},
         {R"(["a"])", "build.json: the top level must be an object"},
-        {R"({"packagename": )", "build.json: not valid JSON"},
+        {R"({"packagename": )", "build.json: line 1, column 17: syntax error"},
     };
     for (const Case& c : cases) {
         std::string error;

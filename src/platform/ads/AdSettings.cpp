@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/core/JsonText.hpp"
 #include "platform/core/Log.hpp"
 
 namespace rideout {
@@ -89,14 +90,10 @@ std::string AdSettings::pathIn(const std::string& dataDir) { return dataDir + "/
 
 std::optional<AdSettings> AdSettings::fromJson(const std::string& text, const std::string& where,
                                                std::string& error) {
-    Json doc;
-    try {
-        doc = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        // Only the position: the parser's own message quotes the text, which may hold the key.
-        error = str(where, ": not valid JSON (at byte ", e.byte, ")");
-        return std::nullopt;
-    }
+    // The parse error names a place and never quotes the text, which may hold the key.
+    const auto parsed = jsontext::parse(text, where, error);
+    if (!parsed) return std::nullopt;
+    const Json& doc = *parsed;
     if (!doc.is_object()) {
         error = str(where, ": expected an object of settings");
         return std::nullopt;

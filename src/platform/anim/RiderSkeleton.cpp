@@ -1,9 +1,9 @@
 #include "platform/anim/RiderSkeleton.hpp"
 
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/JsonText.hpp"
 #include "platform/core/Log.hpp"
 
 namespace rideout {
@@ -27,8 +27,8 @@ struct Reader {
     }
     bool number(const json& j, const char* key, const std::string& where, float& out, bool required = false) {
         if (!j.contains(key)) return required ? fail(where, std::string("missing \"") + key + "\"") : true;
-        if (!j[key].is_number()) return fail(where + "." + key, "expected a number");
-        out = j[key].get<float>();
+        std::string why;
+        if (!jsontext::checkedFloat(j[key], out, why)) return fail(where + "." + key, why);
         return true;
     }
     bool vec3(const json& j, const char* key, const std::string& where, glm::vec3& out, bool required = false) {
@@ -36,7 +36,10 @@ struct Reader {
         const json& v = j[key];
         if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
             return fail(where + "." + key, "expected three numbers [x, y, z]");
-        out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+        std::string why;
+        for (int i = 0; i < 3; ++i)
+            if (!jsontext::checkedFloat(v[static_cast<std::size_t>(i)], out[i], why))
+                return fail(where + "." + key + "[" + std::to_string(i) + "]", why);
         return true;
     }
 };
@@ -57,18 +60,21 @@ std::string contentRoot() {
 }  // namespace
 
 std::optional<RiderSkeleton> RiderSkeleton::load(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = path + ": cannot be read";
-        return std::nullopt;
-    }
-    json doc;
+    std::string text;
+    if (!jsontext::readFile(path, text, error)) return std::nullopt;
+    const auto parsed = jsontext::parse(text, path, error);
+    if (!parsed) return std::nullopt;
     try {
-        doc = json::parse(in);
-    } catch (const json::parse_error& e) {
-        error = path + ": not JSON: " + e.what();
+        return read(*parsed, path, error);
+    } catch (const std::exception& e) {
+        // Whatever the JSON library throws on a value the checks let through.
+        error = path + ": (whole file): " + e.what();
         return std::nullopt;
     }
+}
+
+std::optional<RiderSkeleton> RiderSkeleton::read(const nlohmann::json& doc, const std::string& path,
+                                                 std::string& error) {
     std::string why;
     Reader r{why};
     RiderSkeleton s;
@@ -160,10 +166,12 @@ std::optional<RiderSkeleton> RiderSkeleton::load(const std::string& path, std::s
     return s;
 }
 
+std::string RiderSkeleton::pathIn(const std::string& contentDir) { return contentDir + "/rig/rider.json"; }
+
 const RiderSkeleton& RiderSkeleton::standard() {
     static const RiderSkeleton skeleton = [] {
         std::string error;
-        const std::string path = contentRoot() + "/rig/rider.json";
+        const std::string path = pathIn(contentRoot());
         if (auto s = load(path, error)) return *s;
         Log::error("rider skeleton: " + error + "; riders get no bones (check the data folder)");
         return RiderSkeleton{};

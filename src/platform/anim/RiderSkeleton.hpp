@@ -3,6 +3,7 @@
 // offsets, the limb chains the inverse kinematics bends, the ragdoll's capsules and the joints
 // between them.
 #include <glm/glm.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,12 +58,17 @@ public:
 
     /// Parses a skeleton file; nullopt with "file: where: why" in `error` for a bad one.
     static std::optional<RiderSkeleton> load(const std::string& path, std::string& error);
+    /// The skeleton file every rider uses: data/rig/rider.json under `contentDir`.
+    static std::string pathIn(const std::string& contentDir);
     /// data/rig/rider.json under the content folder, read once ($RIDEOUT_CONTENT_DIR overrides).
     static const RiderSkeleton& standard();
 
     const Bone* findBone(const std::string& name) const;
     const Chain* chain(Limb limb) const;
     const Body* body(const std::string& bone) const;
+
+private:
+    static std::optional<RiderSkeleton> read(const nlohmann::json& doc, const std::string& path, std::string& error);
 };
 
 }  // namespace rideout

@@ -1,6 +1,7 @@
 #include "platform/core/Engine.hpp"
 
 #include <algorithm>
+#include <charconv>
 
 #include "platform/core/Log.hpp"
 #include "platform/core/Reflection.hpp"
@@ -254,6 +255,14 @@ SceneObject* Engine::findById(std::uint64_t id) const {
 }
 
 namespace {
+// Plain decimal digits that fit the type; no sign, no space, no number too large to mean anything.
+template <typename T>
+bool readIndex(const std::string& digits, T& out) {
+    if (digits.empty() || digits.front() < '0' || digits.front() > '9') return false;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
+    return ec == std::errc() && end == digits.data() + digits.size();
+}
+
 // "Name[k]" -> ("Name", k); plain "Name" -> ("Name", 0).
 bool splitSegment(const std::string& seg, std::string& name, std::size_t& index) {
     index = 0;
@@ -261,9 +270,7 @@ bool splitSegment(const std::string& seg, std::string& name, std::size_t& index)
     if (!seg.empty() && seg.back() == ']') {
         const auto open = seg.rfind('[');
         if (open == std::string::npos) return false;
-        const std::string digits = seg.substr(open + 1, seg.size() - open - 2);
-        if (digits.empty() || !std::all_of(digits.begin(), digits.end(), ::isdigit)) return false;
-        index = std::stoul(digits);
+        if (!readIndex(seg.substr(open + 1, seg.size() - open - 2), index)) return false;
         name = seg.substr(0, open);
     }
     return !name.empty();
@@ -273,9 +280,8 @@ bool splitSegment(const std::string& seg, std::string& name, std::size_t& index)
 SceneObject* Engine::findPath(const std::string& path) const {
     if (path.empty()) return nullptr;
     if (path[0] == '@') {
-        const std::string digits = path.substr(1);
-        if (digits.empty() || !std::all_of(digits.begin(), digits.end(), ::isdigit)) return nullptr;
-        return findById(std::stoull(digits));
+        std::uint64_t id = 0;
+        return readIndex(path.substr(1), id) ? findById(id) : nullptr;
     }
     if (path[0] != '/') return nullptr;
     std::vector<std::string> segments;

@@ -14,6 +14,7 @@
 // Records (nested plain settings classes) derive from `Record` and register with `types.record`.
 // Nothing registers itself: each module has one registration call (`registerPhysicsTypes`, ...)
 // that lists the registration functions of its files, and the program and the tests call them.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <glm/glm.hpp>
@@ -176,6 +177,15 @@ template <typename T, typename Enable = void>
 struct Codec;
 
 bool codecError(std::string& error, const std::string& expected, const Value& v);
+/// Finite and within a float's range: converting anything else to float is undefined or infinite.
+inline bool fitsFloat(double d) {
+    return d >= -static_cast<double>(std::numeric_limits<float>::max()) &&
+           d <= static_cast<double>(std::numeric_limits<float>::max());
+}
+/// Every number fits a float.
+inline bool fitFloats(const std::vector<double>& numbers) {
+    return std::all_of(numbers.begin(), numbers.end(), fitsFloat);
+}
 
 template <>
 struct Codec<bool> {
@@ -199,6 +209,11 @@ struct Codec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, b
                 v.number != std::trunc(v.number))
                 return codecError(e, "a whole number from " + std::to_string(std::numeric_limits<T>::min()) +
                                          " to " + std::to_string(std::numeric_limits<T>::max()), v);
+        } else if (!(std::isfinite(v.number) &&
+                     std::fabs(v.number) <= static_cast<double>(std::numeric_limits<T>::max()))) {
+            e = std::string("expected a finite number") +
+                (std::is_same_v<T, float> ? " within a float's range" : "") + ", found " + v.format();
+            return false;
         }
         out = static_cast<T>(v.number);
         return true;
@@ -209,7 +224,8 @@ template <typename T>
 struct Codec<T, std::enable_if_t<std::is_enum_v<T>>> {
     static Value get(const T& v) { return Value::fromNumber(static_cast<double>(static_cast<int>(v))); }
     static bool set(T& out, const Value& v, LoadContext&, const std::string&, std::string& e) {
-        if (v.kind == Value::Kind::Number && v.number == static_cast<int>(v.number)) {
+        if (v.kind == Value::Kind::Number && v.number >= INT32_MIN && v.number <= INT32_MAX &&
+            v.number == static_cast<int>(v.number)) {
             out = static_cast<T>(static_cast<int>(v.number));
             return true;
         }
@@ -242,6 +258,8 @@ struct VectorCodec {
     static bool set(V& out, const Value& v, LoadContext&, const std::string&, std::string& e) {
         auto nums = v.asNumbers();
         if (!nums || nums->size() != N) return codecError(e, "a vector of " + std::to_string(N) + " numbers", v);
+        if (!fitFloats(*nums))
+            return e = "expected a vector of " + std::to_string(N) + " finite numbers, found " + v.format(), false;
         for (int i = 0; i < N; ++i) out[i] = static_cast<float>((*nums)[i]);
         return true;
     }
@@ -255,7 +273,7 @@ struct Codec<glm::quat> {
     static Value get(const glm::quat& q) { return Value::fromVector({q.x, q.y, q.z, q.w}); }
     static bool set(glm::quat& out, const Value& v, LoadContext&, const std::string&, std::string& e) {
         auto nums = v.asNumbers();
-        if (!nums || nums->size() != 4) return codecError(e, "a quaternion (x, y, z, w)", v);
+        if (!nums || nums->size() != 4 || !fitFloats(*nums)) return codecError(e, "a quaternion (x, y, z, w)", v);
         const glm::quat q(static_cast<float>((*nums)[3]), static_cast<float>((*nums)[0]),
                           static_cast<float>((*nums)[1]), static_cast<float>((*nums)[2]));
         if (!(glm::length(q) > 1e-6f)) return e = "expected a quaternion (x, y, z, w) of non-zero length", false;

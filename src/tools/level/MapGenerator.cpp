@@ -1,10 +1,8 @@
 #include "tools/level/MapGenerator.hpp"
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "content/ObjectTreeBuilder.hpp"
 #include "content/ObjectTreeReader.hpp"
@@ -14,6 +12,7 @@
 #include "content/ProceduralTextures.hpp"
 #include "content/SceneLoader.hpp"
 #include "platform/core/Engine.hpp"
+#include "platform/core/JsonText.hpp"
 #include "platform/core/Reflection.hpp"
 #include "tools/level/LaneNetwork.hpp"
 
@@ -169,17 +168,12 @@ bool MapGenerator::mergeUi(std::vector<ObjectData>& roots, std::string& error) c
     const fs::path file = fs::path(contentDir_) / kUiPart;
     std::error_code ec;
     if (!fs::exists(file, ec)) return true;
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
     const std::string name = file.string();
-    Json doc;
-    try {
-        doc = Json::parse(text.str());
-    } catch (const Json::parse_error& e) {
-        error = name + ": " + e.what();
-        return false;
-    }
+    std::string text;
+    if (!jsontext::readFile(name, text, error)) return false;
+    const auto parsed = jsontext::parseOrdered(text, name, error);
+    if (!parsed) return false;
+    const Json& doc = *parsed;
     if (!doc.is_object()) {
         error = name + ": (top level): expected an object with \"objects\" and \"fields\"";
         return false;

@@ -133,7 +133,7 @@ TEST_F(AdSettingsTest, FileProblemsNameTheFileAndTheField) {
         {R"({"bannerUnitId": 12})", "\"bannerUnitId\" must be a text"},
         {R"({"bannerUnitID": "typo"})", "unknown setting \"bannerUnitID\""},
         {R"([1, 2])", "expected an object"},
-        {R"({"bannerUnitId": )", "not valid JSON"},
+        {R"({"bannerUnitId": )", "line 1, column 18: syntax error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

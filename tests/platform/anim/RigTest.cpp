@@ -106,7 +106,7 @@ TEST(RiderSkeleton, ABadFileIsRefusedWithItsPlace) {
         {R"({"bones": [{"name": "Hips", "offset": [0,0,0]}], "chains": [{"limb": "Tail", "upper": "Hips", "lower": "Hips", "end": "Hips"}],
              "bodies": [], "joints": []})",
          "chains[0].limb"},
-        {"{ not json", "not JSON"},
+        {"{ not json", "line 1, column 4: syntax error"},
     };
     const std::string path = ::testing::TempDir() + "rider-skeleton-test.json";
     for (const Case& c : cases) {
