@@ -68,7 +68,25 @@ ComponentData readComponent(const Json& j, const std::string& place) {
     return c;
 }
 
-ObjectData readObject(const Json& j, const std::string& place) {
+// The place of an object from the steps that lead to it ("objects[0]", "children[2]", ...). Deep
+// in a tree the middle steps are only counted: a place stays short enough to read, and building
+// every object's place costs the same however deep the tree is.
+std::string placeOf(const std::vector<std::string>& steps) {
+    constexpr std::size_t kHead = 4, kTail = 8;
+    std::string out;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps.size() > kHead + kTail + 1 && i == kHead) {
+            out += ".(" + std::to_string(steps.size() - kHead - kTail) + " levels)";
+            i = steps.size() - kTail - 1;
+            continue;
+        }
+        out += (i ? "." : "") + steps[i];
+    }
+    return out;
+}
+
+ObjectData readObject(const Json& j, std::vector<std::string>& steps) {
+    const std::string place = placeOf(steps);
     expect(j.is_object(), j, place, "an object");
     ObjectData o;
     o.place = place;
@@ -105,8 +123,11 @@ ObjectData readObject(const Json& j, const std::string& place) {
                 o.components.push_back(readComponent(value[i], at + "[" + std::to_string(i) + "]"));
         } else if (key == "children") {
             expect(value.is_array(), value, at, "an array of objects");
-            for (std::size_t i = 0; i < value.size(); ++i)
-                o.children.push_back(readObject(value[i], at + "[" + std::to_string(i) + "]"));
+            for (std::size_t i = 0; i < value.size(); ++i) {
+                steps.push_back("children[" + std::to_string(i) + "]");
+                o.children.push_back(readObject(value[i], steps));
+                steps.pop_back();
+            }
         } else {
             fail(at, "unknown key \"" + key +
                          "\" (an object has name, tag, layer, active, position, rotation, scale, components and "
@@ -131,8 +152,10 @@ std::optional<std::vector<ObjectData>> ObjectTreeReader::parse(const std::string
         for (const auto& [key, value] : doc.items()) {
             if (key != "objects") fail(key, "unknown key \"" + key + "\" (a file has only \"objects\")");
             expect(value.is_array(), value, "objects", "an array of objects");
-            for (std::size_t i = 0; i < value.size(); ++i)
-                roots.push_back(readObject(value[i], "objects[" + std::to_string(i) + "]"));
+            for (std::size_t i = 0; i < value.size(); ++i) {
+                std::vector<std::string> steps{"objects[" + std::to_string(i) + "]"};
+                roots.push_back(readObject(value[i], steps));
+            }
             sawObjects = true;
         }
         if (!sawObjects) fail("(top level)", "the file has no \"objects\"");

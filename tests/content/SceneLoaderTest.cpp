@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/core/Reflection.hpp"
@@ -345,6 +346,50 @@ TEST(ShippedContent, EveryFileChecks) {
     ASSERT_GE(list.size(), 2u);
     EXPECT_EQ(list[0], "Menu");
     EXPECT_EQ(list[1], "Game");
+}
+
+// A chain of `depth` objects "L1" ... "L<depth>", each one metre above its parent. Probes sit where
+// `probed` says; `inactive` (if not 0) is switched off.
+std::string chainScene(int depth, const std::vector<int>& probed, int inactive) {
+    std::string out = R"({"objects": [)";
+    for (int level = 1; level <= depth; ++level) {
+        out += R"({"name": "L)" + std::to_string(level) + R"(", "position": [0, 1, 0])";
+        if (level == inactive) out += R"(, "active": false)";
+        if (std::find(probed.begin(), probed.end(), level) != probed.end())
+            out += R"(, "components": [{"type": "LoaderProbe"}])";
+        if (level < depth) out += R"(, "children": [)";
+    }
+    for (int level = depth; level >= 1; --level) out += level < depth ? "]}" : "}";
+    return out + "]}";
+}
+
+TEST_F(SceneLoading, ATreeThousandsDeepLoadsAndWakesWhatIsActive) {
+    const int depth = 4000;
+    scene("Menu", chainScene(depth, {1, 1999, 2001, depth}, 2000));
+    open();
+    std::string error;
+    ASSERT_TRUE(engine->loadSceneNow("Menu", error)) << error;
+    const std::vector<std::string> woken = {"L1.awake", "L1.onEnable", "L1999.awake", "L1999.onEnable"};
+    EXPECT_EQ(events(), woken);
+
+    SceneObject* leaf = engine->findPath("/L1");
+    SceneObject* off = nullptr;
+    ASSERT_NE(leaf, nullptr);
+    while (!leaf->transform().children().empty()) {
+        leaf = &leaf->transform().children().front()->object();
+        if (leaf->name() == "L2000") off = leaf;
+    }
+    EXPECT_EQ(leaf->name(), "L" + std::to_string(depth));
+    EXPECT_FALSE(leaf->activeInHierarchy());
+    EXPECT_NEAR(leaf->transform().position().y, static_cast<float>(depth), 1e-2f);
+
+    events().clear();
+    ASSERT_NE(off, nullptr);
+    off->setActive(true);
+    const std::vector<std::string> below = {"L2001.awake", "L2001.onEnable", "L" + std::to_string(depth) + ".awake",
+                                            "L" + std::to_string(depth) + ".onEnable"};
+    EXPECT_EQ(events(), below);
+    EXPECT_TRUE(leaf->activeInHierarchy());
 }
 
 }  // namespace

@@ -34,7 +34,9 @@ Engine::~Engine() {
             for (EngineSystem* s : systems_) s->objectDestroyed(*this, *o);
     routines_.clear();
     delayedCalls_.clear();
-    objects_.clear();
+    // Newest first: children, made after their parents, leave before them, so no parent hands its
+    // going subtree a change of parent object by object.
+    while (!objects_.empty()) objects_.pop_back();
 }
 
 // ---- objects ------------------------------------------------------------------------------------
@@ -48,7 +50,7 @@ SceneObject& Engine::createObject(const std::string& name, Transform* parent) {
         o.transform_.parent_ = parent;
         parent->children_.push_back(&o.transform_);
     }
-    if (batchDepth_ > 0) batchObjects_.push_back(&o);
+    if (batchDepth_ > 0) noteBatchObject(o);
     return o;
 }
 
@@ -75,9 +77,12 @@ void Engine::endBatch() {
     if (batchDepth_ == 0 || --batchDepth_ > 0) return;
     std::vector<SceneObject*> batch;
     batch.swap(batchObjects_);
+    for (SceneObject* o : batch) o->inBatch_ = false;
     std::vector<Ref<SceneObject>> refs(batch.begin(), batch.end());
+    // An object already reached through an ancestor's subtree in this pass is up to date.
+    const std::uint64_t pass = ++activationPass_;
     for (auto& r : refs)
-        if (SceneObject* o = r.get()) refreshActivation(*o);
+        if (SceneObject* o = r.get(); o && o->activationMark_ != pass) refreshActivation(*o);
 }
 
 void Engine::setLive(Component& c, bool live) {
@@ -95,30 +100,48 @@ void Engine::setLive(Component& c, bool live) {
 
 void Engine::noteBatchObject(SceneObject& object) {
     // Objects from before the batch that change inside it are refreshed when it ends, too.
-    if (std::find(batchObjects_.begin(), batchObjects_.end(), &object) == batchObjects_.end())
-        batchObjects_.push_back(&object);
+    if (object.inBatch_) return;
+    object.inBatch_ = true;
+    batchObjects_.push_back(&object);
 }
 
 void Engine::refreshActivation(SceneObject& root) {
     ++structureGeneration_;
+    ++activationGeneration_;
     if (batchDepth_ > 0) {
         noteBatchObject(root);
         return;
     }
     std::vector<SceneObject*> subtree;
-    collectSubtree(root, subtree);
-    for (SceneObject* o : subtree) {
-        if (!o->alive()) continue;
-        const bool active = o->activeInHierarchy() && !o->pendingDestroy_;
+    std::vector<std::size_t> parents;
+    collectSubtree(root, subtree, &parents);
+    // Whether an object is active in the hierarchy follows from its parent's answer, so the subtree
+    // is worked out in one pass however deep it is, until a hook changes what is active or where
+    // something hangs; from then on each object asks its ancestors again.
+    std::vector<char> inHierarchy(subtree.size(), 0);
+    const SceneObject* above = root.parent();
+    const bool rootParentActive = !above || above->activeInHierarchy();
+    const std::uint64_t generation = activationGeneration_;
+    auto activeNow = [&](std::size_t i) {
+        SceneObject* o = subtree[i];
+        if (activationGeneration_ != generation) return o->activeInHierarchy();
+        return (parents[i] == kNoParent ? rootParentActive : inHierarchy[parents[i]] != 0) && o->active_;
+    };
+    for (std::size_t i = 0; i < subtree.size(); ++i) {
+        SceneObject* o = subtree[i];
+        if (!o->alive()) continue;  // and so is everything below it
+        inHierarchy[i] = activeNow(i);
+        o->activationMark_ = activationPass_;
+        const bool active = inHierarchy[i] && !o->pendingDestroy_;
         // Index loop: a hook may add components to this object.
-        for (std::size_t i = 0; i < o->components_.size(); ++i) {
-            Component& c = *o->components_[i];
+        for (std::size_t k = 0; k < o->components_.size(); ++k) {
+            Component& c = *o->components_[k];
             if (!c.alive()) continue;
             if (active && !c.awoken_) {
                 c.awoken_ = true;
                 c.awake();
             }
-            const bool nowActive = o->activeInHierarchy() && !o->pendingDestroy_;
+            const bool nowActive = activeNow(i) && !o->pendingDestroy_;
             setLive(c, nowActive && c.enabled_ && !c.pendingDestroy_);
         }
     }
@@ -136,9 +159,18 @@ void Engine::tagChanged(SceneObject& object, const std::string& oldTag) {
     now.insert(pos, &object);
 }
 
-void Engine::collectSubtree(SceneObject& root, std::vector<SceneObject*>& out) {
-    out.push_back(&root);
-    for (Transform* c : root.transform_.children_) collectSubtree(c->object(), out);
+void Engine::collectSubtree(SceneObject& root, std::vector<SceneObject*>& out, std::vector<std::size_t>* parents) {
+    // Parents before children, siblings in order, with a stack of our own however deep the tree.
+    std::vector<std::pair<SceneObject*, std::size_t>> stack{{&root, kNoParent}};
+    while (!stack.empty()) {
+        const auto [o, parent] = stack.back();
+        stack.pop_back();
+        const std::size_t at = out.size();
+        out.push_back(o);
+        if (parents) parents->push_back(parent);
+        const auto& children = o->transform_.children_;
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.emplace_back(&(*it)->object(), at);
+    }
 }
 
 void Engine::destroy(SceneObject& object) {

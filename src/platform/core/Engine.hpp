@@ -204,7 +204,10 @@ private:
     void finishDestroys();
     void freeObject(SceneObject* object);
     void unloadScene();
-    void collectSubtree(SceneObject& root, std::vector<SceneObject*>& out);
+    static constexpr std::size_t kNoParent = static_cast<std::size_t>(-1);
+    /// `root` and everything below it, parents first; with `parents`, each one's parent's index in
+    /// `out` (kNoParent for the root).
+    void collectSubtree(SceneObject& root, std::vector<SceneObject*>& out, std::vector<std::size_t>* parents = nullptr);
 
     struct TypeCache {
         std::uint64_t generation = 0;
@@ -213,6 +216,8 @@ private:
     mutable std::map<std::type_index, TypeCache> typeCache_;
     std::uint64_t componentGeneration_ = 1;  ///< bumped whenever a component comes or goes
     std::uint64_t structureGeneration_ = 1;
+    std::uint64_t activationGeneration_ = 1;  ///< bumped whenever what is active or where it hangs may change
+    std::uint64_t activationPass_ = 1;        ///< bumped by each batch's end; marks objects brought up to date
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<Component*> components_;
     std::vector<Component*> hooked_[kHookCount];  ///< components_ by the hooks their types declare

@@ -129,6 +129,8 @@ private:
     int layer_ = 0;
     bool active_ = true;
     bool pendingDestroy_ = false;
+    bool inBatch_ = false;                ///< in the engine's list of objects to refresh when the batch ends
+    std::uint64_t activationMark_ = 0;    ///< the engine's activation pass that last brought it up to date
     bool survivesLoads_ = false;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
