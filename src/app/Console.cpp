@@ -355,10 +355,12 @@ std::string Console::prefs(Words& w) {
     Preferences& p = program_.engine().prefs();
     const char* usage = "usage: prefs get KEY, prefs set-int KEY N, prefs set-string KEY \"S\" or prefs clear";
     if (!w.next(sub)) return fail(usage);
+    // A change is written at once, so a write that fails is answered here.
+    auto written = [&p]() { return p.flush() ? std::string("ok") : fail("could not write preferences to " + p.path() + ": " + p.writeError()); };
     if (sub == "clear") {
         if (!w.done()) return fail("usage: prefs clear");
         p.clearAll();
-        return "ok";
+        return written();
     }
     if (!w.next(key)) return fail(usage);
     if (sub == "get") {
@@ -373,8 +375,9 @@ std::string Console::prefs(Words& w) {
         if (!w.exactly(1, a)) return fail("usage: prefs set-int KEY N");
         auto n = wholeNumber(a[0]);
         if (!n || *n < INT32_MIN || *n > INT32_MAX) return fail("prefs set-int takes a 32-bit whole number, not " + a[0]);
-        p.setInt(key, static_cast<int>(*n));
-        return "ok";
+        std::string why;
+        if (!p.setInt(key, static_cast<int>(*n), &why)) return fail(why);
+        return written();
     }
     if (sub == "set-string") {
         const std::string text = w.rest();
@@ -383,8 +386,9 @@ std::string Console::prefs(Words& w) {
         if (!v || v->kind != Value::Kind::String)
             return fail("prefs set-string takes a string in double quotes, not " + quoted(text) +
                         (v ? "" : " (" + error + ")"));
-        p.setString(key, v->text);
-        return "ok";
+        std::string why;
+        if (!p.setString(key, v->text, &why)) return fail(why);
+        return written();
     }
     return fail(usage);
 }

@@ -106,13 +106,14 @@ void Program::runFrames(long long count) {
     for (long long i = 0; i < count && running(); ++i) frame();
 }
 
-void Program::shutdown() {
-    engine_.prefs().flush();
+bool Program::shutdown() {
+    const bool saved = engine_.prefs().flush();
     if (backendOpen_) backend_->close(engine_);
     backendOpen_ = false;
     outside_.close(engine_);
     if (logFileOpen_) Log::setFile("");
     logFileOpen_ = false;
+    return saved;
 }
 
 }  // namespace rideout

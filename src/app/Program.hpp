@@ -49,7 +49,8 @@ public:
     /// False once the player closed the window or the game asked to quit.
     bool running() const { return !windowClosed_ && !engine_.quitRequested(); }
     /// Writes the preferences, closes the backend and the log file. The destructor calls it too.
-    void shutdown();
+    /// False when the preferences could not be written (engine().prefs().writeError() says why).
+    bool shutdown();
 
     Engine& engine() { return engine_; }
     SceneLoader& loader() { return *loader_; }

@@ -81,6 +81,11 @@ int main(int argc, char** argv) {
     } else {
         runRealTime(program);
     }
-    program.shutdown();
+    if (!program.shutdown()) {
+        // The log file is closed by now; the player hears it here.
+        std::fprintf(stderr, "rideout: the preferences could not be saved to %s (%s); this session's changes are lost\n",
+                     program.engine().prefs().path().c_str(), program.engine().prefs().writeError().c_str());
+        if (code == 0) code = 1;
+    }
     return code;
 }

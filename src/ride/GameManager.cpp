@@ -180,7 +180,7 @@ void GameManager::start() {
     setActive(tapToStartPanel, true);
     engine().time().setTimeScale(0.0f);
     state_ = RideState::WaitingForTap;
-    distance = static_cast<float>(prefkeys::getInt(engine().prefs(), prefkeys::kDistance));
+    distance = prefkeys::getInt(engine().prefs(), prefkeys::kDistance);
     if (SceneObject* p = player.get()) lastVector = p->transform().position();
 }
 
@@ -374,8 +374,12 @@ void GameManager::restoreVolume() {
 void GameManager::setListenerVolume(float volume) { AudioSystem::setListenerVolume(engine(), volume); }
 
 void GameManager::storeDistance() {
-    const float whole = std::clamp(std::trunc(distance), -2147483520.0f, 2147483520.0f);
-    engine().prefs().setInt(prefkeys::kDistance, static_cast<int>(whole));
+    // Whole metres: the stored total never goes down, and stops at the largest number it can hold.
+    const int stored = prefkeys::getInt(engine().prefs(), prefkeys::kDistance);
+    const double whole = std::floor(distance);
+    const int total = whole >= static_cast<double>(INT32_MAX) ? INT32_MAX
+                                                               : std::max(stored, static_cast<int>(std::max(whole, 0.0)));
+    engine().prefs().setInt(prefkeys::kDistance, total);
 }
 
 }  // namespace rideout

@@ -93,7 +93,7 @@ public:
     Ref<RigidBody> rb;              ///< its rigid body
     Ref<BikeCamera> bikeCamera;     ///< chase camera on the main camera
     glm::vec3 lastVector{0.0f};     ///< m, player position at the last distance update
-    float distance = 0.0f;          ///< m over all rides; starts at the stored "Distance"
+    double distance = 0.0;          ///< m over all rides; starts at the stored "Distance" (a double: exact to the metre far past it)
     float timeToReFuel = kStartFuel;  ///< s of scaled game time left in the tank
     int mapNumber = 0;              ///< "Map" as read at creation; 0 first map, else second
 

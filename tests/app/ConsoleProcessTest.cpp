@@ -384,5 +384,24 @@ TEST_F(RideoutProgram, HostileDataFilesStopTheBootBeforeAnythingIsWritten) {
     }
 }
 
+TEST_F(RideoutProgram, ASecondInstanceOnTheDataFolderSaysSoAndQuitsNonZeroWhenItsChangesAreLost) {
+    RideoutProcess first(consoleArgs(), env(), tmp / "stderr.txt");
+    EXPECT_EQ(first.ask("prefs set-int Control 2"), "ok");
+    RideoutProcess second(consoleArgs(), env(), tmp / "stderr-second.txt");
+    EXPECT_EQ(second.ask("prefs get Control"), "2") << "a second instance still reads the preferences";
+    const std::string refused = second.ask("prefs set-int Control 1");
+    EXPECT_EQ(refused.rfind("error: could not write preferences to " + (data() / "prefs.json").string(), 0), 0u)
+        << refused;
+    EXPECT_EQ(second.ask("quit"), "ok");
+    EXPECT_EQ(second.wait(), 1);
+    const std::string said = readFile(tmp / "stderr-second.txt");
+    EXPECT_NE(said.find("is in use by another instance of the game"), std::string::npos) << said;
+    EXPECT_NE(said.find("rideout: the preferences could not be saved"), std::string::npos) << said;
+    EXPECT_EQ(first.ask("prefs get Control"), "2");
+    EXPECT_EQ(first.ask("quit"), "ok");
+    EXPECT_EQ(first.wait(), 0) << errors();
+    EXPECT_EQ(readFile(data() / "prefs.json").find("\"Control\": 1"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace rideout

@@ -219,6 +219,8 @@ TEST_F(ConsoleCommands, BadCommandsAnswerErrorsAndChangeNothing) {
              {"prefs set-int Car x", "error: prefs set-int takes a 32-bit whole number, not x"},
              {"prefs set-int Car 4294967296", "error: prefs set-int takes a 32-bit whole number*"},
              {"prefs set-string Car bare", "error: prefs set-string takes a string in double quotes*"},
+             {"prefs set-int \xff\xfe 1", "error: a preference key must be UTF-8 text"},
+             {"prefs set-string Car \"\xc3\x28\"", "error: prefs set-string takes a string in double quotes*"},
              {"prefs set-string Car \"open", "error: prefs set-string takes a string in double quotes, not '\"open' "
                                               "(unterminated string at column 1)"},
              {"prefs drop Car", "error: usage: prefs get KEY*"},

@@ -236,6 +236,33 @@ TEST_F(GameManagerTest, DistanceCountsOnFromTheStoredTotalAndIsStoredAtPause) {
     EXPECT_EQ(storedDistance(), 25000);
 }
 
+TEST_F(GameManagerTest, TheStoredDistanceIsExactAndNeverGoesDown) {
+    struct Case {
+        int stored;
+        double ridden;  ///< m since the ride started
+        int expected;
+    };
+    const Case cases[] = {
+        {2147483647, 0.0, 2147483647},      // at the limit: a pause keeps it
+        {2147483000, 600.7, 2147483600},    // whole metres, exact near the limit
+        {2147483000, 5000.0, 2147483647},   // past it: held at the limit
+        {16777216, 1.0, 16777217},          // where a float stops counting single metres
+    };
+    startRiding();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        engine.prefs().setInt("Distance", c.stored);
+        gm->distance = c.stored + c.ridden;
+        gm->PauseGame();
+        EXPECT_EQ(storedDistance(), c.expected);
+        gm->Resume();
+        gm->distance = 0.0;  // a counter that went wrong must not lower the total
+        gm->PauseGame();
+        EXPECT_EQ(storedDistance(), c.expected);
+        gm->Resume();
+    }
+}
+
 class LeavingTest : public RideFixture {
 protected:
     /// Rides 50 m from a stored 100 m, optionally pauses, then goes back to the menu.

@@ -3,11 +3,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Preferences.hpp"
+#include "support/FileSizeLimit.hpp"
 #include "support/TempDir.hpp"
 
 namespace rideout {
@@ -26,6 +29,14 @@ std::string readFile(const fs::path& path) {
 void writeFile(const fs::path& path, const std::string& text) {
     std::ofstream out(path);
     out << text;
+}
+
+/// Temporary files a write left next to prefs.json.
+std::size_t temporaries(const fs::path& dir) {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind("prefs.json.tmp", 0) == 0) ++n;
+    return n;
 }
 
 std::vector<fs::path> brokenFiles(const fs::path& dir) {
@@ -87,7 +98,7 @@ TEST(Preferences, WritesReachTheFileAndReadBack) {
         EXPECT_TRUE(prefs.dirty());
         EXPECT_TRUE(prefs.flush());
         EXPECT_FALSE(prefs.dirty());
-        EXPECT_FALSE(fs::exists(dir / "prefs.json.tmp")) << "the temporary file was renamed over the real one";
+        EXPECT_EQ(temporaries(dir.path()), 0u) << "the temporary file was renamed over the real one";
     }
     Preferences again;
     again.open(dir.str());
@@ -176,23 +187,25 @@ TEST(Preferences, AFailedWriteLeavesThePreviousFileReadableAndIsRetried) {
     prefs.open(dir.str());
     prefs.setInt("Distance", 500);
     ASSERT_TRUE(prefs.flush());
-    // A directory where the temporary file goes: it cannot be created (whoever runs the test).
-    fs::create_directories(dir / "prefs.json.tmp" / "blocker");
     LogCapture log;
     prefs.setInt("Distance", 700);
-    EXPECT_FALSE(prefs.flush());
-    EXPECT_FALSE(prefs.flush());
+    {
+        testing::FileSizeLimit full(8);  // no room for the file
+        EXPECT_FALSE(prefs.flush());
+        EXPECT_FALSE(prefs.flush());
+    }
     EXPECT_TRUE(prefs.dirty()) << "the change is kept and retried";
     EXPECT_EQ(log.count(LogLevel::Error), 1u) << "said once, not every frame";
     EXPECT_TRUE(log.contains("could not write preferences to " + prefs.path()));
-    EXPECT_TRUE(fs::is_directory(dir / "prefs.json.tmp" / "blocker")) << "what it did not create is left alone";
+    EXPECT_NE(prefs.writeError().find("could not write the temporary file"), std::string::npos) << prefs.writeError();
+    EXPECT_EQ(temporaries(dir.path()), 0u) << "the failed temporary is removed";
     {
         Preferences reader;
         reader.open(dir.str());
         EXPECT_EQ(reader.getInt("Distance", 0), 500) << "the previous file is whole";
     }
-    fs::remove_all(dir / "prefs.json.tmp");
     EXPECT_TRUE(prefs.flush());
+    EXPECT_EQ(prefs.writeError(), "");
     Preferences reader;
     reader.open(dir.str());
     EXPECT_EQ(reader.getInt("Distance", 0), 700);
@@ -205,12 +218,13 @@ TEST(Preferences, AnUnreadableFileIsKeptAsideWithAWarningAndDefaultsAreUsed) {
         std::string why;  ///< part of the warning
     };
     const Case cases[] = {
-        {"cut short", "{\"Distance\": 12", "parse error"},
-        {"empty", "", "parse error"},
+        {"cut short", "{\"Distance\": 12", "syntax error"},
+        {"empty", "", "syntax error"},
         {"not an object", "[1, 2]", "not an object"},
-        {"a fraction", "{\"Distance\": 1.5}", "neither a whole number nor a string"},
-        {"too large", "{\"Distance\": 99999999999}", "out of range"},
-        {"a nested value", "{\"Car\": {\"x\": 1}}", "neither a whole number nor a string"},
+        {"nested too deep", "{\"Car\": " + std::string(20000, '[') + std::string(20000, ']') + "}", "nested deeper"},
+        {"a number too large for any type", "{\"Distance\": 1e999}", "too large"},
+        {"larger than a preferences file may be",
+         "{\"Distance\": 1, \"Car\": \"" + std::string(Preferences::kMaxFileBytes, 'x') + "\"}", "larger than"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -234,6 +248,114 @@ TEST(Preferences, AnUnreadableFileIsKeptAsideWithAWarningAndDefaultsAreUsed) {
         again.open(dir.str());
         EXPECT_EQ(again.getInt("Distance", 0), 1) << c.what;
     }
+}
+
+TEST(Preferences, EntriesThatCannotBeReadAreSetAsideAndEveryOtherKeyIsKept) {
+    TempDir dir;
+    writeFile(dir / "prefs.json", R"({"Car": 1.5, "Map": 1, "Distance": 99999999999, "Quality": {"x": 1},
+        "packagename": "games.rideout", "Sound": null, "RateNumber": -2147483648})");
+    LogCapture log;
+    {
+        Preferences prefs;
+        prefs.open(dir.str());
+        EXPECT_EQ(prefs.getInt("Map", 0), 1);
+        EXPECT_EQ(prefs.getInt("RateNumber", 0), INT32_MIN);
+        EXPECT_EQ(prefs.getString("packagename", ""), "games.rideout");
+        for (const char* gone : {"Car", "Distance", "Quality", "Sound"}) EXPECT_FALSE(prefs.find(gone)) << gone;
+        ASSERT_EQ(log.count(LogLevel::Warning), 1u);
+        const std::string said = log.lines().front().text;
+        for (const char* part : {"\"Car\" (neither a whole number nor a string)",
+                                 "\"Distance\" (out of range for a whole number)", "\"Quality\" (", "\"Sound\" ("})
+            EXPECT_NE(said.find(part), std::string::npos) << said;
+        EXPECT_TRUE(brokenFiles(dir.path()).empty()) << "the readable part is not set aside";
+        std::vector<fs::path> unread;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (e.path().filename().string().rfind("prefs.json.unread-", 0) == 0) unread.push_back(e.path());
+        ASSERT_EQ(unread.size(), 1u);
+        EXPECT_NE(said.find(unread.front().string()), std::string::npos) << said;
+        EXPECT_EQ(nlohmann::json::parse(readFile(unread.front())),
+                  nlohmann::json::parse(R"({"Car": 1.5, "Distance": 99999999999, "Quality": {"x": 1}, "Sound": null})"));
+        EXPECT_TRUE(prefs.dirty()) << "the next write leaves them out of prefs.json";
+        EXPECT_TRUE(prefs.flush());
+    }
+    log.clear();
+    Preferences again;
+    again.open(dir.str());
+    EXPECT_EQ(log.count(LogLevel::Warning), 0u);
+    EXPECT_EQ(again.getInt("Map", 0), 1);
+    EXPECT_EQ(again.getString("packagename", ""), "games.rideout");
+}
+
+TEST(Preferences, KeysAndValuesMustBeUtf8AndFitTheFile) {
+    struct Case {
+        std::string key, value;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"Name", "Ry\xc3\xbc \xf0\x9f\x8f\x8d", true},  // two- and four-byte characters
+        {"\xff", "v", false},
+        {"K\xc3", "v", false},                          // cut short
+        {"K", "\xc3\x28", false},                        // a lead byte without its continuation
+        {"K", "\xc0\xaf", false},                        // an overlong '/'
+        {"K", "\xed\xa0\x80", false},                    // a surrogate
+        {"K", "\xf4\x90\x80\x80", false},                // past U+10FFFF
+        {"", "v", false},
+        {"K", std::string(Preferences::kMaxFileBytes, 'x'), false},
+    };
+    TempDir dir;
+    Preferences prefs;
+    prefs.open(dir.str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key + " = " + c.value.substr(0, 10));
+        LogCapture log;
+        std::string why;
+        EXPECT_EQ(prefs.setString(c.key, c.value, &why), c.ok);
+        EXPECT_EQ(prefs.find(c.key).has_value(), c.ok);
+        EXPECT_EQ(why.empty(), c.ok) << why;
+        EXPECT_EQ(log.count(LogLevel::Error), c.ok ? 0u : 1u);
+    }
+    EXPECT_FALSE(prefs.setInt("\xff", 1)) << "an int under a bad key is refused too";
+    EXPECT_TRUE(prefs.flush()) << "what was refused never reaches the writer";
+    Preferences again;
+    again.open(dir.str());
+    EXPECT_EQ(again.getString("Name", ""), "Ry\xc3\xbc \xf0\x9f\x8f\x8d");
+}
+
+TEST(Preferences, ASecondStoreOnTheFolderReadsButNeverWrites) {
+    TempDir dir;
+    std::optional<Preferences> writer;
+    Preferences& first = writer.emplace();
+    first.open(dir.str());
+    first.setInt("Car", 1);
+    ASSERT_TRUE(first.flush());
+    LogCapture log;
+    Preferences second;
+    second.open(dir.str());
+    EXPECT_TRUE(second.readOnly());
+    EXPECT_TRUE(log.contains("is in use by another instance of the game"));
+    EXPECT_EQ(second.getInt("Car", 0), 1);
+    // Flushing one after the other: the file is always whole and holds what the writer wrote.
+    for (int i = 0; i < 50; ++i) {
+        first.setInt("N", i);
+        EXPECT_TRUE(first.flush());
+        second.setInt("N", -i - 1);
+        EXPECT_FALSE(second.flush());
+        EXPECT_EQ(nlohmann::json::parse(readFile(dir / "prefs.json")).value("N", -1000), i);
+    }
+    EXPECT_NE(second.writeError().find("another instance"), std::string::npos) << second.writeError();
+    EXPECT_EQ(temporaries(dir.path()), 0u);
+    {
+        Preferences third;
+        third.open(dir.str());
+        EXPECT_TRUE(third.readOnly());
+    }
+    // The folder is free again once the writer goes.
+    writer.reset();
+    Preferences later;
+    later.open(dir.str());
+    EXPECT_FALSE(later.readOnly());
+    later.setInt("N", 7);
+    EXPECT_TRUE(later.flush());
 }
 
 TEST(Preferences, TwoDamagedFilesInOneSecondAreBothKept) {
