@@ -1,4 +1,4 @@
-# Shared by scripts/play and scripts/test: installs the Debian packages the build needs.
+# Shared by scripts/play, scripts/test and scripts/fuzz: installs the Debian packages the build needs.
 # Quiet when everything is already there.
 RIDEOUT_PACKAGES=(
   g++ cmake ninja-build pkg-config
@@ -6,10 +6,12 @@ RIDEOUT_PACKAGES=(
   libcurl4-openssl-dev libstb-dev nlohmann-json3-dev libcli11-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev libgl1-mesa-dri
 )
+# Only scripts/fuzz builds with clang and its fuzzing runtime; the plain build and tests never need them.
+RIDEOUT_CLANG_PACKAGES=(clang libclang-rt-14-dev)
 
-rideout_install_deps() {
+rideout_install_packages() {
   local missing=()
-  for p in "${RIDEOUT_PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -29,13 +31,25 @@ rideout_install_deps() {
     || { echo "error: could not install ${missing[*]}" >&2; exit 1; }
 }
 
-# Configures (once) and builds into build/. Output only on errors or warnings.
-rideout_build() {
-  local root="$1"
-  local build="$root/build"
+rideout_install_deps() { rideout_install_packages "${RIDEOUT_PACKAGES[@]}"; }
+rideout_install_clang() { rideout_install_packages "${RIDEOUT_CLANG_PACKAGES[@]}"; }
+
+# rideout_build_in ROOT BUILD [CMAKE ARGS...] [-- TARGETS...]: configures BUILD once with the
+# arguments and builds the targets (all of them by default). Output only on errors or warnings.
+rideout_build_in() {
+  local root="$1" build="$2"
+  shift 2
+  local args=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do args+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
   if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${args[@]}" >/dev/null || exit 1
   fi
-  cmake --build "$build" -- --quiet 2>&1 | grep -v '^ninja: no work to do' || true
+  cmake --build "$build" "${targets[@]}" -- --quiet 2>&1 | grep -v '^ninja: no work to do' || true
   [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "error: build failed" >&2; exit 1; }
 }
+
+# Configures (once) and builds into build/.
+rideout_build() { rideout_build_in "$1" "$1/build"; }

@@ -62,6 +62,11 @@ std::string contentRoot() {
 std::optional<RiderSkeleton> RiderSkeleton::load(const std::string& path, std::string& error) {
     std::string text;
     if (!jsontext::readFile(path, text, error)) return std::nullopt;
+    return parse(text, path, error);
+}
+
+std::optional<RiderSkeleton> RiderSkeleton::parse(const std::string& text, const std::string& path,
+                                                  std::string& error) {
     const auto parsed = jsontext::parse(text, path, error);
     if (!parsed) return std::nullopt;
     try {

@@ -58,6 +58,8 @@ public:
 
     /// Parses a skeleton file; nullopt with "file: where: why" in `error` for a bad one.
     static std::optional<RiderSkeleton> load(const std::string& path, std::string& error);
+    /// The same from the file's text; `path` only labels the messages.
+    static std::optional<RiderSkeleton> parse(const std::string& text, const std::string& path, std::string& error);
     /// The skeleton file every rider uses: data/rig/rider.json under `contentDir`.
     static std::string pathIn(const std::string& contentDir);
     /// data/rig/rider.json under the content folder, read once ($RIDEOUT_CONTENT_DIR overrides).

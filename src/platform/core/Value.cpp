@@ -100,9 +100,13 @@ std::string Value::format() const {
 namespace {
 
 struct Parser {
+    /// Arrays inside arrays: far beyond any field, and the parser recurses no deeper.
+    static constexpr int kMaxDepth = 64;
+
     const std::string& s;
     std::size_t pos = 0;
     std::string error;
+    int depth = 0;
 
     void skip() {
         while (pos < s.size() && std::isspace(static_cast<unsigned char>(s[pos]))) ++pos;
@@ -157,7 +161,13 @@ struct Parser {
             return true;
         }
         if (c == '[') {
+            if (depth == kMaxDepth) return fail("arrays nested deeper than " + std::to_string(kMaxDepth));
             ++pos;
+            ++depth;
+            struct Leave {
+                int& d;
+                ~Leave() { --d; }
+            } leave{depth};
             std::vector<Value> items;
             skip();
             if (pos < s.size() && s[pos] == ']') return ++pos, out = Value::array({}), true;

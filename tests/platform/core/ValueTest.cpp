@@ -77,12 +77,16 @@ TEST(Value, RejectsWhatIsNoValueAndSaysWhere) {
         {"\"open", "unterminated string at column 1"},
         {"\"bad \\q\"", "bad escape in string at column 1"},
         {"1e999", "expected a value at column 1"},
+        {std::string(65, '[') + std::string(65, ']'), "arrays nested deeper than 64 at column 65"},
+        {std::string(100000, '['), "arrays nested deeper than 64 at column 65"},
     };
     for (const Case& c : cases) {
         std::string error;
-        EXPECT_FALSE(Value::parse(c.text, error)) << c.text;
-        EXPECT_EQ(error, c.error) << c.text;
+        EXPECT_FALSE(Value::parse(c.text, error)) << c.text.substr(0, 20);
+        EXPECT_EQ(error, c.error) << c.text.substr(0, 20);
     }
+    std::string error;
+    EXPECT_TRUE(Value::parse(std::string(64, '[') + std::string(64, ']'), error)) << error;
 }
 
 TEST(Value, FloatsPrintWithTheFewestDigitsThatReadBack) {

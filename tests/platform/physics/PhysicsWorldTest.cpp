@@ -281,7 +281,9 @@ TEST_F(PhysicsEvents, ObjectsComeAndGoAtAnyMomentWithoutLeavingBulletObjects) {
     groundMesh();
     steps(1);
     const std::size_t baseline = world.objectCount();
-    std::vector<SceneObject*> made;
+    // Weak references: a destroyed object is freed a frame or two later, and a raw pointer to it
+    // would then be read after its end.
+    std::vector<Ref<SceneObject>> made;
     for (int round = 0; round < 20; ++round) {
         SceneObject& o = engine.createObject("Thing");
         o.transform().setPosition({static_cast<float>(round % 5), 2, static_cast<float>(round / 5)});
@@ -289,15 +291,15 @@ TEST_F(PhysicsEvents, ObjectsComeAndGoAtAnyMomentWithoutLeavingBulletObjects) {
         child.add<CapsuleCollider>();
         child.add<BoxCollider>().trigger = true;
         if (round % 2) o.add<RigidBody>();
-        made.push_back(&o);
+        made.emplace_back(&o);
         steps(3);
         if (round % 3 == 0) child.get<CapsuleCollider>()->setEnabled(false);
         if (round % 4 == 0) o.setActive(false);
-        if (round % 5 == 0) engine.destroy(*made[round / 2]);
+        if (SceneObject* earlier = made[round / 2].get(); earlier && round % 5 == 0) engine.destroy(*earlier);
         if (round % 7 == 0 && o.get<RigidBody>()) engine.destroy(*o.get<RigidBody>());
     }
-    for (SceneObject* o : made)
-        if (o->alive()) engine.destroy(*o);
+    for (const Ref<SceneObject>& r : made)
+        if (SceneObject* o = r.get()) engine.destroy(*o);
     steps(2);
     EXPECT_EQ(world.objectCount(), baseline);
     EXPECT_EQ(world.bodyCount(), 0u);

@@ -1,0 +1,9 @@
+// data/settings/build.json.
+#include "fuzz/FuzzText.hpp"
+#include "ride/PreferenceKeys.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string error;
+    rideout::BuildSettings::fromJson(rideout::fuzz::text(data, size), "build.json", error);
+    return 0;
+}
