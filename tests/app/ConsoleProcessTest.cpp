@@ -197,8 +197,9 @@ TEST_F(RideoutProgram, ACleanSessionExitsZeroAndPreferencesLastAcrossRuns) {
     {
         RideoutProcess first(consoleArgs(), env(), tmp / "stderr.txt");
         EXPECT_EQ(first.ask("prefs set-int Control 2"), "ok");
-        EXPECT_EQ(first.ask("quit"), "ok");
-        first.send("fly");  // after quit nothing is read
+        // "fly" waits in the pipe behind "quit" and is never read (sent together: once quit is
+        // answered the program may be gone before a later write).
+        EXPECT_EQ(first.ask("quit\nfly"), "ok");
         EXPECT_EQ(first.readRest(), "");
         EXPECT_EQ(first.wait(), 0) << errors();
     }
