@@ -58,17 +58,25 @@ void PhysicsWorld::Impl::syncIn(float dt) {
             b.movedKinematic = b.hasMovePosition || b.hasMoveRotation;
             b.motion->pose = comPose(b, b.stepPosition, b.stepRotation);
         } else {
-            if (t.revision() != b.ownWrite) {  // a teleport
+            const bool teleported = t.revision() != b.ownWrite;
+            if (teleported) {
                 const RelativePose pose = RelativePose::of(t, nullptr);
                 b.stepPosition = b.previousPosition = pose.position;
                 b.stepRotation = b.previousRotation = pose.rotation;
                 b.ownWrite = t.revision();
             }
-            if (b.hasMovePosition) b.stepPosition = b.movePosition;
-            if (b.hasMoveRotation) b.stepRotation = b.moveRotation;
-            rb.setWorldTransform(comPose(b, b.stepPosition, b.stepRotation));
-            rb.setInterpolationWorldTransform(rb.getWorldTransform());
-            applyPending(b, dt);
+            const bool pushed = b.pendingForce != glm::vec3(0.0f) || b.pendingImpulse != glm::vec3(0.0f) ||
+                                b.pendingDeltaV != glm::vec3(0.0f) || b.pendingTorque != glm::vec3(0.0f) ||
+                                b.pendingAngularImpulse != glm::vec3(0.0f) || b.pendingDeltaW != glm::vec3(0.0f);
+            if (teleported || pushed || b.hasMovePosition || b.hasMoveRotation) rb.activate(true);
+            b.awake = rb.isActive();
+            if (b.awake) {  // a sleeping body keeps the pose Bullet holds
+                if (b.hasMovePosition) b.stepPosition = b.movePosition;
+                if (b.hasMoveRotation) b.stepRotation = b.moveRotation;
+                rb.setWorldTransform(comPose(b, b.stepPosition, b.stepRotation));
+                rb.setInterpolationWorldTransform(rb.getWorldTransform());
+                applyPending(b, dt);
+            }
         }
         b.hasMovePosition = b.hasMoveRotation = false;
         b.pendingForce = b.pendingImpulse = b.pendingDeltaV = glm::vec3(0.0f);
@@ -96,7 +104,7 @@ void PhysicsWorld::Impl::applyDrag(float dt) {
     // Our drag law, before Bullet integrates.
     for (RigidBody* k : bodies) {
         BodyRecord* r = live(k);
-        if (!r || k->kinematic) continue;
+        if (!r || k->kinematic || !r->body->isActive()) continue;
         btRigidBody& rb = *r->body;
         btVector3 v = rb.getLinearVelocity() * std::max(0.0f, 1.0f - k->drag * dt);
         btVector3 w = rb.getAngularVelocity() * std::max(0.0f, 1.0f - k->angularDrag * dt);
@@ -111,7 +119,7 @@ void PhysicsWorld::Impl::keepFrozen() {
     // Rotation freezes about the body's own axes: project them out of the angular velocity.
     for (RigidBody* k : bodies) {
         BodyRecord* r = live(k);
-        if (!r || k->kinematic) continue;
+        if (!r || k->kinematic || !r->body->isActive()) continue;
         const std::uint32_t f = k->freeze;
         if (!(f & RigidBody::FreezeAll)) continue;
         btRigidBody& rb = *r->body;
@@ -147,6 +155,12 @@ void PhysicsWorld::Impl::syncOut() {
             b.ownWrite = t.revision();
             continue;
         }
+        if (!b.awake && !rb.isActive()) {  // slept through the step: nothing moved
+            b.previousPosition = b.stepPosition;
+            b.previousRotation = b.stepRotation;
+            continue;
+        }
+        b.awake = true;  // woken by a contact or a joint during the step
         const btTransform& xf = rb.getWorldTransform();
         b.previousPosition = b.stepPosition;
         b.previousRotation = b.stepRotation;
@@ -162,7 +176,7 @@ void PhysicsWorld::Impl::syncOut() {
 void PhysicsWorld::Impl::updateBoxes() {
     // Queries between steps see the boxes of the poses just written.
     for (RigidBody* k : bodies)
-        if (BodyRecord* r = live(k); r && inBulletWorld(*r->body)) world.updateSingleAabb(r->body.get());
+        if (BodyRecord* r = live(k); r && r->awake && inBulletWorld(*r->body)) world.updateSingleAabb(r->body.get());
 }
 
 void PhysicsWorld::Impl::poseTriggers() {

@@ -48,6 +48,7 @@ struct BodyRecord {
     glm::vec3 appliedCenter{0.0f};
     bool shapeDirty = true;
     bool solid = false;  ///< has at least one enabled solid collider
+    bool awake = true;   ///< simulated at the start of this step (a body at rest sleeps)
 
     // Poses of the object's origin at the last two steps, for interpolation and queries.
     glm::vec3 stepPosition{0.0f};

@@ -17,6 +17,10 @@ namespace rideout {
 
 namespace {
 
+// A body slower than these for Bullet's deactivation time (2 s) falls asleep.
+constexpr float kSleepSpeed = 0.05f;  // m/s
+constexpr float kSleepSpin = 0.05f;   // rad/s
+
 bool sameKey(const Collider::ShapeKey& a, const Collider::ShapeKey& b) {
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
 }
@@ -173,8 +177,10 @@ void PhysicsWorld::Impl::settle(ColliderRecord& c) {
     if (c.placement == Placement::Part) {
         record(*c.body)->shapeDirty = true;
     } else if (c.placement == Placement::Standalone && c.object && !c.body) {
+        wakeAround(*c.object);
         c.object->setWorldTransform(toBt(c.localPosition, c.localRotation));
         world.updateSingleAabb(c.object.get());
+        wakeAround(*c.object);
     }
 }
 
@@ -230,7 +236,10 @@ void PhysicsWorld::Impl::unplaceCollider(ColliderRecord& c, bool keepShape) {
         }
     }
     if (c.object) {
-        if (inBulletWorld(*c.object)) world.removeCollisionObject(c.object.get());
+        if (inBulletWorld(*c.object)) {
+            if (!c.body) wakeAround(*c.object);  // what rested on it falls
+            world.removeCollisionObject(c.object.get());
+        }
         c.object.reset();
         riders.erase(std::remove(riders.begin(), riders.end(), c.component), riders.end());
     }
@@ -256,7 +265,7 @@ void PhysicsWorld::Impl::createBody(BodyRecord& b) {
     rb.setUserIndex(kBodyKind);
     rb.setFlags(rb.getFlags() | BT_DISABLE_WORLD_GRAVITY);
     rb.setActivationState(DISABLE_DEACTIVATION);
-    rb.setSleepingThresholds(0.0f, 0.0f);
+    rb.setSleepingThresholds(kSleepSpeed, kSleepSpin);
     const RelativePose pose = RelativePose::of(k.transform(), nullptr);
     b.stepPosition = b.previousPosition = pose.position;
     b.stepRotation = b.previousRotation = pose.rotation;
@@ -329,6 +338,7 @@ void PhysicsWorld::Impl::updateBody(BodyRecord& b) {
         b.appliedMass = -1.0f;
         readd = true;
     }
+    bool changed = readd;
     const glm::vec3 center = k.automaticCenterOfMass ? b.centerInUse : k.centerOfMass;
     if (k.mass != b.appliedMass || (!k.automaticCenterOfMass && center != b.appliedCenter)) b.shapeDirty = true;
     if (k.freeze != b.appliedFreeze) {
@@ -338,16 +348,20 @@ void PhysicsWorld::Impl::updateBody(BodyRecord& b) {
         const bool allRotation = (f & RigidBody::FreezeRotation) == RigidBody::FreezeRotation;
         rb.setAngularFactor(allRotation ? 0.0f : 1.0f);
         b.appliedFreeze = f;
+        changed = true;
     }
     bool wheeled = false;
     for (WheelCollider* w : b.wheels)
         if (w->isLive()) wheeled = true;
+    if (wheeled != b.appliedWheeled) changed = true;
     b.appliedWheeled = wheeled;
     const glm::vec3 gravity = (!k.kinematic && k.useGravity && !wheeled) ? owner.gravity : glm::vec3(0.0f);
     if (gravity != b.appliedGravity) {
         rb.setGravity(toBt(gravity));
         b.appliedGravity = gravity;
+        changed = true;
     }
+    if (changed) applySleepRule(b);  // and a changed setting wakes it
     if (readd && !b.shapeDirty) addBodyToWorld(b);
 }
 
@@ -408,6 +422,7 @@ void PhysicsWorld::Impl::rebuildCompound(BodyRecord& b) {
     if (k.kinematic) b.motion->pose = rb.getWorldTransform();
     applyMass(b);
     b.shapeDirty = false;
+    rb.activate(true);  // new shapes or mass: whatever rested may not any more
     if (readd) addBodyToWorld(b);
     else world.updateSingleAabb(&rb);
 }
@@ -447,8 +462,32 @@ void PhysicsWorld::Impl::applyMass(BodyRecord& b) {
 void PhysicsWorld::Impl::addBodyToWorld(BodyRecord& b) {
     if (!b.body || inBulletWorld(*b.body)) return;
     world.addRigidBody(b.body.get());
-    b.body->setActivationState(DISABLE_DEACTIVATION);
+    applySleepRule(b);
     b.body->setGravity(toBt(b.appliedGravity));
+}
+
+void PhysicsWorld::Impl::applySleepRule(BodyRecord& b) {
+    btRigidBody& rb = *b.body;
+    // The wheel model moves a wheeled body's velocities itself, and a kinematic body follows its
+    // transform: neither sleeps.
+    const bool maySleep = !b.component->kinematic && !b.appliedWheeled;
+    if (maySleep) rb.forceActivationState(ACTIVE_TAG);
+    else rb.forceActivationState(DISABLE_DEACTIVATION);
+    rb.setDeactivationTime(0.0f);
+}
+
+void PhysicsWorld::Impl::wakeAround(const btCollisionObject& o) {
+    struct Wake : btBroadphaseAabbCallback {
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (other->getUserIndex() == kBodyKind && !other->isActive()) other->activate(true);
+            return true;
+        }
+    } wake;
+    btVector3 lo, hi;
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+    const btVector3 margin(0.05f, 0.05f, 0.05f);
+    broadphase.aabbTest(lo - margin, hi + margin, wake);
 }
 
 void PhysicsWorld::Impl::removeBodyFromWorld(BodyRecord& b) {

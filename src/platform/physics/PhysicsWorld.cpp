@@ -253,6 +253,7 @@ void PhysicsWorld::physicsStep(Engine&, float step) {
         ground.collider = hit;
         const BodyRecord* gb = hit ? m.live(hit->attachedBody()) : nullptr;
         ground.body = (gb && !gb->body->isStaticObject()) ? gb->body.get() : nullptr;
+        if (ground.body && !ground.body->isActive()) ground.body->activate(true);  // a wheel on it pushes it
         return true;
     };
     for (RigidBody* b : m.bodies) {

@@ -107,6 +107,10 @@ struct PhysicsWorld::Impl {
     void addBodyToWorld(BodyRecord& b);
     void removeBodyFromWorld(BodyRecord& b);
     void detachJoints(const RigidBody& b);
+    /// Whether the body may fall asleep: dynamic bodies without wheels may.
+    void applySleepRule(BodyRecord& b);
+    /// Wakes the sleeping bodies whose boxes meet `o`'s (a static collider about to move or go).
+    void wakeAround(const btCollisionObject& o);
     void buildJoints();
     void destroyConstraint(JointRecord& j);
     void refilterAll();

@@ -93,7 +93,14 @@ glm::vec3 RigidBody::velocity() const {
 void RigidBody::setVelocity(const glm::vec3& v) {
     velocity_ = v;
     BodyRecord* r = recordOf(*this);
-    if (r && r->body && !kinematic) r->body->setLinearVelocity(toBt(v));
+    if (!r || !r->body || kinematic) return;
+    if (toGlm(r->body->getLinearVelocity()) != v) r->body->activate(true);
+    r->body->setLinearVelocity(toBt(v));
+}
+
+bool RigidBody::isSleeping() const {
+    const BodyRecord* r = recordOf(*this);
+    return r && r->body && r->body->getBroadphaseHandle() && !r->body->isActive();
 }
 
 glm::vec3 RigidBody::angularVelocity() const {
@@ -104,7 +111,9 @@ glm::vec3 RigidBody::angularVelocity() const {
 void RigidBody::setAngularVelocity(const glm::vec3& w) {
     angularVelocity_ = w;
     BodyRecord* r = recordOf(*this);
-    if (r && r->body && !kinematic) r->body->setAngularVelocity(toBt(w));
+    if (!r || !r->body || kinematic) return;
+    if (toGlm(r->body->getAngularVelocity()) != w) r->body->activate(true);
+    r->body->setAngularVelocity(toBt(w));
 }
 
 glm::vec3 RigidBody::pointVelocity(const glm::vec3& p) const {

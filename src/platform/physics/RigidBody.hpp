@@ -78,6 +78,10 @@ public:
     void addTorque(const glm::vec3& torque, ForceMode mode = ForceMode::Force);
     void addRelativeTorque(const glm::vec3& localTorque, ForceMode mode = ForceMode::Force);
 
+    /// True while the body rests out of the simulation: a body slower than 5 cm/s and 0.05 rad/s
+    /// for 2 s sleeps, costing nothing, until a contact, a force, a velocity or pose write, a joint
+    /// partner or a change of its settings wakes it.
+    bool isSleeping() const;
     /// True while the body is in the physics world (live, with a world to be in).
     bool inWorld() const { return link_.linked(); }
 
