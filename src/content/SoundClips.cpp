@@ -437,7 +437,8 @@ std::shared_ptr<const AudioClip> SoundClips::make(const std::string& name) {
     if (const auto it = cache().find(name); it != cache().end()) return it->second;
     for (const Recipe& r : kRecipes) {
         if (name != r.name) continue;
-        auto clip = std::make_shared<const AudioClip>(name, kRate, r.make(), r.loops);
+        // Made when first played: a headless run never waits for its sounds.
+        auto clip = std::make_shared<const AudioClip>(name, kRate, AudioClip::Maker(r.make), r.loops);
         cache().emplace(name, clip);
         return clip;
     }

@@ -47,6 +47,15 @@ TEST(SoundClips, TheGameFindsEveryClipItNames) {
     for (const char* layer : {"engine_idle", "engine_low", "engine_high"}) EXPECT_TRUE(SoundClips::make(layer)->loops());
 }
 
+TEST(SoundClips, AClipIsMadeWhenFirstPlayedNotWhenLoaded) {
+    SoundClips::clearCache();
+    const auto clip = SoundClips::make(SoundClips::names().front());
+    ASSERT_NE(clip, nullptr);
+    EXPECT_FALSE(clip->made()) << "loading a scene names its clips; a headless run never plays them";
+    EXPECT_GT(clip->sampleCount(), 0u);
+    EXPECT_TRUE(clip->made());
+}
+
 TEST(SoundClips, UnknownNamesGiveNothing) {
     EXPECT_EQ(SoundClips::make(""), nullptr);
     EXPECT_EQ(SoundClips::make("engine"), nullptr);

@@ -22,5 +22,20 @@ TEST(AudioClip, SamplesAreKeptWithinRange) {
     EXPECT_EQ(clip.samples(), expected);
 }
 
+TEST(AudioClip, AMadeClipIsMadeOnceWhenFirstAskedAndKeptInRange) {
+    int made = 0;
+    const AudioClip clip("later", 22050, AudioClip::Maker([&made] {
+                             ++made;
+                             return std::vector<float>{0.5f, 4.0f, -0.25f, 0.0f};
+                         }));
+    EXPECT_FALSE(clip.made());
+    EXPECT_EQ(made, 0) << "nothing is made until asked";
+    EXPECT_DOUBLE_EQ(clip.length(), 4.0 / 22050);
+    EXPECT_TRUE(clip.made());
+    const std::vector<float> expected = {0.5f, 1.0f, -0.25f, 0.0f};
+    EXPECT_EQ(clip.samples(), expected);
+    EXPECT_EQ(made, 1);
+}
+
 }  // namespace
 }  // namespace rideout
