@@ -45,8 +45,20 @@ void PhysicsWorld::Impl::refresh() {
         resolveWheels();
     }
     for (RigidBody* b : bodies) updateBody(*record(*b));
-    for (Collider* c : colliders) {
-        ColliderRecord& r = *record(*c);
+    // Most colliders only need their settings read; those reads are spread over the collider, its
+    // object and its record, so they are asked for a few colliders ahead.
+    constexpr std::size_t kAhead = 4;
+    for (std::size_t i = 0; i < colliders.size(); ++i) {
+        if (i + kAhead < colliders.size()) {
+            const Collider* next = colliders[i + kAhead];
+            const char* bytes = reinterpret_cast<const char*>(next);
+            for (std::size_t offset = 0; offset < sizeof(Collider) + 16; offset += 64) __builtin_prefetch(bytes + offset);
+            const SceneObject& o = next->object();
+            __builtin_prefetch(&o.transform());
+            __builtin_prefetch(reinterpret_cast<const char*>(&o.transform()) + 112);
+            __builtin_prefetch(colliderPool.get(next->physicsLink().handle()));
+        }
+        ColliderRecord& r = *record(*colliders[i]);
         if (structureDirty || !settled(r)) updateCollider(r);
     }
     structureDirty = false;
