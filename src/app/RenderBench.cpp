@@ -301,24 +301,36 @@ bool RenderBench::run(long long frames, int quality, Result& result, std::string
 
 int RenderBench::main(long long frames) {
     Log::setQuiet(true);
-    int quality = 1;
-    if (const char* q = std::getenv("RIDEOUT_BENCH_QUALITY")) quality = std::atoi(q);
+    // Every level in turn, unless one is asked for.
+    std::vector<int> levels{0, 1, 2, 3};
+    if (const char* q = std::getenv("RIDEOUT_BENCH_QUALITY")) levels = {std::atoi(q)};
     const char* shot = std::getenv("RIDEOUT_BENCH_SCREENSHOT");
-    Result r;
-    std::string error;
-    if (!run(frames, quality, r, error, shot ? shot : "")) {
-        std::fprintf(stderr, "rideout: --bench-render: %s\n", error.c_str());
-        return 1;
+    std::vector<Result> results;
+    for (std::size_t n = 0; n < levels.size(); ++n) {
+        Result r;
+        std::string error;
+        // The picture is of the last level drawn.
+        if (!run(frames, levels[n], r, error, shot && n + 1 == levels.size() ? shot : "")) {
+            std::fprintf(stderr, "rideout: --bench-render: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("bench-render: %lld frames at %dx%d, quality %d (%s)\n", r.frames, r.width, r.height, r.quality,
+                    Quality::name(r.quality));
+        std::printf("  scene: %d meshes in %d batches, %d particles, %d glows\n", r.stats.meshes, r.stats.batches,
+                    r.stats.particles, r.stats.glows);
+        std::printf("  frame time: median %.2f ms (%.2f of it the engine's frame), 90th percentile %.2f ms, mean %.2f ms\n",
+                    r.medianMs, r.gameMs, r.p90Ms, r.meanMs);
+        // Processor time counts every thread's work and is not inflated by other programs' load.
+        std::printf("  processor time: %.2f ms a frame, all threads together\n", r.cpuMs);
+        results.push_back(r);
     }
-    std::printf("bench-render: %lld frames at %dx%d, quality %d (%s)\n", r.frames, r.width, r.height, r.quality,
-                Quality::name(r.quality));
-    std::printf("  scene: %d meshes in %d batches, %d particles, %d glows\n", r.stats.meshes, r.stats.batches,
-                r.stats.particles, r.stats.glows);
-    std::printf("  frame time: median %.2f ms (%.2f of it the engine's frame), 90th percentile %.2f ms, mean %.2f ms\n",
-                r.medianMs, r.gameMs, r.p90Ms, r.meanMs);
-    // Processor time counts every thread's work and is not inflated by other programs' load.
-    std::printf("  processor time: %.2f ms a frame, all threads together\n", r.cpuMs);
     std::printf("  peak memory: %.1f MiB\n", static_cast<double>(Demo::peakMemory()) / (1024.0 * 1024.0));
+    if (results.size() > 1) {
+        std::printf("bench-render summary (median frame, frames a second):\n");
+        for (const Result& r : results)
+            std::printf("  %-6s %7.2f ms  %6.1f fps\n", Quality::name(r.quality), r.medianMs,
+                        r.medianMs > 0.0 ? 1000.0 / r.medianMs : 0.0);
+    }
     return 0;
 }
 
