@@ -288,10 +288,10 @@ float distanceTo(const Bounds& box, const glm::vec3& p) {
 
 RenderQuality RenderQuality::forLevel(int level) {
     switch (std::clamp(level, 0, 3)) {
-        case 0: return {180.0f, 0.35f, false, 0, 0, 0};
-        case 1: return {320.0f, 0.7f, true, 0, 0, 0};
-        case 2: return {500.0f, 1.0f, true, 1024, 0, 4};
-        default: return {800.0f, 1.0f, true, 2048, 4, 8};
+        case 0: return {180.0f, 0.35f, false, 0, 0, 0, 0.5f};
+        case 1: return {320.0f, 0.7f, true, 0, 0, 0, 1.0f};
+        case 2: return {500.0f, 1.0f, true, 1024, 0, 4, 1.0f};
+        default: return {800.0f, 1.0f, true, 2048, 4, 8, 1.0f};
     }
 }
 
@@ -474,10 +474,15 @@ void GlRenderer::draw(Engine& engine, int width, int height) {
     ++frame_;
     stats_ = {};
     const RenderQuality quality = RenderQuality::forLevel(engine.quality().level());
-    ensureMultisample(width, height, quality.samples);
-    const GLuint target = quality.samples > 0 ? msFramebuffer_ : 0;
+    // The scene goes through a buffer of its own when multisampled or drawn at a lower resolution;
+    // it is then resolved or stretched onto the window, and the widgets drawn at full resolution.
+    const bool ownBuffer = quality.samples > 0 || quality.renderScale < 1.0f;
+    const int sceneWidth = std::max(1, static_cast<int>(std::lround(width * quality.renderScale)));
+    const int sceneHeight = std::max(1, static_cast<int>(std::lround(height * quality.renderScale)));
+    if (ownBuffer) ensureSceneBuffer(sceneWidth, sceneHeight, quality.samples);
+    const GLuint target = ownBuffer ? msFramebuffer_ : 0;
     glBindFramebuffer(GL_FRAMEBUFFER, target);
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, sceneWidth, sceneHeight);
     glDepthMask(GL_TRUE);
 
     std::vector<Camera*> cameras;
@@ -516,7 +521,7 @@ void GlRenderer::draw(Engine& engine, int width, int height) {
             shadowMatrix_ = projection * view;
             drawShadowMap(quality);
             glBindFramebuffer(GL_FRAMEBUFFER, target);
-            glViewport(0, 0, width, height);
+            glViewport(0, 0, sceneWidth, sceneHeight);
         }
 
         drawOpaque(viewProjection);
@@ -530,7 +535,8 @@ void GlRenderer::draw(Engine& engine, int width, int height) {
     if (target) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msFramebuffer_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(0, 0, sceneWidth, sceneHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                          quality.samples > 0 ? GL_NEAREST : GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     glBindVertexArray(0);
@@ -799,8 +805,7 @@ void GlRenderer::drawDebugShapes(const glm::mat4& viewProjection) {
 
 // ---- multisampling and shadow buffers --------------------------------------------------------
 
-void GlRenderer::ensureMultisample(int width, int height, int samples) {
-    if (samples <= 0) return;
+void GlRenderer::ensureSceneBuffer(int width, int height, int samples) {
     if (msFramebuffer_ && msWidth_ == width && msHeight_ == height && msSamples_ == samples) return;
     if (!msFramebuffer_) {
         glGenFramebuffers(1, &msFramebuffer_);
@@ -809,7 +814,7 @@ void GlRenderer::ensureMultisample(int width, int height, int samples) {
     }
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    const int use = std::min(samples, static_cast<int>(maxSamples));
+    const int use = std::clamp(samples, 0, static_cast<int>(maxSamples));  // 0: one sample a pixel
     glBindRenderbuffer(GL_RENDERBUFFER, msColour_);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, use, GL_RGBA8, width, height);
     glBindRenderbuffer(GL_RENDERBUFFER, msDepth_);

@@ -32,6 +32,7 @@ struct RenderQuality {
     int shadowMapSize;      ///< sun shadow map pixels a side; 0 draws no shadows
     int samples;            ///< multisampling; 0 is off
     int pointLights;        ///< point lights that also light surfaces, nearest first (all glow)
+    float renderScale;      ///< the scene is drawn at this share of the window's width and height
 
     static RenderQuality forLevel(int level);
 };
@@ -111,7 +112,7 @@ private:
     /// The mesh shader variant for this frame's shadows and point lights, its uniforms set.
     GlShader& useMeshShader(bool blend, bool textured, const glm::mat4& viewProjection);
     void bindInstances(std::size_t first);
-    void ensureMultisample(int width, int height, int samples);
+    void ensureSceneBuffer(int width, int height, int samples);
     void ensureShadowMap(int size);
 
     static constexpr int kMeshVariants = 16;  ///< shadows, point lights, blending, texture: on or off each
