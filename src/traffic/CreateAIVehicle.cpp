@@ -25,10 +25,14 @@ void CreateAIVehicle::update() {
     const glm::vec3 at = transform().position();
     gather(at);
     if (registry->numVehicles >= registry->AIVehicle.maxVehicles) return;
-    for (Collider* c : found_) {
-        SceneObject& point = c->object();
-        const float d = glm::distance(at, point.transform().position());
+    for (std::size_t i = 0; i < found_.size(); ++i) {
+        const glm::vec3 offset = foundAt_[i] - at;
+        const float d2 = glm::dot(offset, offset);
+        // A squared test for the far ones first; the ring itself is measured as the distance.
+        if (d2 >= 1.01f * kOuterRadius * kOuterRadius || d2 <= 0.99f * kInnerRadius * kInnerRadius) continue;
+        const float d = glm::length(offset);
         if (!(d > kInnerRadius && d < kOuterRadius)) continue;
+        SceneObject& point = found_[i]->object();
         if (VehicleWay* node = point.get<VehicleWay>()) node->InstantiateCar();
         else if (VehicleParked* spot = point.get<VehicleParked>()) spot->InstantiateCar();
     }
@@ -40,6 +44,8 @@ void CreateAIVehicle::gather(const glm::vec3& at) {
         glm::distance(at, gatheredAt_) <= kReuseReach)
         return;
     PhysicsWorld::of(engine()).overlapSphere(at, kOuterRadius + kReuseReach, found_, PointMask);
+    foundAt_.clear();
+    for (const Collider* c : found_) foundAt_.push_back(c->object().transform().position());
     gatheredAt_ = at;
     gatheredGeneration_ = generation;
     gatheredMask_ = PointMask;

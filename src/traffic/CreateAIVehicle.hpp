@@ -32,6 +32,7 @@ private:
     void gather(const glm::vec3& at);
     static constexpr float kReuseReach = 20.0f;  ///< m
     std::vector<Collider*> found_;
+    std::vector<glm::vec3> foundAt_;  ///< where each found point's object stands
     glm::vec3 gatheredAt_{0.0f};
     std::uint64_t gatheredGeneration_ = 0;
     std::uint32_t gatheredMask_ = 0;

@@ -28,7 +28,10 @@ void TrafficLight::update() {
     if (!node || !renderer) return;
     const std::shared_ptr<Texture>& wanted = node->stop ? redLight : greenLight;
     // Written only on a change: the first write gives the lamp its own material.
+    if (renderer == shownOn_ && wanted.get() == shown_) return;
     if (!renderer->hasInstance() || renderer->mainTexture() != wanted) renderer->setMainTexture(wanted);
+    shownOn_ = renderer;
+    shown_ = wanted.get();
 }
 
 }  // namespace rideout

@@ -26,6 +26,9 @@ private:
     const SceneObject* resolvedLamp_ = nullptr;
     Ref<VehicleWay> node_;
     Ref<MeshRenderer> lamp_;
+    // What the lamp was last given, so an unchanged light writes nothing.
+    const MeshRenderer* shownOn_ = nullptr;
+    const Texture* shown_ = nullptr;
 };
 
 }  // namespace rideout

@@ -64,10 +64,23 @@ void VehicleWays::update() {
 
 void VehicleWays::applyStopFlags() {
     const std::vector<Ref<SceneObject>>* groups[] = {&TrafficWays1, &TrafficWays2, &TrafficWays3};
-    for (int g = 1; g <= 3; ++g)
-        for (const Ref<SceneObject>& member : *groups[g - 1])
-            if (SceneObject* o = member.get())
-                if (VehicleWay* node = o->get<VehicleWay>()) node->stop = TrafficNumber != g || stop;
+    for (int g = 1; g <= 3; ++g) {
+        const std::vector<Ref<SceneObject>>& group = *groups[g - 1];
+        std::vector<Member>& members = members_[g - 1];
+        bool same = members.size() == group.size();
+        for (std::size_t i = 0; same && i < group.size(); ++i)
+            same = members[i].object == group[i].get() && (!members[i].object || members[i].node);
+        if (!same) {
+            members.clear();
+            for (const Ref<SceneObject>& m : group) {
+                SceneObject* o = m.get();
+                members.push_back({o, Ref<VehicleWay>(o ? o->get<VehicleWay>() : nullptr)});
+            }
+        }
+        const bool held = TrafficNumber != g || stop;
+        for (const Member& m : members)
+            if (VehicleWay* node = m.node.get()) node->stop = held;
+    }
 }
 
 void VehicleWays::onDebugDraw(DebugDraw& draw) {

@@ -8,6 +8,8 @@
 
 namespace rideout {
 
+class VehicleWay;
+
 class VehicleWays : public Component {
 public:
     enum class WayMode { Side = 1, Center = 2 };
@@ -48,6 +50,12 @@ public:
 
 private:
     void applyStopFlags();
+    /// The groups' nodes, found again whenever a group's list changes.
+    struct Member {
+        const SceneObject* object = nullptr;
+        Ref<VehicleWay> node;
+    };
+    std::vector<Member> members_[3];
 };
 
 }  // namespace rideout
