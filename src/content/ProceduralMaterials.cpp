@@ -45,6 +45,14 @@ const std::vector<Recipe>& recipes() {
         {"container_yellow", nullptr, {0.88f, 0.62f, 0.15f, 1.0f}},
         {"lamp", nullptr, {1.0f, 0.95f, 0.80f, 1.0f}, false},
         {"white", nullptr, {1.0f, 1.0f, 1.0f, 1.0f}},
+        {"paint_red", nullptr, {0.68f, 0.08f, 0.07f, 1.0f}},
+        {"paint_silver", nullptr, {0.66f, 0.69f, 0.72f, 1.0f}},
+        {"paint_yellow", nullptr, {0.95f, 0.74f, 0.08f, 1.0f}},
+        {"paint_navy", nullptr, {0.10f, 0.14f, 0.32f, 1.0f}},
+        {"glass", nullptr, {0.16f, 0.20f, 0.25f, 1.0f}},
+        {"tyre", nullptr, {0.07f, 0.07f, 0.08f, 1.0f}},
+        {"lamp_red", nullptr, {0.95f, 0.10f, 0.08f, 1.0f}, false},
+        {"lamp_blue", nullptr, {0.15f, 0.30f, 1.0f, 1.0f}, false},
     };
     return list;
 }

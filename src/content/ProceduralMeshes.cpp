@@ -143,6 +143,7 @@ std::optional<Mesh> build(const std::string& name) {
     const bool flat = shape == "plane" || shape == "road";
     glm::vec3 size;
     if (shape == "box" || shape == "cylinder" || shape == "sphere") size = glm::vec3(1.0f);
+    else if (shape == "wheel") size = {0.25f, 0.66f, 0.66f};
     else if (shape == "capsule") size = {0.5f, 2.0f, 0.5f};
     else if (shape == "building") size = {20.0f, 30.0f, 20.0f};
     else if (shape == "plane") size = {1.0f, 0.0f, 1.0f};
@@ -155,6 +156,7 @@ std::optional<Mesh> build(const std::string& name) {
     }
     if (shape == "box") return ProceduralMeshes::box(size);
     if (shape == "cylinder") return ProceduralMeshes::cylinder(size);
+    if (shape == "wheel") return ProceduralMeshes::wheel(size);
     if (shape == "sphere") return ProceduralMeshes::sphere(size);
     if (shape == "capsule") return ProceduralMeshes::capsule(size);
     if (shape == "building") return ProceduralMeshes::building(size);
@@ -183,7 +185,7 @@ std::map<std::string, std::shared_ptr<Mesh>>& cache() {
 }  // namespace
 
 const std::vector<std::string>& ProceduralMeshes::names() {
-    static const std::vector<std::string> list{"box", "cylinder", "sphere", "capsule", "plane", "road", "building"};
+    static const std::vector<std::string> list{"box", "cylinder", "wheel", "sphere", "capsule", "plane", "road", "building"};
     return list;
 }
 
@@ -255,6 +257,21 @@ Mesh ProceduralMeshes::cylinder(const glm::vec3& size, int segments) {
         }
     }
     return b.finish("cylinder " + sizeName(size));
+}
+
+Mesh ProceduralMeshes::wheel(const glm::vec3& size, int segments) {
+    // The cylinder turned a quarter about z: its axis from y onto x.
+    Mesh upright = cylinder({size.y, size.x, size.z}, segments);
+    auto turn = [](const glm::vec3& v) { return glm::vec3(v.y, -v.x, v.z); };
+    std::vector<glm::vec3> positions = upright.vertices(), normals = upright.normals();
+    for (glm::vec3& p : positions) p = turn(p);
+    for (glm::vec3& n : normals) n = turn(n);
+    Mesh out("wheel " + sizeName(size));
+    out.setVertices(std::move(positions));
+    out.setNormals(std::move(normals));
+    out.setUvs(upright.uvs());
+    out.setTriangles(upright.triangles());
+    return out;
 }
 
 Mesh ProceduralMeshes::sphere(const glm::vec3& size, int segments, int rings) {

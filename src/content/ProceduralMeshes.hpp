@@ -5,6 +5,8 @@
 //
 //   box [XxYxZ]        1 m cube by default; each face its own 0..1 texture square
 //   cylinder [XxYxZ]   axis along y; diameter 1, height 1 by default
+//   wheel [XxYxZ]      a cylinder whose axis is x (the axle): x wide, y by z across; 0.25 x 0.66 x 0.66
+//                      by default
 //   sphere [XxYxZ]     diameter 1 by default (an ellipsoid when the extents differ)
 //   capsule [XxYxZ]    axis along y; radius half the smaller of x and z, 0.5 x 2 x 0.5 by default
 //   plane [XxZ]        facing up, 1 x 1 by default, one texture square over it all
@@ -35,6 +37,7 @@ public:
 
     static Mesh box(const glm::vec3& size);
     static Mesh cylinder(const glm::vec3& size, int segments = 24);
+    static Mesh wheel(const glm::vec3& size, int segments = 24);
     static Mesh sphere(const glm::vec3& size, int segments = 24, int rings = 12);
     static Mesh capsule(const glm::vec3& size, int segments = 20, int capRings = 6);
     static Mesh plane(const glm::vec2& size);

@@ -5,10 +5,12 @@
 namespace rideout {
 
 // Each file of the folder registers its own types.
+void registerPoliceLightsTypes(TypeRegistry& types);
 void registerSkidmarksTypes(TypeRegistry& types);
 void registerWheelSkidmarksTypes(TypeRegistry& types);
 
 void registerEffectsTypes(TypeRegistry& types) {
+    registerPoliceLightsTypes(types);
     registerSkidmarksTypes(types);
     registerWheelSkidmarksTypes(types);
 }

@@ -8,6 +8,7 @@ namespace rideout {
 void registerAIContollerTypes(TypeRegistry& types);
 void registerAIVehicleTypes(TypeRegistry& types);
 void registerAIVehicleBodyTypes(TypeRegistry& types);
+void registerCarControllerTypes(TypeRegistry& types);
 void registerCreateAIVehicleTypes(TypeRegistry& types);
 void registerTrafficLightTypes(TypeRegistry& types);
 void registerVehicleParkedTypes(TypeRegistry& types);
@@ -19,6 +20,7 @@ void registerTrafficTypes(TypeRegistry& types) {
     registerAIContollerTypes(types);
     registerAIVehicleTypes(types);
     registerAIVehicleBodyTypes(types);
+    registerCarControllerTypes(types);
     registerCreateAIVehicleTypes(types);
     registerTrafficLightTypes(types);
     registerVehicleParkedTypes(types);

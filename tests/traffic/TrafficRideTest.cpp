@@ -15,7 +15,9 @@
 #include "ride/PreferenceKeys.hpp"
 #include "support/TempDir.hpp"
 #include "traffic/AIContoller.hpp"
-#include "traffic/AIVehicle.hpp"
+#include "platform/physics/Collider.hpp"
+#include "platform/physics/WheelCollider.hpp"
+#include "traffic/CarController.hpp"
 #include "traffic/CreateAIVehicle.hpp"
 #include "traffic/VehicleWay.hpp"
 #include "traffic/VehicleWays.hpp"
@@ -35,6 +37,8 @@ struct RideFigures {
     int stuck = 0;          ///< vehicles standing still, unexcused, for more than two signal cycles
     double longestStill = 0.0;  ///< s, unexcused
     int overLimit = 0;      ///< frames counting more than the limit plus that frame's spawns
+    int offRoad = 0;        ///< cars with a wheel on a surface not tagged "street"
+    int flipped = 0;        ///< vehicles tipped more than 60° from upright
     double cycle = 0.0;     ///< s, the longest full signal cycle
 };
 
@@ -47,9 +51,18 @@ struct Tracked {
     double heldByProps = 0.0;  ///< s standing against something solid its sensors ignore
     bool counted = false;      ///< already counted as stuck
     const SceneObject* spawnPoint = nullptr;  ///< the node it was spawned at
+    bool offRoad = false;
+    bool flipped = false;
 };
 
-bool facesRed(const AIVehicle& driver, const VehicleWay& node) {
+/// The waypoint follower driving a vehicle, whichever controller carries it.
+const WayFollower* followerOf(const SceneObject& vehicle) {
+    for (const auto& c : vehicle.components())
+        if (const auto* f = dynamic_cast<const WayFollower*>(c.get())) return f;
+    return nullptr;
+}
+
+bool facesRed(const WayFollower& driver, const VehicleWay& node) {
     const bool facing = (node.current == "next" && driver.myStatue == "before") ||
                         (node.current == "before" && driver.myStatue == "next");
     return facing && node.stop;
@@ -57,15 +70,15 @@ bool facesRed(const AIVehicle& driver, const VehicleWay& node) {
 
 /// Something solid that is neither road nor vehicle within 2 m ahead of the sensor: the props of
 /// the roadworks (untagged, so the vehicles' rays ignore them) close a lane.
-bool propAhead(Engine& engine, const AIVehicle& driver) {
+bool propAhead(Engine& engine, const WayFollower& driver, const SceneObject& vehicle) {
     const SceneObject* front = driver.hitFront.get();
     if (!front) return false;
     RayHit hit;
     const Transform& t = front->transform();
     if (!PhysicsWorld::of(engine).raycast(t.position(), t.forward(), hit, 2.0f)) return false;
     const SceneObject* o = hit.object();
-    if (!o || o->tag() == "street" || o->tag() == "Vehicle") return false;
-    return !o->transform().isChildOf(driver.object().transform()) && o != &driver.object();
+    if (!o || o->tag() == "street" || o->tag() == "Vehicle" || o->tag() == "car") return false;
+    return !o->transform().isChildOf(vehicle.transform()) && o != &vehicle;
 }
 
 RideFigures ride(int map, double seconds, int limit, std::uint64_t seed) {
@@ -125,7 +138,7 @@ RideFigures ride(int map, double seconds, int limit, std::uint64_t seed) {
                 const float d = glm::distance(ring, v->transform().position());
                 if (!(d > 74.0f && d < 106.0f)) ++f.spawnedOutsideRing;
             }
-            const AIVehicle* driver = v->get<AIVehicle>();
+            const WayFollower* driver = followerOf(*v);
             const RigidBody* body = v->get<RigidBody>();
             if (driver && driver->currentPoint) {
                 const SceneObject* point = driver->currentPoint.get();
@@ -153,7 +166,7 @@ RideFigures ride(int map, double seconds, int limit, std::uint64_t seed) {
                 const bool standing = body && glm::length(body->velocity()) < 0.3f;
                 // A red light or something its sensors see ahead (the player, a vehicle) brakes it.
                 if (standing && !driver->brake) {
-                    if (propAhead(engine, *driver)) {
+                    if (propAhead(engine, *driver, *v)) {
                         t.heldByProps += dt;
                         f.longestHeldByProps = std::max(f.longestHeldByProps, t.heldByProps);
                         t.still = 0.0;
@@ -169,6 +182,19 @@ RideFigures ride(int map, double seconds, int limit, std::uint64_t seed) {
                     t.still = 0.0;
                     t.heldByProps = 0.0;
                 }
+            }
+            if (const CarController* car = v->get<CarController>())
+                for (const CarController::WheelData& w : car->wheels) {
+                    WheelHit hit;
+                    const WheelCollider* c = w.col.get();
+                    if (c && c->groundHit(hit) && hit.collider->object().tag() != "street" && !t.offRoad) {
+                        t.offRoad = true;
+                        ++f.offRoad;
+                    }
+                }
+            if (v->transform().up().y < 0.5f && !t.flipped) {
+                t.flipped = true;
+                ++f.flipped;
             }
             now[v->id()] = t;
         }
@@ -192,9 +218,10 @@ TEST_P(TrafficRideTest, TenMinutesOfTrafficAroundTheRider) {
     std::printf("traffic ride, map %d, limit 16, 600 s: spawned %d, removed %d, most alive %d, spawned outside "
                 "the ring %d, red stops kept %d, reds run %d (crossed from a spawn at the red line %d), stuck %d "
                 "(longest unexcused standstill %.1f s, full signal cycle %.0f s, longest held by roadworks %.1f s), "
-                "frames over the limit %d\n",
+                "frames over the limit %d, off the road %d, flipped %d\n",
                 map, f.spawned, f.removed, f.mostAlive, f.spawnedOutsideRing, f.redStopsKept, f.redsRun,
-                f.crossedFromSpawn, f.stuck, f.longestStill, f.cycle, f.longestHeldByProps, f.overLimit);
+                f.crossedFromSpawn, f.stuck, f.longestStill, f.cycle, f.longestHeldByProps, f.overLimit, f.offRoad,
+                f.flipped);
     EXPECT_GT(f.spawned, 50) << "traffic came";
     EXPECT_GT(f.removed, 30) << "and went";
     EXPECT_GT(f.mostAlive, 8) << "the limit of 16 is in force, not the scene's 8";
@@ -203,6 +230,8 @@ TEST_P(TrafficRideTest, TenMinutesOfTrafficAroundTheRider) {
     EXPECT_EQ(f.redsRun, 0);
     EXPECT_EQ(f.stuck, 0);
     EXPECT_EQ(f.overLimit, 0);
+    EXPECT_EQ(f.offRoad, 0);
+    EXPECT_EQ(f.flipped, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothMaps, TrafficRideTest, ::testing::Values(0, 1));

@@ -157,8 +157,10 @@ TEST(LaneNetwork, ParkedSpotsStandOnThePavementAlongTheKerb) {
 TEST(LaneNetwork, TheGeneratedSceneChecksClean) {
     testing::TempDir content;
     std::filesystem::create_directories(content / "templates");
-    std::ofstream(content / "templates" / "DeliveryVan.json")
-        << R"({ "objects": [ { "name": "DeliveryVan", "components": [ { "type": "AIVehicle", "fields": { "nextPointDistance": 8 } } ] } ] })";
+    for (const std::string name : {"Saloon", "Van", "Taxi", "PoliceCar"})
+        std::ofstream(content / "templates" / (name + ".json"))
+            << R"({ "objects": [ { "name": ")" << name
+            << R"(", "components": [ { "type": "CarController", "fields": { "nextPointDistance": 8 } } ] } ] })";
     MapGenerator generator(7, content.str());
     std::string error;
     const auto roots = generator.roots(error);

@@ -1,0 +1,439 @@
+#include "traffic/CarController.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/glm.hpp>
+
+#include "platform/audio/AudioSource.hpp"
+#include "platform/core/Engine.hpp"
+#include "platform/core/Log.hpp"
+#include "platform/fx/ParticleSystem.hpp"
+#include "platform/math/Smoothing.hpp"
+#include "platform/physics/RigidBody.hpp"
+#include "platform/physics/WheelCollider.hpp"
+#include "platform/render/Light.hpp"
+#include "platform/render/MeshRenderer.hpp"
+#include "traffic/AIContoller.hpp"
+#include "traffic/TaggedOverlap.hpp"
+
+namespace rideout {
+
+void registerCarControllerTypes(TypeRegistry& types) {
+    types.enumeration<CarController::CarMode>({{"AICar", 0}, {"Empty", 1}});
+    types.enumeration<CarController::JWheelDrive>({{"Front", 0}, {"Back", 1}, {"All", 2}});
+    types.record<CarController::WheelData>("CarController.WheelData", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(transform, go, col, startPos, rotation, maxSteer, motor, curY));
+    });
+    types.component<CarController>("CarController", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(checkForActive, carMode, wheelFR, wheelFL, wheelBR, wheelBL, active,
+                                suspensionDistance, springs, dampers, AutomaticWheelRadius, wheelRadius, torque,
+                                brakeTorque, wheelWeight, shiftCentre, maxSteerAngle, steerSpeed, wheelDrive,
+                                fwdStiffness, swyStiffness, carBody, audioSource, stiffness, clearDistance,
+                                brakeLights, frontLights, player, sideLength, minSideLength, maxSideLength,
+                                steerEvent, hurnTime, targetAngle, pointspeed, currentPoint, wayPoint, wayPoint2,
+                                randomStart, next_point, myStatue, wayMove, wayActive, waysActive, waysRandom,
+                                hitFront, hitRight, hitLeft, nextPointDistance, steer, rotateSpeed, brake,
+                                ACScript, shiftDelay, switchGear, currentGear, motorRPM, speed, automatic, gears,
+                                efficiencyTable, efficiencyTableStep, shiftDownRPM, shiftUpRPM, idleRPM,
+                                wantedRPM, curRotation, brackF, brakeSound, brakeParticle, Particle, accel,
+                                wheels, tempcolor, showDebugShapes));
+        t.ops(RIDEOUT_OPS(ShiftUp, ShiftDown, AIWayPoints));
+    });
+}
+
+namespace {
+
+struct ObstacleRay {
+    glm::vec3 origin;     ///< in hitFront's frame, its scale applying
+    glm::vec3 direction;  ///< in hitFront's frame, rotated only
+    float length;         ///< m
+    float dodge;          ///< steerEvent target in degrees; 0 = the centre ray, which brakes
+};
+constexpr ObstacleRay kRays[] = {
+    {{-10.0f, 0.0f, 0.0f}, {-1.5f, 0.0f, 6.0f}, 6.0f, 60.0f},
+    {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 3.0f}, 3.0f, 0.0f},
+    {{10.0f, 0.0f, 0.0f}, {1.5f, 0.0f, 6.0f}, 6.0f, -60.0f},
+};
+
+bool isObstacle(const SceneObject* o) { return o && (o->tag() == "car" || o->tag() == "Collider"); }
+
+constexpr float kPlayerFrontDistance = 2.0f;  // m from hitFront
+constexpr float kPlayerSideDistance = 1.5f;   // m from hitRight / hitLeft, while steering
+constexpr float kFlashAfter = 3.6f;           // s blocked before the headlights flash
+constexpr float kHornAfter = 4.0f;            // s blocked before the horn
+constexpr float kLightOn = 8.0f;
+constexpr float kRedline = 5500.0f;
+constexpr float kLimiter = 5200.0f;
+
+/// Triangle wave 0 → 1 → 0 with period 2.
+float tri(double t) {
+    const double r = t - 2.0 * std::floor(t / 2.0);
+    return static_cast<float>(1.0 - std::fabs(r - 1.0));
+}
+
+void setGrip(WheelCollider& c, float grip) {
+    c.forwardFriction.asymptoteValue = 5000.0f;
+    c.forwardFriction.extremumSlip = 2.0f;
+    c.forwardFriction.asymptoteSlip = 20.0f;
+    c.forwardFriction.stiffness = grip;
+    c.sidewaysFriction.stiffness = grip;
+}
+
+}  // namespace
+
+bool CarController::SetWheelParams(Transform* wheel, float maxSteer, bool motor, WheelData& out) {
+    if (!wheel) {
+        Log::error("wheel not connected to script!");
+        return false;
+    }
+    Engine& e = engine();
+    SceneObject& go = e.createObject("WheelCollider", &transform());
+    go.transform().setPositionAndRotation(wheel->position(), transform().rotation());
+    out.curY = wheel->localPosition().y;
+    WheelCollider& col = go.add<WheelCollider>();
+    go.transform().setLocalScale(wheel->localScale());
+    // A wheel collider on the visual wheel's own object measures that wheel's mesh; it is only
+    // asked for its radius.
+    WheelCollider& probe = wheel->object().add<WheelCollider>();
+    col.radius = probe.radius;
+    probe.setEnabled(false);
+    e.destroy(probe);
+    col.motorTorque = 0.0f;
+    out.transform.reset(wheel);
+    out.go.reset(&go);
+    out.col.reset(&col);
+    out.startPos = go.transform().localPosition();
+    out.maxSteer = maxSteer;
+    out.motor = motor;
+    return true;
+}
+
+void CarController::start() {
+    startFollower(engine());
+    player.reset(engine().find("Player"));
+
+    const bool frontDriven = wheelDrive == JWheelDrive::Front || wheelDrive == JWheelDrive::All;
+    const bool backDriven = wheelDrive == JWheelDrive::Back || wheelDrive == JWheelDrive::All;
+    const struct {
+        Transform* wheel;
+        float steer;
+        bool motor;
+    } order[] = {{wheelFR.get(), maxSteerAngle, frontDriven},
+                 {wheelFL.get(), maxSteerAngle, frontDriven},
+                 {wheelBR.get(), 0.0f, backDriven},
+                 {wheelBL.get(), 0.0f, backDriven}};
+    wheels.clear();
+    for (const auto& o : order) {
+        WheelData w;
+        if (!SetWheelParams(o.wheel, o.steer, o.motor, w)) {
+            // The car stands without wheels: the wheels made so far go again.
+            for (WheelData& made : wheels)
+                if (SceneObject* go = made.go.get()) engine().destroy(*go);
+            wheels.clear();
+            return;
+        }
+        wheels.push_back(w);
+    }
+    for (WheelData& w : wheels) {
+        WheelCollider& c = *w.col;
+        c.suspensionDistance = suspensionDistance;
+        c.suspensionSpring.spring = springs;
+        c.suspensionSpring.damper = dampers;
+        if (!AutomaticWheelRadius) c.radius = wheelRadius;
+        c.mass = wheelWeight;
+        c.forwardFriction.asymptoteValue = 5000.0f;
+        c.forwardFriction.extremumSlip = 2.0f;
+        c.forwardFriction.asymptoteSlip = 20.0f;
+        c.forwardFriction.stiffness = stiffness;
+        c.sidewaysFriction.asymptoteValue = 7500.0f;
+        c.sidewaysFriction.asymptoteSlip = 2.0f;
+        c.sidewaysFriction.stiffness = stiffness;
+    }
+    wheelsBuilt_ = true;
+
+    audioSource.reset(object().get<AudioSource>());
+    if (!audioSource)
+        Log::warning("No audio source, add one to the car with looping engine noise (but can be turned off");
+}
+
+void CarController::AIWayPoints() {
+    followWays(transform(), engine().random());
+    steerToTarget(transform());
+}
+
+void CarController::fadeIn(float dt) {
+    SceneObject* body = carBody.get();
+    MeshRenderer* renderer = body ? body->get<MeshRenderer>() : nullptr;
+    if (!renderer) return;
+    for (std::size_t i = 0; i < renderer->materialCount(); ++i) {
+        tempcolor.a = math::moveToward(tempcolor.a, 1.0f, dt);
+        // The tint multiplies the body's own colour, so a red saloon fades in red.
+        const Material* shared = i < renderer->materials.size() ? renderer->materials[i].get() : nullptr;
+        const glm::vec4 own = shared ? shared->colour : glm::vec4(1.0f);
+        renderer->editMaterial(i).colour = glm::vec4(glm::vec3(own) * glm::vec3(tempcolor), tempcolor.a);
+    }
+}
+
+void CarController::update() {
+    Engine& e = engine();
+    const float dt = e.time().delta();
+    fadeIn(dt);
+    if (const RigidBody* body = object().get<RigidBody>()) speed = glm::length(body->velocity()) * 3.6f;
+
+    const SceneObject* target = player.get();
+    if (target && glm::distance(transform().position(), target->transform().position()) > clearDistance) {
+        const SceneObject* body = carBody.get();
+        const MeshRenderer* renderer = body ? body->get<MeshRenderer>() : nullptr;
+        if (!renderer || !renderer->visible()) e.destroy(object());
+    }
+
+    if (carMode == CarMode::Empty) {
+        brake = true;
+        return;
+    }
+    if (steerEvent != 0.0f) steerEvent = math::smoothstep(steerEvent, 0.0f, dt * 5.0f);
+
+    bool blocked = false;
+    if (target) {
+        const glm::vec3 at = target->transform().position();
+        auto within = [&](const Ref<SceneObject>& sensor, float d) {
+            const SceneObject* s = sensor.get();
+            return s && glm::distance(at, s->transform().position()) < d;
+        };
+        const bool steering = std::fabs(steer) > 0.1f;
+        blocked = within(hitFront, kPlayerFrontDistance) ||
+                  (steering && (within(hitRight, kPlayerSideDistance) || within(hitLeft, kPlayerSideDistance)));
+    }
+    bool honk = blocked;
+    brake = blocked;
+    if (!blocked)
+        for (const Ref<Light>& ref : frontLights)
+            if (Light* light = ref.get()) light->intensity = math::blend(light->intensity, 0.0f, dt * 5.0f);
+
+    rotateSpeed = 1.0f;
+    if (hitFront) castObstacleRays(dt, honk);
+
+    if (honk) {
+        hurnTime += dt;
+        const float flash = hurnTime > kFlashAfter ? kLightOn : 0.0f;
+        for (const Ref<Light>& ref : frontLights)
+            if (Light* light = ref.get()) light->intensity = math::blend(light->intensity, flash, dt * 10.0f);
+        if (hurnTime > kHornAfter) {
+            if (SceneObject* body = carBody.get())
+                if (AudioSource* horn = body->get<AudioSource>()) horn->play();
+            hurnTime = 0.0f;
+        }
+    } else {
+        hurnTime = 0.0f;
+    }
+    AIWayPoints();
+}
+
+void CarController::castObstacleRays(float dt, bool& honk) {
+    const Transform& sensor = hitFront->transform();
+    // A ray counts only on a tagged collider, and none reaches farther from the sensor than its
+    // start's offset plus its length: with no tagged object that near (the car's own aside) none
+    // can count, so none is cast.
+    const glm::vec3 sensorAt = sensor.position();
+    float reach = 0.0f;
+    for (const ObstacleRay& ray : kRays)
+        reach = std::max(reach, glm::distance(sensor.toWorldPoint(ray.origin), sensorAt) + ray.length);
+    Engine& e = engine();
+    static const std::string vehicleTag = "Vehicle", colliderTag = "Collider";
+    bool near = false;
+    if (AIContoller* registry = ACScript.get())
+        near = taggedColliderWithin(e, registry->vehiclePlaces(), sensorAt, reach, &object()) ||
+               taggedColliderWithin(e, registry->obstaclePlaces(), sensorAt, reach, &object());
+    else
+        near = taggedColliderWithin(e, vehicleTag, sensorAt, reach, &object()) ||
+               taggedColliderWithin(e, colliderTag, sensorAt, reach, &object());
+    if (!near) return;
+    const PhysicsWorld& world = PhysicsWorld::of(e);
+    for (const ObstacleRay& ray : kRays) {
+        const glm::vec3 origin = sensor.toWorldPoint(ray.origin);
+        const glm::vec3 direction = glm::normalize(sensor.toWorldDirection(ray.direction));
+        if (!world.raycast(origin, direction, carHit, ray.length) || !isObstacle(carHit.object())) continue;
+        if (ray.dodge == 0.0f) {
+            brake = true;
+            honk = true;
+        } else {
+            rotateSpeed = 3.0f;
+            steerEvent = math::smoothstep(steerEvent, ray.dodge, dt * 8.0f);
+        }
+    }
+}
+
+void CarController::ShiftUp() {
+    const float now = static_cast<float>(engine().time().sinceLoad());
+    if (now >= shiftDelay && currentGear < static_cast<int>(gears.size()) - 1) {
+        ++currentGear;
+        shiftDelay = now + 1.0f;
+    }
+}
+
+void CarController::ShiftDown() {
+    const float now = static_cast<float>(engine().time().sinceLoad());
+    if (now >= shiftDelay && currentGear > 0) {
+        --currentGear;
+        shiftDelay = now + 0.1f;
+    }
+}
+
+void CarController::automaticGearbox() {
+    if (currentGear == 0 && accel > 0.0f) {
+        if (speed < 5.0f) ShiftUp();
+        return;
+    }
+    if (currentGear == 1 && accel < 0.0f) {
+        if (speed < 5.0f) ShiftDown();
+        return;
+    }
+    if (motorRPM > shiftUpRPM && accel > 0.0f && !brake) ShiftUp();
+    else if (motorRPM < shiftDownRPM && currentGear >= 2) ShiftDown();
+}
+
+void CarController::fixedUpdate() {
+    Engine& e = engine();
+    const float step = e.time().fixedDelta();
+    RigidBody* body = object().get<RigidBody>();
+    if (body) {
+        body->automaticCenterOfMass = false;
+        body->setCenterOfMass(shiftCentre);
+    }
+
+    const SceneObject* gate = checkForActive.get();
+    if (active && (!gate || gate->activeInHierarchy())) {
+        if (carMode == CarMode::Empty) accel = 0.0f;
+        else if (carMode == CarMode::AICar) accel = brake ? 0.0f : pointspeed / rotateSpeed / 250.0f;
+    }
+
+    const float lightTarget = (brake || accel < 0.0f || speed < 1.0f) ? kLightOn : 0.0f;
+    for (const Ref<Light>& ref : brakeLights)
+        if (Light* light = ref.get()) light->intensity = math::blend(light->intensity, lightTarget, 0.1f);
+
+    if (automatic) automaticGearbox();
+    currentGear = std::clamp(currentGear, 0, static_cast<int>(gears.size()) - 1);
+
+    if (currentGear != 0) {
+        shiftCentre.z = -accel / static_cast<float>(currentGear) * 0.5f;
+    } else {
+        shiftCentre.z = -accel / 3.0f;
+        if (speed < gears[0] * -10.0f) accel = -accel;
+    }
+    shiftCentre.x = -std::clamp(steer * speed / 100.0f, -0.1f, 0.1f);
+    wantedRPM = accel * kRedline * 0.1f + wantedRPM * 0.9f;
+
+    float sum = 0.0f;
+    int driven = 0;
+    for (std::size_t i = 0; i < wheels.size(); ++i) wheelStep(wheels[i], i, step, sum, driven);
+
+    const float average = driven > 1 ? sum / static_cast<float>(driven) : sum;
+    motorRPM = motorRPM * 0.95f + std::fabs(average * gears[currentGear]) * 0.05f;
+    if (motorRPM > kRedline) motorRPM = kLimiter;
+
+    const int last = static_cast<int>(efficiencyTable.size()) - 1;
+    const int index = std::clamp(static_cast<int>(motorRPM / efficiencyTableStep), 0, std::max(last, 0));
+    const float efficiency = efficiencyTable.empty() ? 1.0f : efficiencyTable[index];
+
+    for (WheelData& w : wheels) {
+        WheelCollider* c = w.col.get();
+        if (!c) continue;
+        if (w.motor) {
+            // No throttle, no drive: the target then only decays toward 0, and a standing car's
+            // wheels at 0 rpm would keep the drive on and creep away from its spot.
+            if (accel == 0.0f || std::fabs(c->rpm()) > std::fabs(wantedRPM)) c->motorTorque = 0.0f;
+            else if (!brake)
+                c->motorTorque = torque * gears[currentGear] * efficiency * 0.1f + c->motorTorque * 0.9f;
+        }
+        if (carMode == CarMode::Empty) c->steerAngle = 0.0f;
+        else if (carMode == CarMode::AICar) c->steerAngle = w.maxSteer * steer;
+    }
+
+    if (AudioSource* engineSound = audioSource.get()) {
+        engineSound->setPitch(
+            std::clamp((motorRPM - idleRPM) / (shiftUpRPM - idleRPM) * 0.5f + 1.0f, 1.0f, 10.0f));
+        engineSound->setVolume(math::moveToward(engineSound->volume, 1.0f, 0.02f));
+    }
+}
+
+void CarController::wheelStep(WheelData& w, std::size_t index, float step, float& sum, int& driven) {
+    WheelCollider* c = w.col.get();
+    if (!c) return;
+    if (w.motor) {
+        if (brake && currentGear <= 1) {
+            sum += accel * idleRPM;
+            shiftCentre.z = sum > 1.0f ? tri(engine().time().sinceStart() * accel * 10.0f) - 0.5f : 0.0f;
+        } else {
+            sum += c->rpm();
+        }
+        ++driven;
+    }
+
+    const bool rearWheel = index >= 2;
+    if (!brake && accel >= 0.0f) {
+        c->brakeTorque = accel != 0.0f ? 1.0f : 200.0f;
+        const float target = speed > 20.0f ? 1.0f : speed > 1.0f ? 3.0f : 0.0f;
+        brackF = math::blend(brackF, target, 0.01f);
+        curRotation = w.rotation;
+    } else if (accel < 0.0f || rearWheel) {
+        brackF = accel > 0.0f ? math::blend(brackF, 10.0f, accel * step) : math::blend(brackF, 5.0f, step * 0.2f);
+        wantedRPM = 0.0f;
+        c->brakeTorque = brakeTorque;
+        w.rotation = curRotation;
+    }
+
+    setGrip(*c, stiffness / std::max(brackF, kMinGripDivisor));
+
+    w.rotation = math::wrapAngle360(w.rotation + step * c->rpm() * 360.0f / 60.0f);
+    Transform* visual = w.transform.get();
+    if (visual) visual->setLocalEulerAngles({w.rotation, c->steerAngle, 0.0f});
+
+    if (!visual) return;
+    glm::vec3 local = visual->localPosition();
+    WheelHit hit;
+    if (c->groundHit(hit)) {
+        tyreSmoke(w, index);
+        const float scale = transform().lossyScale().x;
+        const float h = glm::dot(visual->position() - hit.point, transform().up()) / (scale != 0.0f ? scale : 1.0f);
+        local.y = std::clamp(local.y - (h - c->radius), -10.0f, w.curY);
+    } else {
+        if (SceneObject* fx = Particle[index].get())
+            if (ParticleSystem* ps = fx->getInChildren<ParticleSystem>()) ps->setEmitting(false);
+        local.y = w.startPos.y - suspensionDistance;
+    }
+    visual->setLocalPosition(local);
+}
+
+void CarController::tyreSmoke(WheelData& w, std::size_t index) {
+    if (brakeParticle.empty()) return;
+    if (Particle.size() < wheels.size()) Particle.resize(wheels.size());
+    SceneObject* fx = Particle[index].get();
+    if (!fx) {
+        fx = engine().instantiate(brakeParticle.name, w.transform->position(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f),
+                                  &transform());
+        if (!fx) return;
+        fx->setName("WheelParticle");
+        AudioSource& skid = fx->add<AudioSource>();
+        skid.clip = brakeSound;
+        skid.loop = true;
+        Particle[index].reset(fx);
+    }
+    ParticleSystem* ps = fx->getInChildren<ParticleSystem>();
+    AudioSource* audio = fx->get<AudioSource>();
+    const bool rearWheel = index >= 2;
+    const bool skidding = (brake || brackF > 3.0f || accel < 0.0f) && speed > 10.0f;
+    if (skidding) {
+        if (accel < 0.0f || rearWheel) {
+            if (audio) {
+                if (!audio->isPlaying()) audio->play();
+                audio->setVolume(std::clamp(speed / 25.0f, 0.0f, 1.0f));
+            }
+            if (ps) ps->setEmitting(true);
+        }
+    } else {
+        if (ps) ps->setEmitting(false);
+        if (audio) audio->setVolume(math::blend(audio->volume, 0.0f, 0.1f));
+    }
+}
+
+}  // namespace rideout

@@ -1,0 +1,86 @@
+// The police light bar: its twelve-step flash pattern, the siren while it is on, and the dark,
+// muted bar once it is switched off.
+#include "effects/PoliceLights.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/audio/AudioSource.hpp"
+#include "platform/core/Engine.hpp"
+#include "platform/render/Light.hpp"
+#include "support/TempDir.hpp"
+
+namespace rideout::testing {
+namespace {
+
+class PoliceLightsTest : public ::testing::Test {
+protected:
+    PoliceLightsTest() {
+        engine.prefs().open(data.str());
+        SceneObject& bar = engine.createObject("LightBar");
+        siren = &bar.add<AudioSource>();
+        lights = &bar.add<PoliceLights>();
+        lights->policeAudioSource.reset(siren);
+        for (int i = 0; i < 2; ++i) {
+            lights->RedLights.emplace_back(&engine.createObject("Red", &bar.transform()).add<Light>());
+            lights->BlueLights.emplace_back(&engine.createObject("Blue", &bar.transform()).add<Light>());
+        }
+        for (const char* name : {"wail", "yelp"})
+            lights->policeAudioClips.push_back(
+                std::make_shared<AudioClip>(name, 44100, std::vector<float>(44100, 0.0f)));
+    }
+    bool all(const std::vector<Ref<Light>>& ls, bool on) {
+        for (const Ref<Light>& l : ls)
+            if (l->enabled() != on) return false;
+        return true;
+    }
+
+    TempDir data;
+    Engine engine;
+    AudioSource* siren = nullptr;
+    PoliceLights* lights = nullptr;
+};
+
+TEST_F(PoliceLightsTest, TheBarFlashesRedTwiceBlueTwiceThenRestsDark) {
+    // One step every 1/20 s: frames of exactly a step.
+    struct Step {
+        int lightNum;
+        bool red;
+        bool blue;
+    };
+    const Step pattern[] = {{1, true, false},  {2, false, false}, {3, true, false},   {4, false, false},
+                            {5, false, true},  {6, false, false}, {7, false, true},   {8, false, false},
+                            {9, false, false}, {10, false, false}, {11, false, false}, {12, false, false},
+                            {1, true, false},  {2, false, false}};
+    for (const Step& s : pattern) {
+        engine.frame(0.05f);
+        SCOPED_TRACE(s.lightNum);
+        ASSERT_EQ(lights->lightNum, s.lightNum);
+        EXPECT_TRUE(all(lights->RedLights, s.red));
+        EXPECT_TRUE(all(lights->BlueLights, s.blue));
+    }
+    EXPECT_TRUE(siren->isPlaying());
+    EXPECT_FALSE(siren->mute);
+    ASSERT_NE(siren->clip, nullptr) << "one of its clips, drawn at creation";
+}
+
+TEST_F(PoliceLightsTest, SwitchedOffItGoesDarkAndMutesThenSoundsAgain) {
+    for (int i = 0; i < 5; ++i) engine.frame(0.05f);  // blue showing
+    ASSERT_TRUE(all(lights->BlueLights, true));
+    lights->activeLight = false;
+    engine.frame(0.05f);
+    EXPECT_TRUE(all(lights->RedLights, false));
+    EXPECT_TRUE(all(lights->BlueLights, false));
+    EXPECT_TRUE(siren->mute);
+    EXPECT_NE(siren->clip, nullptr) << "a clip drawn for the next switch-on";
+    const int held = lights->lightNum;
+    engine.frame(0.5f);
+    EXPECT_EQ(lights->lightNum, held) << "the pattern waits";
+
+    lights->activeLight = true;
+    engine.frame(0.05f);
+    EXPECT_FALSE(siren->mute);
+    EXPECT_TRUE(siren->isPlaying());
+}
+
+}  // namespace
+}  // namespace rideout::testing

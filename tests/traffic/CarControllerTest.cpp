@@ -1,0 +1,633 @@
+// The AI car: its start step, its frame step (despawn, player and obstacle sensing, horn and
+// headlights, Empty mode, fade-in) and its physics step (governor, gearbox, efficiency, brakes,
+// smoke, airborne wheels), on a car built in code; then the shipped car templates on small lanes.
+#include "traffic/CarController.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "content/ProceduralMeshes.hpp"
+#include "platform/audio/AudioSource.hpp"
+#include "platform/fx/ParticleSystem.hpp"
+#include "platform/physics/RigidBody.hpp"
+#include "platform/physics/WheelCollider.hpp"
+#include "platform/render/Camera.hpp"
+#include "platform/render/Light.hpp"
+#include "platform/render/MeshRenderer.hpp"
+#include "platform/render/PresentationSystems.hpp"
+#include "platform/runtime/PlatformTypes.hpp"
+#include "traffic/TrafficFixture.hpp"
+#include "traffic/VehicleParked.hpp"
+
+namespace rideout {
+namespace {
+
+using testing::TrafficFixture;
+using Drive = CarController::JWheelDrive;
+
+// A car standing at the origin facing north (+z), its wheels 0.33 m in radius by their mesh, its
+// front sensor 2 m ahead and its side sensors 0.8 m either side of it. Nothing runs until frames().
+class CarTest : public TrafficFixture {
+protected:
+    CarTest() { installMeshExtentSource(); }
+
+    CarController& build(Drive drive = Drive::Front, bool withBackLeft = true) {
+        begin();
+        car = &engine.createObject("Car");
+        car->setTag("Vehicle");
+        car->setLayer(LayerTable::kVehicles);
+        RigidBody& body = car->add<RigidBody>();
+        body.mass = 1300.0f;
+        bodyObject = &engine.createObject("Body", &car->transform());
+        bodyObject->setTag("car");
+        bodyObject->transform().setLocalPosition({0, 0.75f, 0});
+        bodyObject->add<BoxCollider>().size = {1.8f, 0.8f, 4.4f};
+        horn = &bodyObject->add<AudioSource>();
+        horn->clip = std::make_shared<AudioClip>("horn", 44100, std::vector<float>(44100 * 10, 0.0f));
+        renderer = &bodyObject->add<MeshRenderer>();
+        renderer->mesh = ProceduralMeshes::make("box 1.8x0.8x4.4");
+        renderer->materials = {std::make_shared<Material>("paint", glm::vec4(0.8f, 0.1f, 0.1f, 1.0f))};
+        ctl = &car->add<CarController>();
+        const struct {
+            const char* name;
+            glm::vec3 at;
+        } wheelsAt[] = {{"FR", {0.75f, 0.43f, 1.35f}},
+                        {"FL", {-0.75f, 0.43f, 1.35f}},
+                        {"BR", {0.75f, 0.43f, -1.35f}},
+                        {"BL", {-0.75f, 0.43f, -1.35f}}};
+        Ref<Transform>* slots[] = {&ctl->wheelFR, &ctl->wheelFL, &ctl->wheelBR, &ctl->wheelBL};
+        for (int i = 0; i < 4; ++i) {
+            if (i == 3 && !withBackLeft) continue;
+            SceneObject& w = engine.createObject(std::string("Wheel") + wheelsAt[i].name, &car->transform());
+            w.transform().setLocalPosition(wheelsAt[i].at);
+            w.add<MeshRenderer>().mesh = ProceduralMeshes::make("wheel 0.24x0.66x0.66");
+            slots[i]->reset(&w.transform());
+        }
+        front = &sensor("HitFront", {0, 0.8f, 2.0f}, 0.1f);
+        right = &sensor("HitRight", {0.8f, 0.8f, 1.8f}, 1.0f);
+        left = &sensor("HitLeft", {-0.8f, 0.8f, 1.8f}, 1.0f);
+        ctl->hitFront.reset(front);
+        ctl->hitRight.reset(right);
+        ctl->hitLeft.reset(left);
+        ctl->carBody.reset(bodyObject);
+        for (const char* name : {"HeadR", "HeadL"}) {
+            SceneObject& l = engine.createObject(name, &car->transform());
+            ctl->frontLights.emplace_back(&l.add<Light>());
+            ctl->frontLights.back()->intensity = 0.0f;
+        }
+        ctl->wheelDrive = drive;
+        end();
+        return *ctl;
+    }
+    SceneObject& sensor(const char* name, const glm::vec3& at, float scale) {
+        SceneObject& s = engine.createObject(name, &car->transform());
+        s.transform().setLocalPosition(at);
+        s.transform().setLocalScale(glm::vec3(scale));
+        return s;
+    }
+    SceneObject& player(const glm::vec3& at) {
+        SceneObject& p = engine.createObject("Player");
+        p.setTag("Player");
+        p.transform().setPosition(at);
+        return p;
+    }
+    /// A static box tagged `tag` at `at`; a "car" box stands in a vehicle's root, as on the
+    /// templates (the rays look only near vehicles and obstacles).
+    SceneObject& obstacle(const std::string& tag, const glm::vec3& at) {
+        SceneObject& root = engine.createObject("Obstacle");
+        root.transform().setPosition(at);
+        SceneObject* o = &root;
+        if (tag == "car") {
+            root.setTag("Vehicle");
+            BoxCollider& reach = root.add<BoxCollider>();
+            reach.size = {1.0f, 2.0f, 1.0f};
+            reach.trigger = true;
+            o = &engine.createObject("Body", &root.transform());
+        }
+        o->setTag(tag);
+        o->add<BoxCollider>().size = {1.0f, 2.0f, 1.0f};
+        return root;
+    }
+    WheelCollider& col(int i) { return *ctl->wheels[static_cast<std::size_t>(i)].col; }
+    /// One physics step of the car alone, the wheels reporting `rpm` and touching the ground or not.
+    void step(float rpm = 0.0f, bool grounded = true) {
+        WheelHit hit;
+        hit.collider = engine.find("Ground")->get<BoxCollider>();
+        for (int i = 0; i < 4; ++i) {
+            hit.point = ctl->wheels[i].transform->position() - glm::vec3(0, 0.33f, 0);
+            col(i).setGroundHitForTesting(grounded ? &hit : nullptr);
+            col(i).setRpmForTesting(rpm);
+        }
+        ctl->fixedUpdate();
+    }
+    /// The start step alone, the car held where it stands.
+    void started() {
+        frames(1);
+        car->get<RigidBody>()->kinematic = true;
+    }
+
+    SceneObject* car = nullptr;
+    SceneObject* bodyObject = nullptr;
+    SceneObject* front = nullptr;
+    SceneObject* right = nullptr;
+    SceneObject* left = nullptr;
+    AudioSource* horn = nullptr;
+    MeshRenderer* renderer = nullptr;
+    CarController* ctl = nullptr;
+};
+
+TEST_F(CarTest, StartBuildsFourWheelsInOrderDrivenByTheDriveSetting) {
+    struct Case {
+        Drive drive;
+        bool motor[4];  ///< front right, front left, back right, back left
+    };
+    const Case cases[] = {{Drive::Front, {true, true, false, false}},
+                          {Drive::Back, {false, false, true, true}},
+                          {Drive::All, {true, true, true, true}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.drive));
+        build(c.drive);
+        frames(1);
+        ASSERT_TRUE(ctl->wheelsBuilt());
+        ASSERT_EQ(ctl->wheels.size(), 4u);
+        const char* names[] = {"WheelFR", "WheelFL", "WheelBR", "WheelBL"};
+        for (int i = 0; i < 4; ++i) {
+            const CarController::WheelData& w = ctl->wheels[i];
+            EXPECT_EQ(w.transform->object().name(), names[i]);
+            EXPECT_EQ(w.motor, c.motor[i]);
+            EXPECT_EQ(w.maxSteer, i < 2 ? 30.0f : 0.0f) << "the front pair steers whatever drives";
+            EXPECT_EQ(w.go->name(), "WheelCollider");
+            EXPECT_EQ(w.go->parent(), car);
+            const glm::vec3 mount{i % 2 == 0 ? 0.75f : -0.75f, 0.43f, i < 2 ? 1.35f : -1.35f};
+            EXPECT_NEAR(glm::distance(w.startPos, mount), 0.0f, 1e-5f) << "made where the wheel stood";
+            EXPECT_FLOAT_EQ(w.curY, 0.43f);
+            EXPECT_NEAR(col(i).radius, 0.33f, 1e-4f) << "measured from the wheel's mesh";
+            EXPECT_EQ(col(i).suspensionDistance, 0.2f);
+            EXPECT_EQ(col(i).suspensionSpring.spring, 1000.0f);
+            EXPECT_EQ(col(i).sidewaysFriction.asymptoteValue, 7500.0f);
+            EXPECT_EQ(w.transform->object().get<WheelCollider>(), nullptr) << "the measuring collider went";
+        }
+        engine.destroyNow(*car);
+    }
+}
+
+TEST_F(CarTest, AFixedRadiusReplacesTheMeasuredOne) {
+    build();
+    ctl->AutomaticWheelRadius = false;
+    ctl->wheelRadius = 0.4f;
+    frames(1);
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(col(i).radius, 0.4f);
+}
+
+TEST_F(CarTest, AMissingWheelStopsTheStartWithItsMessage) {
+    LogCapture log;
+    build(Drive::Front, false);
+    frames(2);
+    EXPECT_TRUE(log.contains("wheel not connected to script!"));
+    EXPECT_FALSE(ctl->wheelsBuilt());
+    EXPECT_TRUE(ctl->wheels.empty());
+    EXPECT_EQ(car->transform().findChild("WheelCollider"), nullptr) << "the wheels made before it went too";
+    frames(10);  // and the car runs on, wheel-less, without failing
+}
+
+TEST_F(CarTest, AFarCarGoesOnlyOnceNoCameraSeesIt) {
+    PresentationSystems presentation{engine};
+    SceneObject& camera = engine.createObject("Camera");
+    Camera& cam = camera.add<Camera>();
+    cam.farClip = 500.0f;
+    camera.transform().setPosition({0, 2, -20});
+    build();
+    SceneObject& p = player({0, 0, -100});
+    Ref<SceneObject> kept(car);
+    started();
+    struct Case {
+        float playerZ;
+        bool inView;
+        bool removed;
+    };
+    const Case cases[] = {{-100.0f, false, false}, {-500.0f, true, false}, {-500.0f, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.playerZ << (c.inView ? " in view" : " out of view"));
+        p.transform().setPosition({0, 0, -100});
+        camera.transform().setRotation(c.inView ? glm::quat(1, 0, 0, 0) : glm::angleAxis(3.14159f, glm::vec3(0, 1, 0)));
+        frames(1);  // a view taken
+        p.transform().setPosition({0, 0, c.playerZ});
+        frames(1);
+        EXPECT_EQ(!kept, c.removed) << "decided in the first frame";
+    }
+}
+
+TEST_F(CarTest, ThePlayerBlocksAheadAndBesideOnlyWhileSteering) {
+    build();
+    SceneObject& p = player({0, 0, 50});
+    started();
+    struct Case {
+        const char* where;
+        glm::vec3 at;
+        float steer;
+        bool brakes;
+    };
+    // hitFront (0, 0.8, 2); hitRight (0.8, 0.8, 1.8); hitLeft (−0.8, 0.8, 1.8).
+    const Case cases[] = {
+        {"ahead within 2 m", {0, 0.8f, 3.9f}, 0.0f, true},
+        {"ahead beyond 2 m", {0, 0.8f, 4.1f}, 0.0f, false},
+        {"1.4 m right, steering", {2.2f, 0.8f, 1.8f}, 0.5f, true},
+        {"1.4 m right, straight", {2.2f, 0.8f, 1.8f}, 0.05f, false},
+        {"1.4 m left, steering", {-2.2f, 0.8f, 1.8f}, -0.5f, true},
+        {"1.6 m left, steering", {-2.4f, 0.8f, 1.8f}, -0.5f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        p.transform().setPosition(c.at);
+        ctl->steer = c.steer;  // with no node to steer to, the follower leaves it
+        frames(1);
+        EXPECT_EQ(ctl->brake, c.brakes);
+    }
+}
+
+TEST_F(CarTest, TheCentreRayBrakesForCarsAndTheSideRaysDodge) {
+    build();
+    started();
+    struct Case {
+        const char* tag;
+        glm::vec3 at;
+        bool brakes;
+        float dodgeSign;  ///< sign of steerEvent; 0 none
+    };
+    const Case cases[] = {
+        {"car", {0, 0.8f, 4.0f}, true, 0},        {"Collider", {0, 0.8f, 4.0f}, true, 0},
+        {"Vehicle", {0, 0.8f, 4.0f}, false, 0},   {"Untagged", {0, 0.8f, 4.0f}, false, 0},
+        {"car", {-2.5f, 0.8f, 6.0f}, false, 1},   {"Collider", {2.5f, 0.8f, 6.0f}, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.tag << " at (" << c.at.x << ", " << c.at.z << ")");
+        SceneObject& o = obstacle(c.tag, c.at);
+        ctl->steerEvent = 0.0f;
+        frames(3);
+        EXPECT_EQ(ctl->brake, c.brakes);
+        if (c.dodgeSign == 0) {
+            EXPECT_EQ(ctl->steerEvent, 0.0f);
+            EXPECT_EQ(ctl->rotateSpeed, 1.0f);
+        } else {
+            EXPECT_GT(ctl->steerEvent * c.dodgeSign, 0.0f);
+            EXPECT_EQ(ctl->rotateSpeed, 3.0f);
+        }
+        engine.destroyNow(o);
+    }
+}
+
+TEST_F(CarTest, BlockedItFlashesFromThreePointSixSecondsAndHonksAtFour) {
+    build();
+    obstacle("car", {0, 0.8f, 4.0f});
+    started();
+    frames(2);
+    ASSERT_TRUE(ctl->brake);
+    const float start = ctl->hurnTime;
+    Light& head = *ctl->frontLights[0];
+    float before = 0.0f, during = 0.0f;
+    std::vector<float> honks;
+    float last = ctl->hurnTime;
+    for (int i = 1; i <= 60 * 9; ++i) {
+        frames(1);
+        const float t = start + i * kFrame;
+        if (std::fabs(t - 3.5f) < 0.5f * kFrame) before = head.intensity;
+        if (std::fabs(t - 3.95f) < 0.5f * kFrame) during = head.intensity;
+        if (ctl->hurnTime < last) honks.push_back(t);
+        last = ctl->hurnTime;
+    }
+    EXPECT_LT(before, 0.01f) << "dark until 3.6 s";
+    EXPECT_GT(during, 3.0f) << "ramping toward 8 in the last 0.4 s";
+    ASSERT_EQ(honks.size(), 2u);
+    EXPECT_NEAR(honks[0], 4.0f, 2 * kFrame);
+    EXPECT_NEAR(honks[1], 8.0f, 3 * kFrame);
+    EXPECT_TRUE(horn->isPlaying());
+}
+
+TEST_F(CarTest, AnEmptyCarBrakesAndNeverFollows) {
+    build();
+    begin();
+    SceneObject& j = junction("J", {0, 0, -100});
+    SceneObject& k = junction("K", {0, 0, 100});
+    SceneObject& path = lane("Lane", line({0, 0, 5}, {0, 0, 40}, 2), &j, &k, 2);
+    end();
+    ctl->carMode = CarController::CarMode::Empty;
+    ctl->next_point.reset(&nodeObject(path, 1));
+    ctl->currentPoint.reset(&nodeObject(path, 1));
+    ctl->steer = 0.7f;
+    frames(30);
+    EXPECT_TRUE(ctl->brake);
+    EXPECT_EQ(ctl->pointspeed, 0.0f) << "the follower never ran";
+    EXPECT_EQ(ctl->next_point.get(), &nodeObject(path, 1));
+    EXPECT_EQ(ctl->accel, 0.0f);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(col(i).steerAngle, 0.0f);
+}
+
+TEST_F(CarTest, TheBodyFadesInOnceAMaterial) {
+    struct Case {
+        int materials;
+        float opaqueAfter;  ///< s
+    };
+    for (const Case c : {Case{1, 1.0f}, Case{2, 0.5f}}) {
+        SCOPED_TRACE(c.materials);
+        build();
+        renderer->materials.assign(static_cast<std::size_t>(c.materials),
+                                   std::make_shared<Material>("paint", glm::vec4(0.8f, 0.1f, 0.1f, 1.0f)));
+        started();
+        seconds(c.opaqueAfter * 0.5f);
+        EXPECT_NEAR(ctl->tempcolor.a, 0.5f, 0.05f);
+        EXPECT_LT(renderer->material(0)->colour.a, 0.6f);
+        seconds(c.opaqueAfter * 0.5f);
+        EXPECT_EQ(ctl->tempcolor.a, 1.0f);
+        for (int m = 0; m < c.materials; ++m) {
+            EXPECT_EQ(renderer->material(m)->colour, glm::vec4(0.8f, 0.1f, 0.1f, 1.0f)) << "its own paint, opaque";
+        }
+        engine.destroyNow(*car);
+    }
+}
+
+// ---- the physics step, one step at a time ----------------------------------------------------
+
+class CarStepTest : public CarTest {
+protected:
+    CarStepTest() {
+        build();
+        started();
+        ctl->automatic = false;
+    }
+};
+
+TEST_F(CarStepTest, TheGovernorSettlesAtThePaceTimes5500) {
+    struct Case {
+        float rotateSpeed;
+        float wanted;
+    };
+    for (const Case c : {Case{1.0f, 220.0f}, Case{3.0f, 73.33f}}) {
+        ctl->pointspeed = 10.0f;
+        ctl->rotateSpeed = c.rotateSpeed;
+        ctl->brake = false;
+        for (int i = 0; i < 200; ++i) step();
+        EXPECT_NEAR(ctl->wantedRPM, c.wanted, 0.1f);
+    }
+    // The drive flows only while a driven wheel turns slower than that (73 rpm now).
+    step(50.0f);
+    EXPECT_GT(col(0).motorTorque, 0.0f);
+    EXPECT_EQ(col(2).motorTorque, 0.0f) << "the rear wheels are not driven";
+    step(100.0f);
+    EXPECT_EQ(col(0).motorTorque, 0.0f);
+    // With no throttle the target falls to 0: a standing car gets no drive at all.
+    ctl->pointspeed = 0.0f;
+    for (int i = 0; i < 300; ++i) step(0.0f);
+    EXPECT_EQ(col(0).motorTorque, 0.0f);
+}
+
+TEST_F(CarStepTest, TheGearboxShiftsByGearThrottleSpeedAndEngineSpeed) {
+    ctl->automatic = true;
+    ctl->active = false;  // the throttle as set
+    struct Case {
+        int gear;
+        float accel;
+        float speed;
+        float rpm;
+        bool brake;
+        int after;
+    };
+    const Case cases[] = {
+        {0, 0.04f, 3.0f, 0.0f, false, 1},     // reverse, throttle, slow: into first
+        {0, 0.04f, 8.0f, 0.0f, false, 0},     // still rolling back: stays
+        {0, 0.0f, 3.0f, 3000.0f, false, 0},   // no throttle: the general rule has nothing to do
+        {1, -0.1f, 3.0f, 0.0f, false, 0},     // backing, slow: into reverse
+        {1, -0.1f, 8.0f, 0.0f, false, 1},
+        {1, 0.04f, 20.0f, 3000.0f, false, 2}, // over shiftUpRPM under throttle
+        {1, 0.04f, 20.0f, 3000.0f, true, 1},  // but not while braking
+        {3, 0.0f, 20.0f, 1000.0f, false, 2},  // under shiftDownRPM
+        {1, 0.0f, 20.0f, 1000.0f, false, 1},  // never below first that way
+        {5, 0.04f, 90.0f, 3000.0f, false, 5}, // top gear
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "gear " << c.gear << " accel " << c.accel << " speed " << c.speed
+                                          << " rpm " << c.rpm << (c.brake ? " braking" : ""));
+        ctl->currentGear = c.gear;
+        ctl->accel = c.accel;
+        ctl->speed = c.speed;
+        ctl->motorRPM = c.rpm;
+        ctl->brake = c.brake;
+        ctl->shiftDelay = 0.0f;
+        step();
+        EXPECT_EQ(ctl->currentGear, c.after);
+    }
+}
+
+TEST_F(CarStepTest, UpShiftsWaitASecondAndDownShiftsATenth) {
+    ctl->currentGear = 1;
+    ctl->ShiftUp();
+    ctl->ShiftUp();
+    EXPECT_EQ(ctl->currentGear, 2);
+    seconds(0.9f);
+    ctl->ShiftUp();
+    EXPECT_EQ(ctl->currentGear, 2);
+    seconds(0.15f);
+    ctl->ShiftUp();
+    EXPECT_EQ(ctl->currentGear, 3);
+    seconds(1.05f);
+    ctl->ShiftDown();
+    ctl->ShiftDown();
+    EXPECT_EQ(ctl->currentGear, 2);
+    seconds(0.12f);
+    ctl->ShiftDown();
+    EXPECT_EQ(ctl->currentGear, 1);
+    for (int i = 0; i < 3; ++i) {
+        seconds(1.05f);
+        ctl->ShiftDown();
+    }
+    EXPECT_EQ(ctl->currentGear, 0) << "reverse is the bottom";
+}
+
+TEST_F(CarStepTest, TheEngineSpeedChoosesTheEfficiencyAndTheLimiterCutsIt) {
+    struct Case {
+        float rpm;         ///< held: the driven wheels turn at rpm / 9 in first
+        float efficiency;  ///< entry rpm / 250
+    };
+    const Case cases[] = {{1980.0f, 1.0f}, {5200.0f, 0.1f}, {100.0f, 0.6f}, {2600.0f, 0.8f}};
+    ctl->currentGear = 1;
+    ctl->pointspeed = 10.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rpm);
+        ctl->motorRPM = c.rpm;
+        ctl->wantedRPM = 1e6f;  // the governor out of the way
+        col(0).motorTorque = 0.0f;
+        step(c.rpm / 9.0f);
+        EXPECT_NEAR(ctl->motorRPM, c.rpm, 0.5f);
+        EXPECT_NEAR(col(0).motorTorque, 100.0f * 9.0f * c.efficiency * 0.1f, 1e-3f);
+    }
+    ctl->motorRPM = 5700.0f;
+    step(300.0f);  // 5700 × 0.95 + 2700 × 0.05 = 5550
+    EXPECT_EQ(ctl->motorRPM, 5200.0f) << "over 5500 drops to 5200 in the same step";
+}
+
+TEST_F(CarStepTest, BrakesHoldCoastingCarsAndBrakeTheRearOrAll) {
+    ctl->active = false;
+    struct Case {
+        const char* what;
+        float accel;
+        bool brake;
+        float before;       ///< every wheel's brake torque before the step
+        float torque[4];    ///< after: front right, front left, back right, back left
+    };
+    const Case cases[] = {
+        {"coasting", 0.0f, false, 0.0f, {200, 200, 200, 200}},
+        {"cruising", 0.04f, false, 0.0f, {1, 1, 1, 1}},
+        {"braking after a cruise", 0.0f, true, 1.0f, {1, 1, 2000, 2000}},
+        {"braking after coasting", 0.0f, true, 200.0f, {200, 200, 2000, 2000}},
+        {"backing", -0.1f, false, 1.0f, {2000, 2000, 2000, 2000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ctl->accel = c.accel;
+        ctl->brake = c.brake;
+        for (int i = 0; i < 4; ++i) col(i).brakeTorque = c.before;
+        step();
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(col(i).brakeTorque, c.torque[i]) << "wheel " << i;
+    }
+}
+
+TEST_F(CarStepTest, TheGripDivisorIsBoundedAtSpawn) {
+    ctl->brake = false;
+    ctl->pointspeed = 0.0f;
+    ctl->speed = 0.0f;
+    ASSERT_EQ(ctl->brackF, 0.0f);
+    step();
+    EXPECT_FLOAT_EQ(col(0).forwardFriction.stiffness, 0.1f) << "full grip, not 0.1 / 0";
+    EXPECT_FLOAT_EQ(col(0).sidewaysFriction.stiffness, 0.1f);
+    ctl->active = false;
+    ctl->accel = -0.1f;
+    for (int i = 0; i < 400; ++i) step();
+    EXPECT_NEAR(col(0).forwardFriction.stiffness, 0.1f / 5.0f, 0.002f) << "a fifth while braking";
+}
+
+TEST_F(CarStepTest, SmokeAboveTenKilometresAnHourFromTheWheelsTheBrakeUses) {
+    ctl->brakeParticle = TemplateRef{"CarTyreSmoke"};
+    ctl->active = false;
+    struct Case {
+        const char* what;
+        float accel;
+        bool brake;
+        float speed;
+        bool smoking[4];
+    };
+    const Case cases[] = {
+        {"braking at 30", 0.0f, true, 30.0f, {false, false, true, true}},
+        {"braking at 8", 0.0f, true, 8.0f, {false, false, false, false}},
+        {"backing at 30", -0.1f, false, 30.0f, {true, true, true, true}},
+        {"cruising at 30", 0.04f, false, 30.0f, {false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ctl->accel = c.accel;
+        ctl->brake = c.brake;
+        ctl->speed = c.speed;
+        ctl->brackF = 1.0f;
+        for (int i = 0; i < 4; ++i)
+            if (SceneObject* fx = ctl->Particle[i].get()) fx->getInChildren<ParticleSystem>()->setEmitting(false);
+        step();
+        for (int i = 0; i < 4; ++i) {
+            SceneObject* fx = ctl->Particle[i].get();
+            ASSERT_NE(fx, nullptr) << "made on first need, wheel " << i;
+            EXPECT_EQ(fx->name(), "WheelParticle");
+            EXPECT_EQ(fx->getInChildren<ParticleSystem>()->isEmitting(), c.smoking[i]) << "wheel " << i;
+            if (c.smoking[i]) {
+                EXPECT_EQ(fx->get<AudioSource>()->volume, std::min(c.speed / 25.0f, 1.0f)) << "the skid sound";
+            }
+        }
+    }
+}
+
+TEST_F(CarStepTest, AWheelInTheAirHangsAtFullTravelAndStopsSmoking) {
+    ctl->brakeParticle = TemplateRef{"CarTyreSmoke"};
+    ctl->active = false;
+    ctl->brake = true;
+    ctl->speed = 40.0f;
+    step();
+    ASSERT_TRUE(ctl->Particle[2]->getInChildren<ParticleSystem>()->isEmitting());
+    const float rest = ctl->wheels[2].transform->localPosition().y;
+    EXPECT_NEAR(rest, 0.43f, 1e-4f) << "on the ground at its rest height";
+    step(0.0f, false);
+    EXPECT_NEAR(ctl->wheels[2].transform->localPosition().y, 0.43f - 0.2f, 1e-4f);
+    EXPECT_FALSE(ctl->Particle[2]->getInChildren<ParticleSystem>()->isEmitting());
+}
+
+// ---- the shipped cars on small lane networks -------------------------------------------------
+
+class CarTemplateTest : public TrafficFixture, public ::testing::WithParamInterface<const char*> {
+protected:
+    CarTemplateTest() { installMeshExtentSource(); }
+};
+
+TEST_P(CarTemplateTest, ItCruisesStopsAtARedNodeAndGoesOnGreen) {
+    registry->AIVehicle.AIVehicleTemplates = {TemplateRef{GetParam()}};
+    begin();
+    SceneObject& j = junction("J", {0, 0, -10});
+    SceneObject& k = junction("K", {0, 0, 250});
+    SceneObject& path = lane("Lane", line({0, 0, 0}, {0, 0, 240}, 13), &j, &k, 2);
+    end();
+    frames(1);
+    node(path, 1).InstantiateCar();
+    SceneObject* spawned = engine.find("AICar");
+    ASSERT_NE(spawned, nullptr);
+    Ref<SceneObject> car(spawned);
+    CarController& c = *spawned->get<CarController>();
+    RigidBody& body = *spawned->get<RigidBody>();
+    seconds(12.0f);
+    ASSERT_TRUE(car);
+    const float cruise = glm::length(body.velocity());
+    std::printf("%s cruises at %.2f m/s (%.1f km/h), gear %d, engine %.0f rpm\n", GetParam(), cruise, cruise * 3.6f,
+                c.currentGear, c.motorRPM);
+    // The governor holds the driven wheels near 220 rpm: 220 × 2π × 0.33 m / 60 = 7.6 m/s.
+    EXPECT_NEAR(cruise, 7.6f, 0.8f);
+    EXPECT_EQ(c.currentGear, 1);
+    EXPECT_LT(std::fabs(spawned->transform().position().x), 1.0f) << "on its lane";
+    for (const CarController::WheelData& w : c.wheels) EXPECT_TRUE(w.col->isGrounded());
+
+    // Red at the lane's last node (z = 240), before the junction: it stops within the node's
+    // arrival radius of it.
+    VehicleWay& red = node(path, 13);
+    red.stop = true;
+    seconds(30.0f);
+    const float stoppedAt = c.hitFront->transform().position().z;
+    EXPECT_LT(glm::length(body.velocity()), 0.2f);
+    EXPECT_LT(std::fabs(stoppedAt - 240.0f), c.nextPointDistance) << stoppedAt;
+    EXPECT_TRUE(c.brake);
+
+    red.stop = false;
+    seconds(4.0f);
+    EXPECT_EQ(c.currentPoint.get(), &k) << "goes on green, into the junction";
+    EXPECT_GT(spawned->transform().position().z, stoppedAt + 5.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cars, CarTemplateTest, ::testing::Values("Saloon", "Van", "Taxi", "PoliceCar"));
+
+TEST_F(CarTest, AParkedCarStandsStillOnItsSpot) {
+    installMeshExtentSource();
+    registry->AIVehicle.AIVehicleTemplates = {TemplateRef{"Saloon"}};
+    begin();
+    SceneObject& spot = engine.createObject("Spot", &root->transform());
+    spot.transform().setPosition({10, 0, 10});
+    spot.transform().setRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+    VehicleParked& parked = spot.add<VehicleParked>();
+    end();
+    frames(1);
+    parked.InstantiateCar();
+    SceneObject* spawned = engine.find("AICarPark");
+    ASSERT_NE(spawned, nullptr);
+    seconds(2.0f);
+    const glm::vec3 settled = spawned->transform().position();
+    seconds(20.0f);
+    EXPECT_LT(glm::distance(spawned->transform().position(), settled), 0.02f);
+    EXPECT_LT(glm::length(spawned->get<RigidBody>()->velocity()), 0.05f);
+    EXPECT_NEAR(settled.x, 10.0f, 0.05f);
+    EXPECT_NEAR(settled.z, 10.0f, 0.05f);
+    EXPECT_GT(glm::dot(spawned->transform().up(), glm::vec3(0, 1, 0)), 0.999f);
+}
+
+}  // namespace
+}  // namespace rideout
