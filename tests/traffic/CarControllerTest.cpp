@@ -594,6 +594,7 @@ TEST_P(CarTemplateTest, ItCruisesStopsAtARedNodeAndGoesOnGreen) {
     red.stop = true;
     seconds(30.0f);
     const float stoppedAt = c.hitFront->transform().position().z;
+    std::printf("%s stops with its front %.2f m past the red node\n", GetParam(), stoppedAt - 240.0f);
     EXPECT_LT(glm::length(body.velocity()), 0.2f);
     EXPECT_LT(std::fabs(stoppedAt - 240.0f), c.nextPointDistance) << stoppedAt;
     EXPECT_TRUE(c.brake);
