@@ -1,5 +1,6 @@
 // One frame of the scene "Game" (the first map, the motorcycle standing at its spawn point) with
-// 0, 8, 32 and 128 scripted delivery vans driving its lanes. The ring spawner is held off (limit 0)
+// 0, 8, 32 and 128 scripted delivery vans driving its lanes, and then as many AI cars on wheel
+// colliders (the four car templates in turn). The ring spawner is held off (limit 0)
 // so the count stays as set, and the vans never leave (no clear distance). "traffic_per_vehicle"
 // is the frame's time over the empty scene's, per van: how the cost of one vehicle grows with the
 // number of others.
@@ -17,6 +18,7 @@
 #include "ride/PreferenceKeys.hpp"
 #include "traffic/AIContoller.hpp"
 #include "traffic/AIVehicle.hpp"
+#include "traffic/CarController.hpp"
 #include "traffic/VehicleWay.hpp"
 #include "traffic/VehicleWays.hpp"
 
@@ -26,9 +28,10 @@ using namespace rideout;
 
 double emptyFrameSeconds = 0.0;  ///< measured by the 0-van run, which goes first
 
-/// Puts `count` vans on lane nodes spread over the active map, each set up as a lane spawn on a
-/// side lane sets it up, driving toward way_next.
-int placeVans(Engine& engine, int count) {
+/// Puts `count` vehicles (vans, or the cars in turn) on lane nodes spread over the active map, each
+/// set up as a lane spawn on a side lane sets it up, driving toward way_next.
+int placeVehicles(Engine& engine, int count, bool cars) {
+    static const char* const kCars[] = {"Saloon", "Van", "Taxi", "PoliceCar"};
     std::vector<VehicleWay*> nodes;
     for (VehicleWay* n : engine.findComponents<VehicleWay>())
         if (n->way_next && !n->way_next->get<VehicleWays>()) nodes.push_back(n);
@@ -37,18 +40,26 @@ int placeVans(Engine& engine, int count) {
     for (; placed < count; ++placed) {
         const std::size_t pick = static_cast<std::size_t>(placed) * nodes.size() / static_cast<std::size_t>(count);
         VehicleWay& node = *nodes[pick];
-        SceneObject* van = engine.instantiate("DeliveryVan", node.transform().position() + glm::vec3(0, 0.34f, 0),
+        const char* name = cars ? kCars[placed % 4] : "DeliveryVan";
+        SceneObject* van = engine.instantiate(name, node.transform().position() + glm::vec3(0, 0.34f, 0),
                                               glm::quat(1, 0, 0, 0));
         if (!van) break;
         van->setName(VehicleWay::kSpawnName);
         van->transform().faceToward(node.way_next->transform().position());
         van->transform().setPosition(van->transform().toWorldPoint({5.0f, 0.0f, 0.0f}));
-        AIVehicle& driver = *van->get<AIVehicle>();
-        driver.randomStart = 2;
-        driver.myStatue = "before";
-        driver.currentPoint.reset(&node.object());
-        driver.next_point = node.way_next;
-        driver.clearDistance = 1e9f;
+        WayFollower* driver = nullptr;
+        if (AIVehicle* v = van->get<AIVehicle>()) {
+            v->clearDistance = 1e9f;
+            driver = v;
+        } else if (CarController* c = van->get<CarController>()) {
+            c->clearDistance = 1e9f;
+            driver = c;
+        }
+        if (!driver) break;
+        driver->randomStart = 2;
+        driver->myStatue = "before";
+        driver->currentPoint.reset(&node.object());
+        driver->next_point = node.way_next;
     }
     return placed;
 }
@@ -56,6 +67,7 @@ int placeVans(Engine& engine, int count) {
 void BM_GameFrame(benchmark::State& state) {
     Log::setQuiet(true);
     const int vans = static_cast<int>(state.range(0));
+    const bool cars = state.range(1) != 0;
     std::string dir = (std::filesystem::temp_directory_path() / "rideout-bench-XXXXXX").string();
     if (!::mkdtemp(dir.data())) {
         state.SkipWithError("no temporary data folder");
@@ -88,7 +100,7 @@ void BM_GameFrame(benchmark::State& state) {
         gm->Resume();           // past the tap-to-start panel
         gm->timeToReFuel = 1e9f;  // the fuel never runs out, which would freeze the ride
         program.frame();
-        const int placed = placeVans(engine, vans);
+        const int placed = placeVehicles(engine, vans, cars);
         if (placed < vans) {
             state.SkipWithError("the scene has no lane network to place the vans on");
             return;
@@ -118,6 +130,16 @@ void BM_GameFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_GameFrame)->Arg(0)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+// Second argument: 0 vans, 1 cars.
+BENCHMARK(BM_GameFrame)
+    ->Args({0, 0})
+    ->Args({8, 0})
+    ->Args({32, 0})
+    ->Args({128, 0})
+    ->Args({8, 1})
+    ->Args({32, 1})
+    ->Args({128, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0);
 
 BENCHMARK_MAIN();
