@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "camera/BikeAnimationFixture.hpp"
 #include "content/ProceduralMeshes.hpp"
 #include "platform/audio/AudioSource.hpp"
 #include "platform/fx/ParticleSystem.hpp"
@@ -628,6 +629,34 @@ TEST_F(CarTest, AParkedCarStandsStillOnItsSpot) {
     EXPECT_NEAR(settled.x, 10.0f, 0.05f);
     EXPECT_NEAR(settled.z, 10.0f, 0.05f);
     EXPECT_GT(glm::dot(spawned->transform().up(), glm::vec3(0, 1, 0)), 0.999f);
+}
+
+// The player riding head-on into a car: the bike's probe meets the car's solid body.
+TEST(CarHeadOn, RidingIntoACarAboveFiftyThrowsTheRider) {
+    struct Case {
+        float speed;  ///< km/h
+        bool thrown;
+    };
+    for (const Case c : {Case{60.0f, true}, Case{45.0f, false}}) {
+        SCOPED_TRACE(c.speed);
+        SceneLoader loader(RIDEOUT_CONTENT_ROOT);
+        testing::RiderFixture f;
+        f.engine.setObjectBuilder(&loader);
+        // The saloon faces the motorcycle, its front 0.8 m ahead of the probe point.
+        const glm::vec3 front = f.eventPoint->position() + f.eventPoint->forward() * 0.8f;
+        SceneObject* car = f.engine.instantiate("Saloon", {front.x, 0.0f, front.z + 2.25f},
+                                                glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0)));
+        ASSERT_NE(car, nullptr);
+        car->get<RigidBody>()->kinematic = true;
+        f.frames(3);
+        ASSERT_FALSE(f.bike->crash);
+        f.bike->canCrash = true;
+        f.bike->grounded = true;
+        f.bike->speed = c.speed;
+        f.frame();
+        EXPECT_EQ(f.bike->crash, c.thrown);
+        EXPECT_EQ(f.seated(), !c.thrown);
+    }
 }
 
 }  // namespace
