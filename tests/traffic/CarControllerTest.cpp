@@ -9,6 +9,7 @@
 
 #include "camera/BikeAnimationFixture.hpp"
 #include "content/ProceduralMeshes.hpp"
+#include "platform/physics/Collider.hpp"
 #include "platform/audio/AudioSource.hpp"
 #include "platform/fx/ParticleSystem.hpp"
 #include "platform/physics/RigidBody.hpp"
@@ -604,6 +605,51 @@ TEST_P(CarTemplateTest, ItCruisesStopsAtARedNodeAndGoesOnGreen) {
     seconds(4.0f);
     EXPECT_EQ(c.currentPoint.get(), &k) << "goes on green, into the junction";
     EXPECT_GT(spawned->transform().position().z, stoppedAt + 5.0f);
+}
+
+TEST_P(CarTemplateTest, ItTurnsAtAJunctionWithItsWheelsOnTheStreet) {
+    registry->AIVehicle.AIVehicleTemplates = {TemplateRef{GetParam()}};
+    // Only the road is street: the ground around lies 5 cm lower and untagged.
+    SceneObject& ground = *engine.find("Ground");
+    ground.setTag("Untagged");
+    ground.transform().setPosition({0.0f, -0.55f, 0.0f});
+    auto street = [&](const glm::vec3& centre, const glm::vec3& size) {
+        SceneObject& s = engine.createObject("Street");
+        s.setTag("street");
+        s.transform().setPosition(centre);
+        s.add<BoxCollider>().size = size;
+    };
+    street({0, -0.5f, 37}, {14, 1, 88});   // north from z = −7 to the crossing at z = 80
+    street({40, -0.5f, 80}, {94, 1, 14});  // the crossing and east to x = 87
+    begin();
+    SceneObject& j = junction("J", {0, 0, 80});
+    SceneObject& k = junction("K", {80, 0, 80});
+    SceneObject& north = lane("North", line({0, 0, 0}, {0, 0, 73}, 8), nullptr, &j, 2);
+    SceneObject& east = lane("East", line({7, 0, 80}, {73, 0, 80}, 8), &j, &k, 2);
+    VehicleWays& crossing = *j.get<VehicleWays>();
+    crossing.ways = 1;
+    crossing.way1.reset(&nodeObject(east, 1));
+    crossing.way1Mode = 2;
+    crossing.stopDistance = 9.0f;
+    end();
+    frames(1);
+    node(north, 1).InstantiateCar();
+    SceneObject* spawned = engine.find("AICar");
+    ASSERT_NE(spawned, nullptr);
+    Ref<SceneObject> car(spawned);
+    CarController& c = *spawned->get<CarController>();
+    int offStreet = 0;
+    for (int i = 0; i < 60 * 25 && c.currentPoint.get() != &nodeObject(east, 6); ++i) {
+        frames(1);
+        ASSERT_TRUE(car);
+        for (const CarController::WheelData& w : c.wheels) {
+            WheelHit hit;
+            if (w.col->groundHit(hit) && hit.collider->object().tag() != "street") ++offStreet;
+        }
+    }
+    EXPECT_EQ(c.currentPoint.get(), &nodeObject(east, 6)) << "turned east and drove on";
+    EXPECT_EQ(offStreet, 0) << "wheel-steps off the street";
+    EXPECT_GT(glm::dot(spawned->transform().up(), glm::vec3(0, 1, 0)), 0.95f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cars, CarTemplateTest, ::testing::Values("Saloon", "Van", "Taxi", "PoliceCar"));
