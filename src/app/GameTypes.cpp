@@ -1,6 +1,7 @@
 #include "app/GameTypes.hpp"
 
 #include "ads/GameAdsTypes.hpp"
+#include "aibike/AIBikeTypes.hpp"
 #include "bike/BikeTypes.hpp"
 #include "camera/CameraTypes.hpp"
 #include "content/ProceduralMaterials.hpp"
@@ -24,6 +25,7 @@ void registerGameTypes(TypeRegistry& types) {
     registerCameraTypes(types);
     registerEffectsTypes(types);
     registerTrafficTypes(types);
+    registerAIBikeTypes(types);
     registerMenuTypes(types);
     registerGameAdsTypes(types);
 }

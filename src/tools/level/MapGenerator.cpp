@@ -136,12 +136,14 @@ std::optional<std::vector<ObjectData>> MapGenerator::roots(std::string& error) {
                {{"AIVehicle", T::record({{"maxVehicles", T::whole(8)},
                                          {"minSideLength", T::number(4.5)},
                                          {"maxSideLength", T::number(5.0)},
-                                         // The police car is drawn a third as often as each other car.
+                                         // The police car is drawn a third as often as each other car, and
+                                         // each motorcycle as often as the police car.
                                          {"AIVehicleTemplates",
                                           T::list({T::text("template:Saloon"), T::text("template:Van"),
-                                                   T::text("template:Taxi"), T::text("template:PoliceCar")})},
-                                         {"templateWeights",
-                                          T::list({T::whole(3), T::whole(3), T::whole(3), T::whole(1)})}})}});
+                                                   T::text("template:Taxi"), T::text("template:PoliceCar"),
+                                                   T::text("template:AIRoadBike"), T::text("template:AIScooter")})},
+                                         {"templateWeights", T::list({T::whole(3), T::whole(3), T::whole(3), T::whole(1),
+                                                                      T::whole(1), T::whole(1)})}})}});
         traffic.children.push_back(LaneNetwork(first).build());
         traffic.children.push_back(LaneNetwork(second).build());
         roots.push_back(std::move(traffic));

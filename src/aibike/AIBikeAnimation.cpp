@@ -1,0 +1,222 @@
+#include "aibike/AIBikeAnimation.hpp"
+
+#include "aibike/BikeController.hpp"
+#include "camera/RiderRagdoll.hpp"
+#include "platform/anim/RiderSkeleton.hpp"
+#include "platform/anim/Rig.hpp"
+#include "platform/audio/AudioSource.hpp"
+#include "platform/core/Engine.hpp"
+#include "platform/debug/DebugDraw.hpp"
+#include "platform/gui/Gui.hpp"
+#include "platform/math/Smoothing.hpp"
+#include "platform/physics/Collider.hpp"
+#include "platform/physics/Joint.hpp"
+#include "platform/physics/PhysicsWorld.hpp"
+#include "platform/physics/RigidBody.hpp"
+
+namespace rideout {
+
+void registerAIBikeAnimationTypes(TypeRegistry& types) {
+    types.component<AIBikeAnimation>("AIBikeAnimation", [](auto& t) {
+        t.fields(RIDEOUT_FIELDS(animator, ikActive, RestTime, myBike, crashSound, player, playerRoot, eventPoint,
+                                rightHandObj, leftHandObj, rightFootObj, leftFootObj, RestGUI, AlphaColor,
+                                BikeScript, myPosition, myRotation, timer, steer, speed, groundedTime, grounded));
+        t.ops(RIDEOUT_OPS(DisableRagdoll));
+    });
+}
+
+namespace {
+constexpr float kProbeLength = 1.0f;       // m
+constexpr float kLeftFootSpeed = 30.0f;    // km/h at and below which the left foot gets no target
+}  // namespace
+
+void AIBikeAnimation::start() {
+    if (Transform* bike = myBike.get()) BikeScript.reset(bike->object().get<BikeController>());
+    if (Transform* rider = player.get()) {
+        // The bones must exist before the seat pose is taken.
+        if (RiderRagdoll* builder = rider->object().get<RiderRagdoll>()) builder->build();
+        animator.reset(rider->object().get<Rig>());
+        myPosition = rider->localPosition();
+        myRotation = rider->localRotation();
+        seatPoses_.clear();
+        std::vector<Transform*> open(rider->children().begin(), rider->children().end());
+        while (!open.empty()) {
+            Transform* t = open.back();
+            open.pop_back();
+            seatPoses_.push_back({Ref<Transform>(t), t->localPosition(), t->localRotation()});
+            open.insert(open.end(), t->children().begin(), t->children().end());
+        }
+    }
+    // The rig calls its own object's components and those above it; this one sits on the motorcycle.
+    if (Rig* r = animator.get()) r->listen(*this);
+    DisableRagdoll(true);  // the first frame's restore switches it off again
+}
+
+bool AIBikeAnimation::riderOn() const {
+    const Rig* r = animator.get();
+    return !r || r->enabled();
+}
+
+void AIBikeAnimation::DisableRagdoll(bool active) {
+    Transform* bones = playerRoot ? playerRoot.get() : player.get();
+    if (!bones) return;
+    SceneObject& root = bones->object();
+    if (ragdollRoot_ != &root || ragdollFoundAt_ != engine().structureGeneration()) {
+        ragdollBodies_ = root.getAllInChildren<RigidBody>(true);
+        ragdollColliders_ = root.getAllInChildren<Collider>(true);
+        ragdollJoints_ = root.getAllInChildren<Joint>(true);
+        ragdollRoot_ = &root;
+        ragdollFoundAt_ = engine().structureGeneration();
+    }
+    // A seated rider rides out of the physics world; his bodies and joints enter it when thrown.
+    // Over copies: switching components changes the structure.
+    const std::vector<RigidBody*> bodies = ragdollBodies_;
+    const std::vector<Collider*> colliders = ragdollColliders_;
+    const std::vector<Joint*> joints = ragdollJoints_;
+    for (RigidBody* body : bodies) {
+        body->kinematic = !active;
+        body->setEnabled(active);
+    }
+    for (Collider* collider : colliders) collider->setEnabled(active);
+    for (Joint* joint : joints) joint->setEnabled(active);
+    // The falling bodies wrote their poses into the bones; a seated rider starts from the saddle.
+    if (!active && ragdollOn_)
+        for (const SeatPose& seat : seatPoses_)
+            if (Transform* bone = seat.bone.get()) {
+                bone->setLocalPosition(seat.position);
+                bone->setLocalRotation(seat.rotation);
+            }
+    ragdollOn_ = active;
+}
+
+void AIBikeAnimation::update() {
+    BikeController* bike = BikeScript.get();
+    Transform* probe = eventPoint.get();
+    if (!bike || !probe || !player) return;
+    const float dt = engine().time().delta();
+
+    if (timer != 0.0f) timer = math::moveToward(timer, 0.0f, dt);
+    probeDirection_ = bike->grounded ? probe->forward() : probe->toWorldDirection(glm::vec3(0.0f, -0.25f, 1.0f));
+    if (bike->speed > kCrashSpeed && probeHits()) throwRider();
+    if (timer == 0.0f) restore();
+    if (!riderOn()) return;
+    feedRig(dt);
+}
+
+bool AIBikeAnimation::probeHits() {
+    RayHit hit;
+    if (!PhysicsWorld::of(engine()).raycast(eventPoint->position(), probeDirection_, hit, kProbeLength)) return false;
+    // The motorcycle's own hull and its rider are not in its way.
+    SceneObject* other = hit.object();
+    return other && other->root() != object().root();
+}
+
+void AIBikeAnimation::throwRider() {
+    Transform& rider = *player;
+    const bool leaving = rider.parent() != nullptr;
+    if (leaving) {
+        if (AudioSource* sound = crashSound.get()) sound->play();
+        rider.setParent(nullptr, true);
+    }
+    DisableRagdoll(true);
+    // The rider leaves with the motorcycle's motion, not from a standstill.
+    if (leaving)
+        if (const RigidBody* bikeBody = myBike ? myBike->object().get<RigidBody>() : nullptr)
+            for (RigidBody* body : rider.object().getAllInChildren<RigidBody>()) {
+                body->setVelocity(bikeBody->pointVelocity(body->worldCenterOfMass()));
+                body->setAngularVelocity(bikeBody->angularVelocity());
+            }
+    if (Rig* r = animator.get()) r->setEnabled(false);
+    BikeScript->crash = true;
+    timer = RestTime;
+}
+
+void AIBikeAnimation::restore() {
+    Transform& rider = *player;
+    if (Rig* r = animator.get()) r->setEnabled(true);
+    DisableRagdoll(false);
+    if (Transform* bike = myBike.get(); bike && rider.parent() != bike) rider.setParent(bike, false);
+    rider.setLocalPosition(myPosition);
+    rider.setLocalRotation(myRotation);
+    BikeScript->crash = false;
+}
+
+void AIBikeAnimation::feedRig(float dt) {
+    const BikeController& bike = *BikeScript;
+    if (bike.speed > kCrashSpeed && grounded)
+        steer = bike.steer;
+    else
+        steer = math::moveToward(steer, 0.0f, dt * 10.0f);
+    if (bike.grounded) {
+        grounded = true;
+        groundedTime = 2.0f;
+    } else {
+        groundedTime = math::moveToward(groundedTime, 0.0f, dt * 10.0f);
+        if (groundedTime == 0.0f) grounded = false;
+    }
+    speed = bike.currentGear < 1 ? -bike.speed : bike.speed;
+    if (Rig* r = animator.get()) {
+        r->setFloat("speed", speed);
+        r->setFloat("right", steer);
+        r->setBool("grounded", grounded);
+    }
+}
+
+void AIBikeAnimation::holdAnimatedPose(Rig& r, Limb limb) const {
+    const RiderSkeleton::Chain* chain = RiderSkeleton::standard().chain(limb);
+    if (!chain) return;
+    if (Transform* end = r.bone(chain->end)) {
+        r.setGoalPosition(limb, end->position());
+        r.setGoalRotation(limb, end->rotation());
+    }
+}
+
+void AIBikeAnimation::onRigIk(Rig& r) {
+    if (&r != animator.get() || !r.enabled()) return;
+    if (!ikActive) {
+        r.setGoalPositionWeight(Limb::RightHand, 0.0f);
+        r.setGoalRotationWeight(Limb::RightHand, 0.0f);
+        for (Limb limb : {Limb::LeftHand, Limb::RightFoot, Limb::LeftFoot}) holdAnimatedPose(r, limb);
+        return;
+    }
+    for (Limb limb : {Limb::RightHand, Limb::LeftHand, Limb::RightFoot, Limb::LeftFoot}) {
+        r.setGoalPositionWeight(limb, 1.0f);
+        r.setGoalRotationWeight(limb, 1.0f);
+    }
+    // A goal given no target this pass follows the limb's animated pose, so nothing stays pinned
+    // to where its target used to be.
+    bool aimed[kLimbCount] = {};
+    auto take = [&](Limb limb, const Ref<Transform>& target) {
+        if (const Transform* t = target.get()) {
+            r.setGoalPosition(limb, t->position());
+            r.setGoalRotation(limb, t->rotation());
+            aimed[static_cast<std::size_t>(limb)] = true;
+        }
+    };
+    take(Limb::LeftHand, leftHandObj);
+    if (speed > -1.0f) {
+        take(Limb::RightHand, rightHandObj);
+        take(Limb::RightFoot, rightFootObj);
+        if (BikeScript && BikeScript->speed > kLeftFootSpeed) take(Limb::LeftFoot, leftFootObj);
+    }
+    for (std::size_t i = 0; i < kLimbCount; ++i)
+        if (!aimed[i]) holdAnimatedPose(r, static_cast<Limb>(i));
+}
+
+void AIBikeAnimation::onGui(Gui& gui) {
+    // Rises while the rider rests and falls back after (never flickering while he rides).
+    AlphaColor = math::moveToward(AlphaColor, timer != 0.0f ? 1.0f : 0.0f, engine().time().delta());
+    if (!RestGUI || AlphaColor == 0.0f) return;
+    gui.setColour({1.0f, 1.0f, 1.0f, AlphaColor});
+    gui.drawTexture(Rect{0.0f, 0.0f, static_cast<float>(gui.screenWidth()), static_cast<float>(gui.screenHeight())},
+                    RestGUI);
+}
+
+void AIBikeAnimation::onDebugDraw(DebugDraw& draw) {
+    const Transform* probe = eventPoint.get();
+    if (!probe) return;
+    draw.setColour({1.0f, 0.0f, 0.0f, 1.0f});
+    draw.ray(probe->position(), probeDirection_);
+}
+
+}  // namespace rideout
