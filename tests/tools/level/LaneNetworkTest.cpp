@@ -161,6 +161,10 @@ TEST(LaneNetwork, TheGeneratedSceneChecksClean) {
         std::ofstream(content / "templates" / (name + ".json"))
             << R"({ "objects": [ { "name": ")" << name
             << R"(", "components": [ { "type": "CarController", "fields": { "nextPointDistance": 8 } } ] } ] })";
+    for (const std::string name : {"AIRoadBike", "AIScooter"})
+        std::ofstream(content / "templates" / (name + ".json"))
+            << R"({ "objects": [ { "name": ")" << name
+            << R"(", "components": [ { "type": "BikeController", "fields": { "nextPointDistance": 8 } } ] } ] })";
     MapGenerator generator(7, content.str());
     std::string error;
     const auto roots = generator.roots(error);
