@@ -48,7 +48,7 @@ private:
     std::optional<std::string> savedContentDir_;
 };
 
-TEST_F(PreferenceKeys, TheTableOfPart1_1) {
+TEST_F(PreferenceKeys, EveryKeyHasItsNameTypeAndDefaultInOrder) {
     struct Case {
         const char* name;
         prefkeys::KeyType type;
