@@ -46,6 +46,8 @@ std::string formatNumber(double n) {
     return full;
 }
 
+Value::Value() = default;
+
 const char* Value::kindName() const {
     switch (kind) {
         case Kind::Null: return "null";

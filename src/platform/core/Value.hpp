@@ -21,6 +21,10 @@ struct Value {
     std::vector<Value> items;                            ///< Array
     std::vector<std::pair<std::string, Value>> fields;   ///< Record
 
+    // Declared here and defaulted in Value.cpp: an implicit default constructor would make some
+    // compilers ask whether a pair holding a Value can be made while Value is still incomplete.
+    Value();
+
     static Value null() { return {}; }
     static Value fromBool(bool b) { Value v; v.kind = Kind::Bool; v.boolean = b; return v; }
     static Value fromNumber(double n) { Value v; v.kind = Kind::Number; v.number = n; return v; }
