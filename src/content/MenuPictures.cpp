@@ -7,21 +7,23 @@
 namespace rideout {
 namespace {
 
-std::shared_ptr<Texture> paintPixels(const std::string& name, int width, int height,
-                                     const std::function<glm::vec4(float u, float v)>& painter) {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            // Texel centres in unit coordinates, v up.
-            const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(width);
-            const float v = 1.0f - (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
-            const glm::vec4 c = glm::clamp(painter(u, v), 0.0f, 1.0f);
-            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
-            for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(std::lround(c[k] * 255.0f));
-        }
-    auto texture = std::make_shared<Texture>(name, 0, 0);
-    texture->setPixels(width, height, std::move(pixels));
-    return texture;
+using Painter = std::function<glm::vec4(float u, float v)>;
+
+// The picture is painted when something first reads its pixels: the painter keeps what it needs.
+std::shared_ptr<Texture> paintPixels(const std::string& name, int width, int height, Painter painter) {
+    return std::make_shared<Texture>(name, width, height, [width, height, painter = std::move(painter)] {
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                // Texel centres in unit coordinates, v up.
+                const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(width);
+                const float v = 1.0f - (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
+                const glm::vec4 c = glm::clamp(painter(u, v), 0.0f, 1.0f);
+                std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+                for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(std::lround(c[k] * 255.0f));
+            }
+        return pixels;
+    });
 }
 
 float segmentDistance(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
@@ -92,7 +94,7 @@ std::shared_ptr<Texture> bike(const std::string& name, int which) {
     constexpr int kW = 256, kH = 144;
     const float unitsPerTexel = 16.0f / kW;
     const float rear = 3.0f, front = rear + s.wheelbase;
-    return paintPixels(name, kW, kH, [&](float u, float v) {
+    return paintPixels(name, kW, kH, [=](float u, float v) {
         const glm::vec2 p(u * 16.0f, v * 9.0f);
         float d = polygonDistance(p, s.body);
         for (const auto& [a, b] : s.tubes) d = std::min(d, segmentDistance(p, a, b) - s.tube);
@@ -121,7 +123,7 @@ std::shared_ptr<Texture> map(const std::string& name, int which) {
     const glm::vec3 road(0.30f, 0.31f, 0.34f), block = which == 0 ? glm::vec3(0.62f, 0.56f, 0.48f) : glm::vec3(0.66f, 0.6f, 0.46f);
     const glm::vec3 roof = which == 0 ? glm::vec3(0.78f, 0.44f, 0.32f) : glm::vec3(0.72f, 0.36f, 0.26f);
     const glm::vec3 ground = which == 0 ? glm::vec3(0.24f, 0.44f, 0.62f) : glm::vec3(0.36f, 0.55f, 0.28f);
-    return paintPixels(name, kW, kH, [&](float u, float v) {
+    return paintPixels(name, kW, kH, [=](float u, float v) {
         // The grid fills the middle; the harbour city has water along its south edge, the town fields.
         const float gx0 = 0.12f, gx1 = 0.88f, gy0 = which == 0 ? 0.26f : 0.16f, gy1 = 0.86f;
         glm::vec3 c = ground;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "content/MenuPictures.hpp"
 #include "platform/core/Reflection.hpp"
 
 namespace rideout {
@@ -23,6 +24,25 @@ TEST(ProceduralTextures, EveryNameGivesAFullOpaqueTextureTheSameEachTime) {
         for (std::size_t i = 3; i < first->pixels().size(); i += 4) ASSERT_EQ(first->pixels()[i], 255);
     }
     EXPECT_FALSE(ProceduralTextures::make("lamp_blue"));
+}
+
+TEST(ProceduralTextures, MenuPicturesArePaintedOnlyWhenTheirPixelsAreRead) {
+    // A headless start asks for the menu's pictures but never draws them.
+    for (const std::string& name : MenuPictures::names()) {
+        SCOPED_TRACE(name);
+        ProceduralTextures::clearCache();
+        const auto picture = ProceduralTextures::make(name);
+        ASSERT_TRUE(picture);
+        EXPECT_FALSE(picture->made());
+        EXPECT_GE(picture->width(), 256);
+        EXPECT_GE(picture->height(), 144);
+        ASSERT_EQ(picture->pixels().size(), static_cast<std::size_t>(picture->width()) * picture->height() * 4);
+        EXPECT_TRUE(picture->made());
+        // Something was painted: not every texel is clear.
+        bool covered = false;
+        for (std::size_t i = 3; i < picture->pixels().size() && !covered; i += 4) covered = picture->pixels()[i] > 0;
+        EXPECT_TRUE(covered);
+    }
 }
 
 TEST(ProceduralTextures, LampsShowTheirColourAndRoadItsMarkings) {
