@@ -6,12 +6,16 @@ namespace rideout {
 
 // Each file of the folder registers its own types.
 void registerPoliceLightsTypes(TypeRegistry& types);
+void registerRearLookAtTypes(TypeRegistry& types);
 void registerSkidmarksTypes(TypeRegistry& types);
+void registerWeatherVaneBladeTypes(TypeRegistry& types);
 void registerWheelSkidmarksTypes(TypeRegistry& types);
 
 void registerEffectsTypes(TypeRegistry& types) {
     registerPoliceLightsTypes(types);
+    registerRearLookAtTypes(types);
     registerSkidmarksTypes(types);
+    registerWeatherVaneBladeTypes(types);
     registerWheelSkidmarksTypes(types);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Registers the skid marks with the reflection registry.
+// Registers the skid marks and the small animated props with the reflection registry.
 namespace rideout {
 
 class TypeRegistry;

@@ -334,8 +334,8 @@ TEST_F(DashboardTest, SpeedNeedleAndBoostBar) {
         const char* speedText;
         float boost;
     };
-    for (const Case& c : {Case{0.0f, -175.0f, 12.9f, "12", 50.0f}, Case{7000.0f, 90.0f, 0.4f, "0", 100.0f},
-                          Case{3500.0f, 0.0f, 250.7f, "250", 0.0f}}) {
+    for (const Case& c : {Case{0.0f, -175.0f, 12.9f, "12", 50.0f}, Case{5300.0f, 90.0f, 61.0f, "61", 25.0f},
+                          Case{7000.0f, 90.0f, 0.4f, "0", 100.0f}, Case{3500.0f, 0.0f, 250.7f, "250", 0.0f}}) {
         SCOPED_TRACE(c.rpm);
         bike->motorRPM = c.rpm;
         bike->speed = c.speed;
@@ -367,6 +367,16 @@ TEST_F(DashboardTest, RightingWorksAtMostOnceInTwoSeconds) {
         EXPECT_EQ(body.velocity().y > 1.0f, s.rights);
     }
     EXPECT_GT(chase->restTime, 1.9f);
+
+    // With time stopped the cool-down stands still: a righting three seconds later is still refused.
+    engine.time().setTimeScale(0.0f);
+    frames(180);
+    EXPECT_GT(chase->restTime, 1.9f);
+    body.setVelocity(glm::vec3(0.0f));
+    chase->RestBike();
+    engine.time().setTimeScale(1.0f);
+    frames(2);
+    EXPECT_LT(body.velocity().y, 1.0f);
 }
 
 TEST_F(DashboardTest, RightingLevelsTheMotorcycleToTheCamerasHeading) {

@@ -1,0 +1,125 @@
+// The switch that hands the controls and the chase camera from one motorcycle to another.
+#include "camera/BikeSwitch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bike/BikeControl.hpp"
+#include "camera/BikeCamera.hpp"
+#include "platform/core/Engine.hpp"
+#include "platform/core/Log.hpp"
+#include "platform/physics/RigidBody.hpp"
+#include "support/TempDir.hpp"
+
+namespace rideout {
+namespace {
+
+constexpr float kFrame = 1.0f / 60;
+
+// Four motorcycles, each with its own mount point and rider, and a chase camera on the first.
+class BikeSwitchTest : public ::testing::Test {
+protected:
+    BikeSwitchTest() {
+        Log::setQuiet(true);
+        engine.prefs().open(dir.str());
+        SceneObject& cam = engine.createObject("MainCamera");
+        chase = &cam.add<BikeCamera>();
+        for (int i = 0; i < 4; ++i) {
+            SceneObject& b = engine.createObject("Bike" + std::to_string(i));
+            b.transform().setPosition({10.0f * i, 0.0f, 0.0f});
+            b.add<RigidBody>().kinematic = true;
+            BikeControl& control = b.add<BikeControl>();
+            control.setEnabled(false);
+            SceneObject& mount = engine.createObject("Mount", &b.transform());
+            control.bikeSetting.cameraSwitchView.emplace_back(&mount.transform());
+            SceneObject& rider = engine.createObject("Rider", &b.transform());
+            control.bikeSetting.bikerMan.reset(&rider.transform());
+            control.activeControl = true;
+            bikes.push_back(&control);
+        }
+        SceneObject& s = engine.createObject("BikeSwitch");
+        swap = &s.add<BikeSwitch>();
+        for (BikeControl* b : bikes) swap->Bikes.emplace_back(&b->transform());
+        swap->MyCamera.reset(&cam.transform());
+        chase->target.reset(&bikes[0]->transform());
+        chase->Switch = 1;
+    }
+    std::vector<bool> controlled() const {
+        std::vector<bool> on;
+        for (const BikeControl* b : bikes) on.push_back(b->activeControl);
+        return on;
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine.frame(kFrame);
+    }
+    testing::TempDir dir;
+    Engine engine;
+    BikeCamera* chase = nullptr;
+    BikeSwitch* swap = nullptr;
+    std::vector<BikeControl*> bikes;
+};
+
+TEST_F(BikeSwitchTest, TheChosenMotorcycleIsControlledAndFollowedAndNoOtherIs) {
+    struct Case {
+        int current;
+        std::vector<bool> controlled;
+        int followed;  // -1: the camera keeps what it had
+    };
+    const Case cases[] = {
+        {2, {false, false, true, false}, 2},
+        {0, {true, false, false, false}, 0},
+        {3, {false, false, false, true}, 3},
+        {4, {false, false, false, false}, -1},
+        {-1, {false, false, false, false}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        chase->target.reset(&bikes[1]->transform());
+        chase->Switch = 1;
+        chase->cameraSwitchView.clear();
+        chase->BikerMan.reset();
+        swap->CurrentBikeActive(c.current);
+        EXPECT_EQ(controlled(), c.controlled);
+        if (c.followed < 0) {
+            EXPECT_EQ(chase->target.get(), &bikes[1]->transform());
+            EXPECT_EQ(chase->Switch, 1);
+            EXPECT_TRUE(chase->cameraSwitchView.empty());
+            continue;
+        }
+        const BikeControl& b = *bikes[static_cast<std::size_t>(c.followed)];
+        EXPECT_EQ(chase->target.get(), &b.transform());
+        EXPECT_EQ(chase->Switch, 0) << "back to the chase view";
+        ASSERT_EQ(chase->cameraSwitchView.size(), 1u);
+        EXPECT_EQ(chase->cameraSwitchView[0].get(), b.bikeSetting.cameraSwitchView[0].get());
+        EXPECT_EQ(chase->BikerMan.get(), b.bikeSetting.bikerMan.get());
+    }
+}
+
+TEST_F(BikeSwitchTest, KeysOneToFourPickTheMotorcycles) {
+    frames(1);
+    for (int i : {3, 1, 0, 2}) {
+        SCOPED_TRACE(i);
+        const std::string key = std::to_string(i + 1);
+        engine.input().scripted().keyDown(key);
+        frames(1);
+        engine.input().scripted().keyUp(key);
+        frames(1);
+        EXPECT_EQ(chase->target.get(), &bikes[static_cast<std::size_t>(i)]->transform());
+        for (std::size_t k = 0; k < bikes.size(); ++k) EXPECT_EQ(bikes[k]->activeControl, static_cast<int>(k) == i);
+    }
+}
+
+TEST_F(BikeSwitchTest, AListedObjectWithoutAMotorcycleIsPassedOver) {
+    SceneObject& post = engine.createObject("Post");
+    swap->Bikes.insert(swap->Bikes.begin() + 1, Ref<Transform>(&post.transform()));
+    swap->CurrentBikeActive(1);
+    EXPECT_EQ(controlled(), (std::vector<bool>{false, false, false, false}));
+    swap->CurrentBikeActive(2);
+    EXPECT_EQ(controlled(), (std::vector<bool>{false, true, false, false}));
+    EXPECT_EQ(chase->target.get(), &bikes[1]->transform());
+}
+
+}  // namespace
+}  // namespace rideout
