@@ -7,7 +7,7 @@
 #include "platform/os/AddressOpener.hpp"
 #include "platform/os/OutsideWorld.hpp"
 #include "platform/os/Share.hpp"
-#include "ride/PreferenceKeys.hpp"
+#include "settings/PreferenceKeys.hpp"
 
 namespace rideout {
 
@@ -34,21 +34,21 @@ void RateDialog::awake() {
     if (packageName.empty()) packageName = BuildSettings::current().packageName;
     if (developerName.empty()) developerName = BuildSettings::current().developerName;
     Preferences& prefs = engine().prefs();
-    const auto number = [&] { return prefkeys::getInt(prefs, prefkeys::kRateNumber); };
-    const auto answer = [&] { return prefkeys::getInt(prefs, prefkeys::kRateDialog); };
+    const auto number = [&] { return prefkeys::get(prefs, prefkeys::kRateNumber); };
+    const auto answer = [&] { return prefkeys::get(prefs, prefkeys::kRateDialog); };
 
     const int n = number();
     show(RatePanel, false);
     if (n > 0 && answer() == 0) show(RatePanel, true);
-    prefs.setInt(prefkeys::kRateNumber, n + 1);
-    prefs.setString(prefkeys::kPackageName, packageName.empty() ? " " : packageName);
-    prefs.setString(prefkeys::kDeveloperName, developerName.empty() ? " " : developerName);
+    prefkeys::set(prefs, prefkeys::kRateNumber, n + 1);
+    prefkeys::set(prefs, prefkeys::kPackageName, packageName.empty() ? " " : packageName);
+    prefkeys::set(prefs, prefkeys::kDeveloperName, developerName.empty() ? " " : developerName);
     if (answer() == kYes) show(RatePanel, false);
     const auto askAgain = [&](int counter, int state) {
         if (number() != counter || answer() != state) return;
         show(RatePanel, true);
-        prefs.setInt(prefkeys::kRateNumber, 1);
-        prefs.setInt(prefkeys::kRateDialog, 0);
+        prefkeys::set(prefs, prefkeys::kRateNumber, 1);
+        prefkeys::set(prefs, prefkeys::kRateDialog, 0);
     };
     askAgain(kNoReturns, kNo);
     askAgain(kLaterReturns, kLater);
@@ -57,17 +57,17 @@ void RateDialog::awake() {
 void RateDialog::ClickYes() {
     RateUs();
     show(RatePanel, false);
-    engine().prefs().setInt(prefkeys::kRateDialog, kYes);
+    prefkeys::set(engine().prefs(), prefkeys::kRateDialog, kYes);
 }
 
 void RateDialog::ClickNo() {
     show(RatePanel, false);
-    engine().prefs().setInt(prefkeys::kRateDialog, kNo);
+    prefkeys::set(engine().prefs(), prefkeys::kRateDialog, kNo);
 }
 
 void RateDialog::ClickRemindMeLater() {
     show(RatePanel, false);
-    engine().prefs().setInt(prefkeys::kRateDialog, kLater);
+    prefkeys::set(engine().prefs(), prefkeys::kRateDialog, kLater);
 }
 
 void RateDialog::open(const std::string& address) {

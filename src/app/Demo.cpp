@@ -19,7 +19,7 @@
 #include "platform/physics/RigidBody.hpp"
 #include "ride/Autopilot.hpp"
 #include "ride/GameManager.hpp"
-#include "ride/PreferenceKeys.hpp"
+#include "settings/PreferenceKeys.hpp"
 
 namespace rideout {
 
@@ -102,10 +102,10 @@ int Demo::ride(const std::string& dataDir, std::ostream& out, std::ostream& err)
     }
     // The menu's choices, and the arrow buttons without automatic throttle, which the autopilot presses.
     Preferences& prefs = engine.prefs();
-    prefs.setInt(prefkeys::kCar, settings_.bike);
-    prefs.setInt(prefkeys::kMap, settings_.map);
-    prefs.setInt(prefkeys::kControl, 1);
-    prefs.setInt(prefkeys::kAutoGas, 0);
+    prefkeys::set(prefs, prefkeys::kCar, settings_.bike);
+    prefkeys::set(prefs, prefkeys::kMap, settings_.map);
+    prefkeys::set(prefs, prefkeys::kControl, 1);
+    prefkeys::set(prefs, prefkeys::kAutoGas, 0);
     program.frame();
     if (!program.loadScene(scene, error)) {
         err << "rideout: " << error << "\n";

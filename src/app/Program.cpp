@@ -12,7 +12,7 @@
 #include "platform/core/Log.hpp"
 #include "platform/core/Reflection.hpp"
 #include "platform/runtime/PlatformTypes.hpp"
-#include "ride/PreferenceKeys.hpp"
+#include "settings/PreferenceKeys.hpp"
 
 namespace rideout {
 namespace fs = std::filesystem;
@@ -62,7 +62,7 @@ bool Program::boot(std::string& error) {
     logFileOpen_ = true;
     engine_.prefs().open(dataDir_);
     // The stored quality holds from the first frame, not only once the settings screen is opened.
-    const int quality = prefkeys::getInt(engine_.prefs(), prefkeys::kQuality);
+    const int quality = prefkeys::get(engine_.prefs(), prefkeys::kQuality);
     if (quality >= 1 && quality <= Quality::kLevels) engine_.quality().setLevel(quality - 1);
 
     const std::uint64_t seed = settings_.seed ? *settings_.seed : std::random_device{}();

@@ -16,7 +16,7 @@
 #include "content/SceneLoader.hpp"
 #include "platform/backend/Backend.hpp"
 #include "platform/core/Engine.hpp"
-#include "platform/render/PresentationSystems.hpp"
+#include "platform/runtime/PresentationSystems.hpp"
 
 namespace rideout {
 

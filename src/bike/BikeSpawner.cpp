@@ -3,7 +3,7 @@
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Reflection.hpp"
-#include "ride/PreferenceKeys.hpp"
+#include "settings/PreferenceKeys.hpp"
 
 namespace rideout {
 
@@ -14,7 +14,7 @@ void registerBikeSpawnerTypes(TypeRegistry& types) {
 }
 
 void BikeSpawner::start() {
-    int car = prefkeys::getInt(engine().prefs(), prefkeys::kCar);
+    int car = prefkeys::get(engine().prefs(), prefkeys::kCar);
     if (car < 0 || car >= bikeCount) car = 0;
     const std::string name = templatePrefix + std::to_string(car);
     SceneObject* bike = engine().instantiate(name, transform().position(), transform().rotation());

@@ -4,7 +4,7 @@
 
 #include "platform/core/Engine.hpp"
 #include "platform/core/Reflection.hpp"
-#include "ride/PreferenceKeys.hpp"
+#include "settings/PreferenceKeys.hpp"
 
 namespace rideout {
 
@@ -28,8 +28,8 @@ void CanvasController::ResetToDefault() {
 
 void CanvasController::start() {
     const Preferences& prefs = engine().prefs();
-    tilt = prefs.getInt(prefkeys::kControl, prefkeys::kControlDefault) == 2;
-    autoGas = prefs.getInt(prefkeys::kAutoGas, prefkeys::kAutoGasDefault) == 1;
+    tilt = prefkeys::get(prefs, prefkeys::kControl) == 2;
+    autoGas = prefkeys::get(prefs, prefkeys::kAutoGas) == 1;
 }
 
 void CanvasController::update() {

@@ -11,7 +11,7 @@
 #include "platform/ui/Slider.hpp"
 #include "platform/ui/Text.hpp"
 #include "platform/ui/Toggle.hpp"
-#include "ride/PreferenceKeys.hpp"
+#include "settings/PreferenceKeys.hpp"
 
 namespace rideout {
 
@@ -105,8 +105,8 @@ void MenuManager::start() {
     AudioSystem::setListenerVolume(engine(), 1.0f);
     engine().time().setTimeScale(1.0f);
     ChangeStatus(0);
-    if (debugBool) engine().prefs().setInt(prefkeys::kDistance, kDebugDistance);
-    distance = prefkeys::getInt(engine().prefs(), prefkeys::kDistance);
+    if (debugBool) prefkeys::set(engine().prefs(), prefkeys::kDistance, kDebugDistance);
+    distance = prefkeys::get(engine().prefs(), prefkeys::kDistance);
     if (Text* t = distanceText.get()) t->text = "RIDDEN " + grouped(distance) + " M";
     if (Text* t = nextUnlockText.get()) t->text = nextUnlock();
 }
@@ -181,7 +181,7 @@ void MenuManager::ToMapSelect() {
 
 void MenuManager::SelectCar(int num) {
     if (num >= 0 && num <= 3) {
-        engine().prefs().setInt(prefkeys::kCar, num);
+        prefkeys::set(engine().prefs(), prefkeys::kCar, num);
         Log::info("Car : " + std::to_string(num) + " Selected");
     }
     ChangeStatus(3);
@@ -189,7 +189,7 @@ void MenuManager::SelectCar(int num) {
 
 void MenuManager::SelectMap(int num) {
     if (num == 0 || num == 1) {
-        engine().prefs().setInt(prefkeys::kMap, num);
+        prefkeys::set(engine().prefs(), prefkeys::kMap, num);
         Log::info("Map : " + std::to_string(num) + " Selected");
     }
     ChangeStatus(4);
@@ -208,10 +208,10 @@ void MenuManager::CancelReset() { setActive(resetConfirmPanel, false); }
 
 void MenuManager::SettingWarmUp() {
     Preferences& prefs = engine().prefs();
-    setOn(settingsPanel.soundToggle, prefkeys::getInt(prefs, prefkeys::kSound) != 0);
-    const int quality = prefkeys::getInt(prefs, prefkeys::kQuality);
+    setOn(settingsPanel.soundToggle, prefkeys::get(prefs, prefkeys::kSound) != 0);
+    const int quality = prefkeys::get(prefs, prefkeys::kQuality);
     if (quality >= 1 && quality <= 4) QualityToggle(quality - 1);
-    const bool arrows = prefkeys::getInt(prefs, prefkeys::kControl) == 1;
+    const bool arrows = prefkeys::get(prefs, prefkeys::kControl) == 1;
     setOn(settingsPanel.control1, arrows);
     setOn(settingsPanel.control2, !arrows);
 }
@@ -220,7 +220,7 @@ void MenuManager::QualityToggle(int num) {
     if (num < 0 || num > 3) return;
     for (int i = 0; i < 4 && i < static_cast<int>(settingsPanel.qualityToggles.size()); ++i)
         setOn(settingsPanel.qualityToggles[static_cast<std::size_t>(i)], i == num);
-    engine().prefs().setInt(prefkeys::kQuality, num + 1);
+    prefkeys::set(engine().prefs(), prefkeys::kQuality, num + 1);
     engine().quality().setLevel(num);
     Log::info("Quality : " + std::to_string(num));
 }
@@ -228,24 +228,24 @@ void MenuManager::QualityToggle(int num) {
 void MenuManager::SelectControl1() {
     setOn(settingsPanel.control1, true);
     setOn(settingsPanel.control2, false);
-    engine().prefs().setInt(prefkeys::kControl, 1);
+    prefkeys::set(engine().prefs(), prefkeys::kControl, 1);
     Log::info("Control : 1");
 }
 
 void MenuManager::SelectControl2() {
     setOn(settingsPanel.control1, false);
     setOn(settingsPanel.control2, true);
-    engine().prefs().setInt(prefkeys::kControl, 2);
+    prefkeys::set(engine().prefs(), prefkeys::kControl, 2);
     Log::info("Control : 2");
 }
 
 void MenuManager::AutoGas(bool toggle) {
-    engine().prefs().setInt(prefkeys::kAutoGas, toggle ? 1 : 0);
+    prefkeys::set(engine().prefs(), prefkeys::kAutoGas, toggle ? 1 : 0);
     Log::info(toggle ? "AutoGas : On" : "AutoGas : Off");
 }
 
 void MenuManager::Sound(bool toggle) {
-    engine().prefs().setInt(prefkeys::kSound, toggle ? 1 : 0);
+    prefkeys::set(engine().prefs(), prefkeys::kSound, toggle ? 1 : 0);
     AudioSystem::setListenerVolume(engine(), toggle ? 1.0f : 0.0f);
 }
 

@@ -25,7 +25,7 @@
 #include "platform/render/Camera.hpp"
 #include "platform/ui/Slider.hpp"
 #include "platform/ui/Text.hpp"
-#include "ride/PreferenceKeys.hpp"
+#include "settings/PreferenceKeys.hpp"
 
 namespace rideout {
 
@@ -103,8 +103,8 @@ void setText(const Ref<Text>& t, const std::string& s) {
 
 void GameManager::SelectControl() {
     const Preferences& prefs = engine().prefs();
-    const int control = prefkeys::getInt(prefs, prefkeys::kControl);
-    const bool autoGas = prefkeys::getInt(prefs, prefkeys::kAutoGas) != 0;
+    const int control = prefkeys::get(prefs, prefkeys::kControl);
+    const bool autoGas = prefkeys::get(prefs, prefkeys::kAutoGas) != 0;
     if (control == 1) {
         setActive(controlPanel.arrowControl, !autoGas);
         setActive(controlPanel.arrowControlAG, autoGas);
@@ -127,12 +127,12 @@ void GameManager::awake() {
     SelectControl();
 
     Preferences& prefs = engine().prefs();
-    mapNumber = prefkeys::getInt(prefs, prefkeys::kMap);
+    mapNumber = prefkeys::get(prefs, prefkeys::kMap);
     const int spawnIndex = engine().random().range(0, kSpawnDraws);
     setActive(firstMap.firstMapRoot, mapNumber == 0);
     setActive(secondMap.secondMapRoot, mapNumber != 0);
 
-    int car = prefkeys::getInt(prefs, prefkeys::kCar);
+    int car = prefkeys::get(prefs, prefkeys::kCar);
     if (car < 0 || car >= static_cast<int>(carTemplates.size())) {
         // A damaged preferences file must not end the ride: ride the first motorcycle instead.
         Log::warning(str("GameManager: stored \"Car\" ", car, " is not one of the ", carTemplates.size(),
@@ -166,8 +166,8 @@ void GameManager::awake() {
     }
     if (!bikeCamera) Log::warning("GameManager: the main camera carries no chase camera");
 
-    packageName = prefkeys::getString(prefs, prefkeys::kPackageName);
-    developerName = prefkeys::getString(prefs, prefkeys::kDeveloperName);
+    packageName = prefkeys::get(prefs, prefkeys::kPackageName);
+    developerName = prefkeys::get(prefs, prefkeys::kDeveloperName);
 
     player.reset(copy && copy->tag() == "Player" ? copy : engine().findWithTag("Player"));
     if (SceneObject* p = player.get()) {
@@ -180,7 +180,7 @@ void GameManager::start() {
     setActive(tapToStartPanel, true);
     engine().time().setTimeScale(0.0f);
     state_ = RideState::WaitingForTap;
-    distance = prefkeys::getInt(engine().prefs(), prefkeys::kDistance);
+    distance = prefkeys::get(engine().prefs(), prefkeys::kDistance);
     if (SceneObject* p = player.get()) lastVector = p->transform().position();
 }
 
@@ -368,18 +368,18 @@ std::vector<Ref<Transform>>& GameManager::currentSpawnPoints() {
 }
 
 void GameManager::restoreVolume() {
-    setListenerVolume(prefkeys::getInt(engine().prefs(), prefkeys::kSound) == 1 ? 1.0f : 0.0f);
+    setListenerVolume(prefkeys::get(engine().prefs(), prefkeys::kSound) == 1 ? 1.0f : 0.0f);
 }
 
 void GameManager::setListenerVolume(float volume) { AudioSystem::setListenerVolume(engine(), volume); }
 
 void GameManager::storeDistance() {
     // Whole metres: the stored total never goes down, and stops at the largest number it can hold.
-    const int stored = prefkeys::getInt(engine().prefs(), prefkeys::kDistance);
+    const int stored = prefkeys::get(engine().prefs(), prefkeys::kDistance);
     const double whole = std::floor(distance);
     const int total = whole >= static_cast<double>(INT32_MAX) ? INT32_MAX
                                                                : std::max(stored, static_cast<int>(std::max(whole, 0.0)));
-    engine().prefs().setInt(prefkeys::kDistance, total);
+    prefkeys::set(engine().prefs(), prefkeys::kDistance, total);
 }
 
 }  // namespace rideout

@@ -12,7 +12,7 @@
 #include "platform/os/OutsideWorld.hpp"
 #include "platform/os/Share.hpp"
 #include "ride/CodeScenes.hpp"
-#include "ride/PreferenceKeys.hpp"
+#include "settings/PreferenceKeys.hpp"
 #include "support/TempDir.hpp"
 
 namespace rideout {

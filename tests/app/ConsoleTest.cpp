@@ -9,7 +9,7 @@
 #include "app/Program.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Reflection.hpp"
-#include "ride/PreferenceKeys.hpp"
+#include "settings/PreferenceKeys.hpp"
 #include "support/TempDir.hpp"
 
 namespace rideout {

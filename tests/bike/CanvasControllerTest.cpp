@@ -5,7 +5,7 @@
 
 #include "platform/core/Engine.hpp"
 #include "platform/core/Reflection.hpp"
-#include "ride/PreferenceKeys.hpp"
+#include "settings/PreferenceKeys.hpp"
 
 namespace rideout {
 namespace {
@@ -16,8 +16,8 @@ constexpr float kFrame = 1.0f / 60.0f;
 /// "CanvasCotroller" (the name the motorcycle looks up, spelt as it is).
 struct Rig {
     explicit Rig(std::optional<int> control = std::nullopt, std::optional<int> autoGas = std::nullopt) {
-        if (control) engine.prefs().setInt(prefkeys::kControl, *control);
-        if (autoGas) engine.prefs().setInt(prefkeys::kAutoGas, *autoGas);
+        if (control) prefkeys::set(engine.prefs(), prefkeys::kControl, *control);
+        if (autoGas) prefkeys::set(engine.prefs(), prefkeys::kAutoGas, *autoGas);
         controls = &engine.createObject("CanvasCotroller").add<CanvasController>();
     }
     void tilt(const glm::vec3& reading) { engine.input().scripted().setTilt(reading); }
@@ -137,8 +137,8 @@ TEST(CanvasController, ReadsControlAndAutoGasWhenFirstEnabled) {
 TEST(CanvasController, ThePreferencesAreReadOnceAChangeWaitsForTheNextRide) {
     Rig rig(1, 0);
     rig.frame();
-    rig.engine.prefs().setInt(prefkeys::kControl, 2);
-    rig.engine.prefs().setInt(prefkeys::kAutoGas, 1);
+    prefkeys::set(rig.engine.prefs(), prefkeys::kControl, 2);
+    prefkeys::set(rig.engine.prefs(), prefkeys::kAutoGas, 1);
     rig.controls->setEnabled(false);
     rig.controls->setEnabled(true);
     rig.frame();

@@ -27,7 +27,7 @@
 #include "platform/ui/Text.hpp"
 #include "ride/CodeScenes.hpp"
 #include "ride/GameManager.hpp"
-#include "ride/PreferenceKeys.hpp"
+#include "settings/PreferenceKeys.hpp"
 #include "support/TempDir.hpp"
 
 namespace rideout::testing {
@@ -152,7 +152,7 @@ protected:
     RigidBody& body() { return *gm->rb; }
     float volume() const { return AudioSystem::listenerVolume(engine); }
     std::string shown(const Ref<Text>& t) const { return t ? t->text : "(no text)"; }
-    int storedDistance() { return engine.prefs().getInt(prefkeys::kDistance, -1); }
+    int storedDistance() { return engine.prefs().getInt(prefkeys::kDistance.name, -1); }
     /// Index of the spawn point at `position` in `points`, or -1.
     static int spawnAt(const std::vector<Transform*>& points, const glm::vec3& position) {
         for (std::size_t i = 0; i < points.size(); ++i)

@@ -7,7 +7,7 @@
 #include "platform/audio/AudioSource.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/render/MeshRenderer.hpp"
-#include "platform/render/PresentationSystems.hpp"
+#include "platform/runtime/PresentationSystems.hpp"
 #include "traffic/AIVehicleBody.hpp"
 #include "traffic/TrafficFixture.hpp"
 

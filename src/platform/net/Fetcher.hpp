@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/net/ImageData.hpp"
+#include "platform/render/ImageData.hpp"
 
 namespace rideout {
 

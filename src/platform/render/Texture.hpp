@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/net/ImageData.hpp"
+#include "platform/render/ImageData.hpp"
 
 namespace rideout {
 

@@ -6,7 +6,6 @@
 
 #include "platform/core/Engine.hpp"
 #include "platform/core/Reflection.hpp"
-#include "platform/gui/GuiSystem.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Canvas.hpp"
 #include "platform/ui/Image.hpp"
@@ -254,7 +253,6 @@ std::vector<Widget*> WidgetSystem::drawList(const Engine& engine) {
 std::set<int> WidgetSystem::fontSizes(const Engine& engine) {
     std::set<int> sizes;
     for (Text* t : engine.findComponents<Text>()) sizes.insert(t->fontSize);
-    if (const GuiSystem* gui = engine.system<GuiSystem>()) sizes.insert(gui->fontSizesUsed().begin(), gui->fontSizesUsed().end());
     return sizes;
 }
 

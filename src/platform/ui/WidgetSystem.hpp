@@ -46,7 +46,7 @@ public:
     static Widget* widgetAt(const Engine& engine, const glm::vec2& screenPixels);
     /// Live widgets in drawing order: canvases by sort order, then depth first in child order.
     static std::vector<Widget*> drawList(const Engine& engine);
-    /// Every font size live texts use, and those the immediate-mode GUI has used.
+    /// Every font size live texts use.
     static std::set<int> fontSizes(const Engine& engine);
 
     std::size_t pendingCount() const { return pending_.size(); }

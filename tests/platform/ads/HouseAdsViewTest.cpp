@@ -8,7 +8,7 @@
 #include "platform/ads/HouseAdsView.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/os/OutsideWorld.hpp"
-#include "platform/render/PresentationSystems.hpp"
+#include "platform/runtime/PresentationSystems.hpp"
 
 namespace rideout::testing {
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/anim/TwoBoneIk.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
-#include "platform/render/PresentationSystems.hpp"
+#include "platform/runtime/PresentationSystems.hpp"
 #include "platform/ui/Canvas.hpp"
 #include "platform/ui/Widget.hpp"
 

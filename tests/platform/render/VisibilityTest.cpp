@@ -9,7 +9,7 @@
 #include "platform/core/Engine.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/render/MeshRenderer.hpp"
-#include "platform/render/PresentationSystems.hpp"
+#include "platform/runtime/PresentationSystems.hpp"
 #include "platform/render/RenderSystem.hpp"
 
 namespace rideout::testing {

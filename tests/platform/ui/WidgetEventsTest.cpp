@@ -7,7 +7,7 @@
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Reflection.hpp"
-#include "platform/render/PresentationSystems.hpp"
+#include "platform/runtime/PresentationSystems.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Canvas.hpp"
 #include "platform/ui/Image.hpp"

@@ -5,7 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/Engine.hpp"
-#include "platform/render/PresentationSystems.hpp"
+#include "platform/runtime/PresentationSystems.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Canvas.hpp"
 #include "platform/ui/Image.hpp"

@@ -15,7 +15,7 @@
 #include "platform/gui/Gui.hpp"
 #include "platform/os/OutsideWorld.hpp"
 #include "platform/os/Share.hpp"
-#include "platform/render/PresentationSystems.hpp"
+#include "platform/runtime/PresentationSystems.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Canvas.hpp"
 #include "platform/ui/Image.hpp"

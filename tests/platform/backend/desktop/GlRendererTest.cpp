@@ -22,7 +22,7 @@
 #include "platform/render/Camera.hpp"
 #include "platform/render/Light.hpp"
 #include "platform/render/MeshRenderer.hpp"
-#include "platform/render/PresentationSystems.hpp"
+#include "platform/runtime/PresentationSystems.hpp"
 #include "platform/ui/Canvas.hpp"
 #include "platform/ui/Image.hpp"
 #include "platform/ui/Text.hpp"

@@ -1,4 +1,4 @@
-#include "platform/render/PresentationSystems.hpp"
+#include "platform/runtime/PresentationSystems.hpp"
 
 #include "platform/core/Engine.hpp"
 

@@ -1,64 +1,13 @@
-#include "ride/PreferenceKeys.hpp"
+#include "settings/BuildSettings.hpp"
 
 #include <cstdlib>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "platform/core/Engine.hpp"
 #include "platform/core/JsonText.hpp"
 #include "platform/core/Log.hpp"
-#include "platform/core/Preferences.hpp"
 
 namespace rideout {
-namespace prefkeys {
-
-const std::vector<KeyInfo>& allKeys() {
-    static const std::vector<KeyInfo> keys = {
-        {kCar, KeyType::Int, kCarDefault},
-        {kMap, KeyType::Int, kMapDefault},
-        {kDistance, KeyType::Int, kDistanceDefault},
-        {kControl, KeyType::Int, kControlDefault},
-        {kAutoGas, KeyType::Int, kAutoGasDefault},
-        {kSound, KeyType::Int, kSoundDefault},
-        {kQuality, KeyType::Int, kQualityDefault},
-        {kRateNumber, KeyType::Int, kRateNumberDefault},
-        {kRateDialog, KeyType::Int, kRateDialogDefault},
-        {kPackageName, KeyType::String, 0},
-        {kDeveloperName, KeyType::String, 0},
-    };
-    return keys;
-}
-
-const KeyInfo* find(const std::string& name) {
-    for (const KeyInfo& k : allKeys())
-        if (name == k.name) return &k;
-    return nullptr;
-}
-
-int getInt(const Preferences& prefs, const std::string& key) {
-    const KeyInfo* info = find(key);
-    const int fallback = (info && info->type == KeyType::Int) ? info->intDefault : 0;
-    return prefs.getInt(key, fallback);
-}
-
-std::string getString(const Preferences& prefs, const std::string& key) {
-    std::string fallback;
-    if (key == kPackageName) fallback = packageNameDefault();
-    else if (key == kDeveloperName) fallback = developerNameDefault();
-    return prefs.getString(key, fallback);
-}
-
-std::string packageNameDefault() { return BuildSettings::current().packageName; }
-std::string developerNameDefault() { return BuildSettings::current().developerName; }
-
-void resetGame(Engine& engine) {
-    engine.prefs().clearAll();
-    engine.loadScene(0);
-}
-
-}  // namespace prefkeys
-
-// ---- build settings ---------------------------------------------------------------------------
 
 namespace {
 
@@ -89,8 +38,8 @@ std::optional<BuildSettings> BuildSettings::fromJson(const std::string& text, co
     bool havePackage = false, haveDeveloper = false;
     for (const auto& [key, value] : doc.items()) {
         std::string* target = nullptr;
-        if (key == prefkeys::kPackageName) target = &out.packageName, havePackage = true;
-        else if (key == prefkeys::kDeveloperName) target = &out.developerName, haveDeveloper = true;
+        if (key == "packagename") target = &out.packageName, havePackage = true;
+        else if (key == "developername") target = &out.developerName, haveDeveloper = true;
         else if (key == "privacypolicy") target = &out.privacyPolicy;
         if (!target) {
             error = str(where, ": unknown field \"", key,
