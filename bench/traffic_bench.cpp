@@ -15,7 +15,7 @@
 #include "app/Program.hpp"
 #include "platform/core/Log.hpp"
 #include "ride/GameManager.hpp"
-#include "ride/PreferenceKeys.hpp"
+#include "settings/PreferenceKeys.hpp"
 #include "traffic/AIContoller.hpp"
 #include "traffic/AIVehicle.hpp"
 #include "traffic/CarController.hpp"
@@ -85,7 +85,7 @@ void BM_GameFrame(benchmark::State& state) {
             return;
         }
         Engine& engine = program.engine();
-        engine.prefs().setInt(prefkeys::kMap, 0);
+        prefkeys::set(engine.prefs(), prefkeys::kMap, 0);
         program.frame();
         if (!program.loadScene("Game", error)) {
             state.SkipWithError(error.c_str());
