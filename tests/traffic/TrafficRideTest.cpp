@@ -12,7 +12,7 @@
 #include "platform/physics/RigidBody.hpp"
 #include "ride/Autopilot.hpp"
 #include "ride/GameManager.hpp"
-#include "ride/PreferenceKeys.hpp"
+#include "settings/PreferenceKeys.hpp"
 #include "support/TempDir.hpp"
 #include "traffic/AIContoller.hpp"
 #include "platform/physics/Collider.hpp"
@@ -95,10 +95,10 @@ RideFigures ride(int map, double seconds, int limit, std::uint64_t seed) {
         return f;
     }
     Engine& engine = program.engine();
-    engine.prefs().setInt(prefkeys::kCar, 0);
-    engine.prefs().setInt(prefkeys::kMap, map);
-    engine.prefs().setInt(prefkeys::kControl, 1);
-    engine.prefs().setInt(prefkeys::kAutoGas, 0);
+    prefkeys::set(engine.prefs(), prefkeys::kCar, 0);
+    prefkeys::set(engine.prefs(), prefkeys::kMap, map);
+    prefkeys::set(engine.prefs(), prefkeys::kControl, 1);
+    prefkeys::set(engine.prefs(), prefkeys::kAutoGas, 0);
     program.frame();
     if (!program.loadScene("Game", error)) {
         ADD_FAILURE() << error;
