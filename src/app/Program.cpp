@@ -11,7 +11,6 @@
 #include "platform/anim/RiderSkeleton.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Reflection.hpp"
-#include "platform/runtime/PlatformTypes.hpp"
 #include "settings/PreferenceKeys.hpp"
 
 namespace rideout {
@@ -24,8 +23,8 @@ Program::~Program() { shutdown(); }
 bool Program::boot(std::string& error) {
     const std::string content = settings_.contentDir.empty() ? BuildSettings::contentDir() : settings_.contentDir;
     loader_ = std::make_unique<SceneLoader>(content);
-    // Data files name component types and the assets made in code ("mesh:box 2x1x4").
-    registerPlatformTypes(TypeRegistry::instance());
+    // Data files name the game's component types and the assets made in code ("mesh:box 2x1x4");
+    // the runtime registered the platform's.
     registerGameTypes(TypeRegistry::instance());
 
     // Everything read from the content folder is checked before anything is written.
@@ -69,8 +68,7 @@ bool Program::boot(std::string& error) {
     engine_.random().reseed(seed);
     Log::info(str("random seed ", seed, " (--seed ", seed, " repeats this run)"));
 
-    presentation_ = std::make_unique<PresentationSystems>(engine_);
-    if (!widgetEvents_) widgetEvents_ = std::make_unique<UiWidgetEvents>(presentation_->widgets);
+    if (!widgetEvents_) widgetEvents_ = std::make_unique<UiWidgetEvents>(runtime_.presentation().widgets);
     outside_.open(engine_, content, !settings_.headless);
     SceneObject& adsView = engine_.createObject("HouseAdsView");
     adsView.add<HouseAdsView>();

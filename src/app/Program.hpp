@@ -17,6 +17,7 @@
 #include "platform/backend/Backend.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/runtime/PresentationSystems.hpp"
+#include "platform/runtime/Runtime.hpp"
 
 namespace rideout {
 
@@ -56,7 +57,8 @@ public:
     SceneLoader& loader() { return *loader_; }
     Backend& backend() { return *backend_; }
     const std::string& dataDir() const { return dataDir_; }
-    PresentationSystems& presentation() { return *presentation_; }
+    PresentationSystems& presentation() { return runtime_.presentation(); }
+    Runtime& runtime() { return runtime_; }
     WidgetEvents* widgetEvents() const { return widgetEvents_.get(); }
     void setWidgetEvents(std::unique_ptr<WidgetEvents> events) { widgetEvents_ = std::move(events); }
 
@@ -68,9 +70,8 @@ private:
     std::unique_ptr<WidgetEvents> widgetEvents_;
     OutsideServices outside_;
     std::unique_ptr<TrafficLimit> trafficLimit_;
-    Engine engine_;
-    // After the engine, so it goes first: its systems leave the engine before the engine ends.
-    std::unique_ptr<PresentationSystems> presentation_;
+    Runtime runtime_;
+    Engine& engine_ = runtime_.engine();
     std::string dataDir_;
     bool logFileOpen_ = false;
     bool backendOpen_ = false;

@@ -1,9 +1,9 @@
 #include "content/ProceduralMaterials.hpp"
 
 #include <map>
-#include <mutex>
 
 #include "content/ProceduralTextures.hpp"
+#include "platform/core/NamedAssets.hpp"
 #include "platform/core/Reflection.hpp"
 
 namespace rideout {
@@ -57,14 +57,19 @@ const std::vector<Recipe>& recipes() {
     return list;
 }
 
-std::map<std::string, std::shared_ptr<Material>>& cache() {
-    static std::map<std::string, std::shared_ptr<Material>> c;
-    return c;
-}
-
-std::mutex& cacheMutex() {
-    static std::mutex m;
-    return m;
+NamedAssets<Material>& materials() {
+    static NamedAssets<Material> assets([](const std::string& name) -> std::shared_ptr<Material> {
+        for (const auto& r : recipes()) {
+            if (name != r.name) continue;
+            auto material = std::make_shared<Material>(name, r.colour);
+            if (r.texture) material->mainTexture = ProceduralTextures::make(r.texture);
+            material->lit = r.lit;
+            material->emission = r.emission;
+            return material;
+        }
+        return nullptr;
+    });
+    return assets;
 }
 
 }  // namespace
@@ -78,30 +83,10 @@ const std::vector<std::string>& ProceduralMaterials::names() {
     return list;
 }
 
-std::shared_ptr<Material> ProceduralMaterials::make(const std::string& name) {
-    std::lock_guard lock(cacheMutex());
-    if (auto it = cache().find(name); it != cache().end()) return it->second;
-    for (const auto& r : recipes()) {
-        if (name != r.name) continue;
-        auto material = std::make_shared<Material>(name, r.colour);
-        if (r.texture) material->mainTexture = ProceduralTextures::make(r.texture);
-        material->lit = r.lit;
-        material->emission = r.emission;
-        cache().emplace(name, material);
-        return material;
-    }
-    return nullptr;
-}
+std::shared_ptr<Material> ProceduralMaterials::make(const std::string& name) { return materials().get(name); }
 
-void ProceduralMaterials::install() {
-    AssetLibrary::setProvider(Material::kAssetKind, [](const std::string& name) -> std::shared_ptr<void> {
-        return make(name);
-    });
-}
+void ProceduralMaterials::install() { materials().provideAs(Material::kAssetKind); }
 
-void ProceduralMaterials::clearCache() {
-    std::lock_guard lock(cacheMutex());
-    cache().clear();
-}
+void ProceduralMaterials::clearCache() { materials().clear(); }
 
 }  // namespace rideout

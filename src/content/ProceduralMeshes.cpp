@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <map>
-#include <mutex>
 #include <optional>
 
+#include "platform/core/NamedAssets.hpp"
 #include "platform/core/Reflection.hpp"
 
 namespace rideout {
@@ -173,13 +173,14 @@ std::string sizeName(const glm::vec3& s) {
     return num(s.x) + "x" + num(s.y) + "x" + num(s.z);
 }
 
-std::mutex& cacheMutex() {
-    static std::mutex m;
-    return m;
-}
-std::map<std::string, std::shared_ptr<Mesh>>& cache() {
-    static std::map<std::string, std::shared_ptr<Mesh>> c;
-    return c;
+NamedAssets<Mesh>& meshes() {
+    static NamedAssets<Mesh> assets([](const std::string& name) -> std::shared_ptr<Mesh> {
+        auto mesh = build(name);
+        if (!mesh) return nullptr;
+        mesh->setName(name);
+        return std::make_shared<Mesh>(std::move(*mesh));
+    });
+    return assets;
 }
 
 }  // namespace
@@ -189,27 +190,11 @@ const std::vector<std::string>& ProceduralMeshes::names() {
     return list;
 }
 
-std::shared_ptr<Mesh> ProceduralMeshes::make(const std::string& name) {
-    std::lock_guard lock(cacheMutex());
-    if (auto it = cache().find(name); it != cache().end()) return it->second;
-    auto mesh = build(name);
-    if (!mesh) return nullptr;
-    mesh->setName(name);
-    auto shared = std::make_shared<Mesh>(std::move(*mesh));
-    cache().emplace(name, shared);
-    return shared;
-}
+std::shared_ptr<Mesh> ProceduralMeshes::make(const std::string& name) { return meshes().get(name); }
 
-void ProceduralMeshes::install() {
-    AssetLibrary::setProvider(Mesh::kAssetKind, [](const std::string& name) -> std::shared_ptr<void> {
-        return make(name);
-    });
-}
+void ProceduralMeshes::install() { meshes().provideAs(Mesh::kAssetKind); }
 
-void ProceduralMeshes::clearCache() {
-    std::lock_guard lock(cacheMutex());
-    cache().clear();
-}
+void ProceduralMeshes::clearCache() { meshes().clear(); }
 
 Mesh ProceduralMeshes::box(const glm::vec3& size) {
     return boxWith("box " + sizeName(size), size, [](const Face&, glm::vec2) { return glm::vec2(1.0f); });

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <functional>
 #include <map>
-#include <mutex>
 
 #include "content/MenuPictures.hpp"
+#include "platform/core/NamedAssets.hpp"
 #include "platform/core/Reflection.hpp"
 
 namespace rideout {
@@ -152,13 +152,9 @@ std::shared_ptr<Texture> build(const std::string& name) {
     return MenuPictures::paint(name);
 }
 
-std::mutex& cacheMutex() {
-    static std::mutex m;
-    return m;
-}
-std::map<std::string, std::shared_ptr<Texture>>& cache() {
-    static std::map<std::string, std::shared_ptr<Texture>> c;
-    return c;
+NamedAssets<Texture>& textures() {
+    static NamedAssets<Texture> assets(build);
+    return assets;
 }
 
 }  // namespace
@@ -173,23 +169,10 @@ const std::vector<std::string>& ProceduralTextures::names() {
     return list;
 }
 
-std::shared_ptr<Texture> ProceduralTextures::make(const std::string& name) {
-    std::lock_guard lock(cacheMutex());
-    if (auto it = cache().find(name); it != cache().end()) return it->second;
-    auto texture = build(name);
-    if (texture) cache().emplace(name, texture);
-    return texture;
-}
+std::shared_ptr<Texture> ProceduralTextures::make(const std::string& name) { return textures().get(name); }
 
-void ProceduralTextures::install() {
-    AssetLibrary::setProvider(Texture::kAssetKind, [](const std::string& name) -> std::shared_ptr<void> {
-        return make(name);
-    });
-}
+void ProceduralTextures::install() { textures().provideAs(Texture::kAssetKind); }
 
-void ProceduralTextures::clearCache() {
-    std::lock_guard lock(cacheMutex());
-    cache().clear();
-}
+void ProceduralTextures::clearCache() { textures().clear(); }
 
 }  // namespace rideout

@@ -1,5 +1,6 @@
 #include "content/SoundClips.hpp"
 
+#include "platform/core/NamedAssets.hpp"
 #include "platform/core/Reflection.hpp"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <numbers>
 
 namespace rideout {
@@ -415,10 +415,15 @@ const Recipe kRecipes[] = {
     {"siren", siren, true},
 };
 
-std::mutex cacheMutex;
-std::map<std::string, std::shared_ptr<const AudioClip>>& cache() {
-    static std::map<std::string, std::shared_ptr<const AudioClip>> clips;
-    return clips;
+NamedAssets<const AudioClip>& clips() {
+    static NamedAssets<const AudioClip> assets([](const std::string& name) -> std::shared_ptr<const AudioClip> {
+        // Made when first played: a headless run never waits for its sounds.
+        for (const Recipe& r : kRecipes)
+            if (name == r.name)
+                return std::make_shared<const AudioClip>(name, kRate, AudioClip::Maker(r.make), r.loops);
+        return nullptr;
+    });
+    return assets;
 }
 
 }  // namespace
@@ -432,28 +437,10 @@ const std::vector<std::string>& SoundClips::names() {
     return all;
 }
 
-std::shared_ptr<const AudioClip> SoundClips::make(const std::string& name) {
-    const std::lock_guard lock(cacheMutex);
-    if (const auto it = cache().find(name); it != cache().end()) return it->second;
-    for (const Recipe& r : kRecipes) {
-        if (name != r.name) continue;
-        // Made when first played: a headless run never waits for its sounds.
-        auto clip = std::make_shared<const AudioClip>(name, kRate, AudioClip::Maker(r.make), r.loops);
-        cache().emplace(name, clip);
-        return clip;
-    }
-    return nullptr;
-}
+std::shared_ptr<const AudioClip> SoundClips::make(const std::string& name) { return clips().get(name); }
 
-void SoundClips::clearCache() {
-    const std::lock_guard lock(cacheMutex);
-    cache().clear();
-}
+void SoundClips::clearCache() { clips().clear(); }
 
-void SoundClips::install() {
-    AssetLibrary::setProvider(AudioClip::kAssetKind, [](const std::string& name) -> std::shared_ptr<void> {
-        return std::const_pointer_cast<AudioClip>(make(name));
-    });
-}
+void SoundClips::install() { clips().provideAs(AudioClip::kAssetKind); }
 
 }  // namespace rideout

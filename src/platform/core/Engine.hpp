@@ -135,6 +135,15 @@ public:
     // ---- systems ----
     void addSystem(EngineSystem* system);
     void removeSystem(EngineSystem* system);
+    /// Adds a system the engine keeps: it goes with the engine, after every component's goodbye
+    /// (which may still reach it).
+    template <typename T>
+    T& adoptSystem(std::unique_ptr<T> system) {
+        T& adopted = *system;
+        ownedSystems_.push_back(std::move(system));
+        addSystem(&adopted);
+        return adopted;
+    }
     template <typename T>
     T* system() const {
         for (const auto& [type, found] : systemLookups_)
@@ -213,6 +222,8 @@ private:
         std::uint64_t generation = 0;
         std::vector<std::pair<Component*, void*>> matches;  ///< the component and its T* view
     };
+    /// First, so they outlive everything else the engine holds.
+    std::vector<std::unique_ptr<EngineSystem>> ownedSystems_;
     mutable std::map<std::type_index, TypeCache> typeCache_;
     std::uint64_t componentGeneration_ = 1;  ///< bumped whenever a component comes or goes
     std::uint64_t structureGeneration_ = 1;

@@ -6,7 +6,6 @@
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 
 #include <algorithm>
-#include <map>
 
 #include "platform/core/Engine.hpp"
 #include "platform/core/SceneObject.hpp"
@@ -86,23 +85,11 @@ JointRecord* PhysicsWorld::Impl::record(const Joint& j) {
     return j.physicsLink().world() == &owner ? jointPool.get(j.physicsLink().handle()) : nullptr;
 }
 
-// ---- The engine's worlds ----------------------------------------------------------------------------
-
-namespace {
-// Keyed by engine. A world whose engine has gone is replaced when a new engine at the same address
-// asks (its systems list, not this map, says whether it has a world).
-std::map<const Engine*, std::unique_ptr<PhysicsWorld>>& worlds() {
-    static std::map<const Engine*, std::unique_ptr<PhysicsWorld>> map;
-    return map;
-}
-}  // namespace
+// ---- The engine's world ----------------------------------------------------------------------------
 
 PhysicsWorld& PhysicsWorld::of(Engine& engine) {
     if (auto* w = engine.system<PhysicsWorld>()) return *w;
-    auto& slot = worlds()[&engine];
-    slot = std::make_unique<PhysicsWorld>(engine);
-    engine.addSystem(slot.get());
-    return *slot;
+    return engine.adoptSystem(std::make_unique<PhysicsWorld>(engine));
 }
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(&engine), impl_(std::make_unique<Impl>(*this)) {}

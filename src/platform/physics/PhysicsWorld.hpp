@@ -3,6 +3,8 @@
 // runs the wheel model, syncs bodies and transforms, and delivers collision-begin and trigger-enter
 // events after each step. Queries (ray casts, sphere overlaps) see the world as of the last step.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
@@ -35,7 +37,8 @@ struct RayHit {
 
 class PhysicsWorld : public EngineSystem {
 public:
-    /// The engine's world, created and added on first use.
+    /// The engine's world: the one added to it (a Runtime adds one), else one made on first use
+    /// that the engine keeps for as long as it lives.
     static PhysicsWorld& of(Engine& engine);
 
     explicit PhysicsWorld(Engine& engine);
@@ -48,6 +51,9 @@ public:
     // ---- settings ----
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};  ///< m/s²
     int wheelSubSteps = 4;                  ///< wheel model sub-steps in each physics step (1..16)
+    /// How to measure the mesh on an object: a wheel added to an object with a mesh then takes its
+    /// radius from it (WheelCollider::radiusFromExtent). Empty: radii stay as set.
+    std::function<std::optional<glm::vec3>(const SceneObject&)> meshExtentSource;
 
     LayerTable& layers() { return layers_; }
     const LayerTable& layers() const { return layers_; }

@@ -15,6 +15,7 @@
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/runtime/PresentationSystems.hpp"
+#include "support/RuntimeFixture.hpp"
 #include "platform/ui/Canvas.hpp"
 #include "platform/ui/Widget.hpp"
 
@@ -134,7 +135,7 @@ public:
     }
 };
 
-class RiderRig : public ::testing::Test {
+class RiderRig : public RuntimeTest {
 protected:
     RiderRig() {
         rider = &RiderBuilder::build(engine, &bike.transform(), RiderSkeleton::standard(), {.player = true});
@@ -143,8 +144,6 @@ protected:
         grip.transform().setRotation(glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 0, 1)));
         holder.grip.reset(&grip.transform());
     }
-    Engine engine;
-    PresentationSystems presentation{engine};
     SceneObject& bike = engine.createObject("Bike");
     GripHolder& holder = bike.add<GripHolder>();
     SceneObject& grip = engine.createObject("Grip", &bike.transform());
@@ -207,7 +206,7 @@ TEST_F(RiderRig, TheParametersMoveTheProceduralPose) {
     EXPECT_LT(flying.z, fast.z) << "straightens up in the air";
 }
 
-class FadePanel : public ::testing::Test {
+class FadePanel : public RuntimeTest {
 protected:
     FadePanel() {
         Log::setQuiet(true);
@@ -237,8 +236,6 @@ protected:
     void frames(int n) {
         for (int i = 0; i < n; ++i) engine.frame(kFrame);
     }
-    Engine engine;
-    PresentationSystems presentation{engine};
     SceneObject& probeObject = engine.createObject("GameManager");
     UiProbe& probe = probeObject.add<UiProbe>();
     SceneObject& canvas = engine.createObject("Canvas");

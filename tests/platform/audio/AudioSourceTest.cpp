@@ -7,6 +7,7 @@
 #include "platform/core/Engine.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/runtime/PresentationSystems.hpp"
+#include "support/RuntimeFixture.hpp"
 
 namespace rideout::testing {
 namespace {
@@ -16,7 +17,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 // One second of silence at 1000 samples a second.
 std::shared_ptr<const AudioClip> secondLong() { return std::make_shared<AudioClip>("beep", 1000, std::vector<float>(1000, 0.0f)); }
 
-class AudioSources : public ::testing::Test {
+class AudioSources : public RuntimeTest {
 protected:
     AudioSources() { source.setClip(secondLong()); }
     // Frames until the source stops, at most `limit`.
@@ -29,8 +30,6 @@ protected:
     }
     const Voice* voice() const { return presentation.audio.mixer().find(source.voice()); }
 
-    Engine engine;
-    PresentationSystems presentation{engine};
     SceneObject& object = engine.createObject("Horn");
     AudioSource& source = object.add<AudioSource>();
 };

@@ -9,6 +9,7 @@
 #include "platform/core/Reflection.hpp"
 #include "platform/gui/Gui.hpp"
 #include "platform/runtime/PresentationSystems.hpp"
+#include "support/RuntimeFixture.hpp"
 
 namespace rideout::testing {
 namespace {
@@ -25,7 +26,7 @@ public:
 
 glm::vec2 apply(const glm::mat3& m, glm::vec2 p) { return glm::vec2(m * glm::vec3(p, 1.0f)); }
 
-class GuiPass : public ::testing::Test {
+class GuiPass : public RuntimeTest {
 protected:
     GuiDrawer& drawer(std::function<void(Gui&)> draw) {
         GuiDrawer& d = engine.createObject("Drawer").add<GuiDrawer>();
@@ -34,8 +35,6 @@ protected:
     }
     const std::vector<GuiCommand>& commands() const { return presentation.gui.commands(); }
 
-    Engine engine;
-    PresentationSystems presentation{engine};
 };
 
 TEST_F(GuiPass, GroupsOffsetAndClipWhatIsDrawnInThem) {

@@ -10,6 +10,7 @@
 #include "platform/render/Camera.hpp"
 #include "platform/render/MeshRenderer.hpp"
 #include "platform/runtime/PresentationSystems.hpp"
+#include "support/RuntimeFixture.hpp"
 #include "platform/render/RenderSystem.hpp"
 
 namespace rideout::testing {
@@ -23,7 +24,7 @@ std::shared_ptr<Mesh> unitCube() {
     return mesh;
 }
 
-class Visibility : public ::testing::Test {
+class Visibility : public RuntimeTest {
 protected:
     Visibility() {
         camera.transform().setPosition({0, 1, 0});  // looking along +Z
@@ -36,8 +37,6 @@ protected:
         r.mesh = unitCube();
         return r;
     }
-    Engine engine;
-    PresentationSystems presentation{engine};
     SceneObject& camera = engine.createObject("Camera");
     Camera& cam = camera.add<Camera>();
 };

@@ -8,6 +8,7 @@
 #include "platform/core/Log.hpp"
 #include "platform/core/Reflection.hpp"
 #include "platform/runtime/PresentationSystems.hpp"
+#include "support/RuntimeFixture.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Canvas.hpp"
 #include "platform/ui/Image.hpp"
@@ -29,7 +30,7 @@ EventBinding bind(SceneObject& target, const std::string& op, Value arg = Value:
     return b;
 }
 
-class WidgetEvents : public ::testing::Test {
+class WidgetEvents : public RuntimeTest {
 protected:
     WidgetEvents() {
         Log::setQuiet(true);
@@ -47,8 +48,6 @@ protected:
         ASSERT_TRUE(presentation.widgets.queue(engine, path, action, error)) << error;
     }
 
-    Engine engine;
-    PresentationSystems presentation{engine};
     SceneObject& probeObject = engine.createObject("Probe");
     UiProbe& probe = probeObject.add<UiProbe>();
     SceneObject& canvas = engine.createObject("Canvas");
