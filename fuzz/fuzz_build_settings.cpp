@@ -1,6 +1,6 @@
 // data/settings/build.json.
 #include "fuzz/FuzzText.hpp"
-#include "ride/PreferenceKeys.hpp"
+#include "settings/BuildSettings.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string error;
