@@ -13,7 +13,7 @@
 #include "app/Program.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/physics/PhysicsWorld.hpp"
-#include "ride/PreferenceKeys.hpp"
+#include "settings/PreferenceKeys.hpp"
 #include "traffic/VehicleWay.hpp"
 
 namespace {
@@ -59,7 +59,7 @@ void BM_MotorcyclesWithSeatedRiders(benchmark::State& state) {
             return;
         }
         Engine& engine = program.engine();
-        engine.prefs().setInt(prefkeys::kMap, 0);
+        prefkeys::set(engine.prefs(), prefkeys::kMap, 0);
         program.frame();
         if (!program.loadScene("Game", error)) {
             state.SkipWithError(error.c_str());
