@@ -17,7 +17,7 @@
 #include "platform/render/Camera.hpp"
 #include "platform/render/Light.hpp"
 #include "platform/render/MeshRenderer.hpp"
-#include "platform/render/PresentationSystems.hpp"
+#include "platform/runtime/PresentationSystems.hpp"
 #include "platform/runtime/PlatformTypes.hpp"
 #include "traffic/TrafficFixture.hpp"
 #include "traffic/VehicleParked.hpp"
