@@ -3,8 +3,6 @@
 // runs the wheel model, syncs bodies and transforms, and delivers collision-begin and trigger-enter
 // events after each step. Queries (ray casts, sphere overlaps) see the world as of the last step.
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
@@ -51,9 +49,6 @@ public:
     // ---- settings ----
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};  ///< m/s²
     int wheelSubSteps = 4;                  ///< wheel model sub-steps in each physics step (1..16)
-    /// How to measure the mesh on an object: a wheel added to an object with a mesh then takes its
-    /// radius from it (WheelCollider::radiusFromExtent). Empty: radii stay as set.
-    std::function<std::optional<glm::vec3>(const SceneObject&)> meshExtentSource;
 
     LayerTable& layers() { return layers_; }
     const LayerTable& layers() const { return layers_; }

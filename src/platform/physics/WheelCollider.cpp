@@ -22,6 +22,13 @@ void registerWheelColliderTypes(TypeRegistry& types) {
     });
 }
 
+namespace {
+WheelCollider::MeshExtentSource& extentSource() {
+    static WheelCollider::MeshExtentSource source;
+    return source;
+}
+}  // namespace
+
 WheelCollider::WheelCollider() = default;
 
 WheelCollider::~WheelCollider() {
@@ -38,11 +45,11 @@ float WheelCollider::radiusFromExtent(const glm::vec3& extent) {
     return 0.5f * std::max(std::fabs(extent.y), std::fabs(extent.z));
 }
 
+void WheelCollider::setMeshExtentSource(MeshExtentSource source) { extentSource() = std::move(source); }
+
 void WheelCollider::awake() {
-    // A world that measures meshes was set up before the wheel came; none is made here.
-    const PhysicsWorld* world = engine().system<PhysicsWorld>();
-    if (world && world->meshExtentSource)
-        if (const std::optional<glm::vec3> extent = world->meshExtentSource(object())) {
+    if (const auto& source = extentSource())
+        if (const std::optional<glm::vec3> extent = source(object())) {
             const float r = radiusFromExtent(*extent);
             if (r > 0.0f) radius = r;
         }

@@ -79,6 +79,10 @@ public:
     /// Radius from a mesh's extent in the wheel object's frame: half of it across the wheel's
     /// plane (the object's Y–Z plane; the axle is X).
     static float radiusFromExtent(const glm::vec3& extent);
+    /// How to measure the mesh on an object (the renderer installs it); a wheel added to an object
+    /// with a mesh takes its radius from it. Empty: radius stays as set.
+    using MeshExtentSource = std::function<std::optional<glm::vec3>(const SceneObject&)>;
+    static void setMeshExtentSource(MeshExtentSource source);
 
     void awake() override;
     void onEnable() override;

@@ -119,14 +119,15 @@ TEST_F(PhysicsWheels, SpinInertiaIsCappedAndNeverAddsToTheBodysMass) {
 
 TEST_F(PhysicsWheels, RadiusComesFromTheMeshAcrossTheWheelsPlane) {
     EXPECT_FLOAT_EQ(WheelCollider::radiusFromExtent({0.2f, 0.62f, 0.6f}), 0.31f);
-    PhysicsWorld::of(engine).meshExtentSource = [](const SceneObject& o) -> std::optional<glm::vec3> {
+    WheelCollider::setMeshExtentSource([](const SceneObject& o) -> std::optional<glm::vec3> {
         if (o.name() == "Tyre") return glm::vec3(0.25f, 0.7f, 0.7f);
         return std::nullopt;
-    };
+    });
     SceneObject& tyre = engine.createObject("Tyre");
     SceneObject& bare = engine.createObject("Bare");
     const float measured = tyre.add<WheelCollider>().radius;
     const float unchanged = bare.add<WheelCollider>().radius;
+    WheelCollider::setMeshExtentSource(nullptr);
     EXPECT_FLOAT_EQ(measured, 0.35f);
     EXPECT_FLOAT_EQ(unchanged, 0.5f);
 }
