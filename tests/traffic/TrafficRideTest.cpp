@@ -1,11 +1,16 @@
 // Ten minutes of game time on each shipped map with a limit of 16 vehicles, the autopilot riding:
 // the traffic comes and goes in the spawn ring, keeps the red lights, keeps moving, and the
-// registry's count stays within the limit plus one frame's spawns. The figures are printed.
+// registry's count stays within the limit plus one frame's spawns; the computer-ridden
+// motorcycles among them keep to their lean. The figures are printed, the motorcycles' own too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 
+#include "aibike/BikeController.hpp"
 #include "app/Program.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/physics/PhysicsWorld.hpp"
@@ -15,6 +20,8 @@
 #include "settings/PreferenceKeys.hpp"
 #include "support/TempDir.hpp"
 #include "traffic/AIContoller.hpp"
+#include "platform/math/Smoothing.hpp"
+#include "platform/physics/BoxCollider.hpp"
 #include "platform/physics/Collider.hpp"
 #include "platform/physics/WheelCollider.hpp"
 #include "traffic/CarController.hpp"
@@ -39,6 +46,13 @@ struct RideFigures {
     int overLimit = 0;      ///< frames counting more than the limit plus that frame's spawns
     int offRoad = 0;        ///< cars with a wheel on a surface not tagged "street"
     int flipped = 0;        ///< vehicles tipped more than 60° from upright
+    int bikes = 0;          ///< computer-ridden motorcycles spawned
+    double bikeSpeedSum = 0.0;  ///< km/h summed over the frames a motorcycle rode faster than 5 km/h
+    long bikeRidingFrames = 0;
+    int bikeCrashes = 0;    ///< riders thrown
+    int bikesOffRoad = 0;   ///< motorcycles on a lane that left the carriageway or fell below the road
+    float farthestFromRoad = 0.0f;  ///< m, the most a motorcycle on a lane was beside a carriageway
+    float worstRollGap = 0.0f;      ///< degrees between a riding motorcycle's roll and its lean
     double cycle = 0.0;     ///< s, the longest full signal cycle
 };
 
@@ -53,6 +67,7 @@ struct Tracked {
     const SceneObject* spawnPoint = nullptr;  ///< the node it was spawned at
     bool offRoad = false;
     bool flipped = false;
+    bool crashed = false;  ///< a motorcycle's rider was off in the last frame
 };
 
 /// The waypoint follower driving a vehicle, whichever controller carries it.
@@ -60,6 +75,52 @@ const WayFollower* followerOf(const SceneObject& vehicle) {
     for (const auto& c : vehicle.components())
         if (const auto* f = dynamic_cast<const WayFollower*>(c.get())) return f;
     return nullptr;
+}
+
+/// The carriageways: the box colliders of the maps' "Streets", junctions included.
+struct Roads {
+    std::vector<const BoxCollider*> boxes;
+    explicit Roads(Engine& engine) {
+        for (const BoxCollider* box : engine.findComponents<BoxCollider>())
+            if (const Transform* parent = box->transform().parent(); parent && parent->object().name() == "Streets")
+                boxes.push_back(box);
+    }
+    /// m across the ground from `p` to the nearest carriageway; 0 on one.
+    float distance(const glm::vec3& p) const {
+        float best = std::numeric_limits<float>::max();
+        for (const BoxCollider* box : boxes) {
+            const glm::vec3 local = glm::vec3(box->transform().worldToLocal() * glm::vec4(p, 1.0f)) - box->center;
+            const glm::vec3 half = box->size * 0.5f;
+            const float dx = std::max(0.0f, std::abs(local.x) - half.x);
+            const float dz = std::max(0.0f, std::abs(local.z) - half.z);
+            best = std::min(best, std::sqrt(dx * dx + dz * dz));
+        }
+        return best;
+    }
+};
+
+/// One frame of a motorcycle: its speed, a thrown rider, leaving the carriageway, the roll.
+void trackBike(const SceneObject& v, const BikeController& bike, const Roads& roads, bool fresh, Tracked& t,
+               RideFigures& f) {
+    if (fresh) ++f.bikes;
+    if (bike.crash && !t.crashed) ++f.bikeCrashes;
+    t.crashed = bike.crash;
+    if (bike.speed > 5.0f) {
+        f.bikeSpeedSum += bike.speed;
+        ++f.bikeRidingFrames;
+    }
+    // Riding a lane (a parked one stands on the pavement) with its rider on: beside the
+    // carriageway by more than its own half length, or under the road, is off it.
+    if (bike.crash || !bike.currentPoint) return;
+    const glm::vec3 at = v.transform().position();
+    const float off = roads.distance(at);
+    f.farthestFromRoad = std::max(f.farthestFromRoad, off);
+    if ((off > 1.0f || at.y < -1.0f) && !t.offRoad) {
+        t.offRoad = true;
+        ++f.bikesOffRoad;
+    }
+    const float roll = math::wrapAngle180(v.transform().eulerAngles().z);
+    f.worstRollGap = std::max(f.worstRollGap, std::abs(math::deltaAngle(roll, bike.MotorRotation)));
 }
 
 bool facesRed(const WayFollower& driver, const VehicleWay& node) {
@@ -116,6 +177,7 @@ RideFigures ride(int map, double seconds, int limit, std::uint64_t seed) {
     const double allowedStill = 2.0 * f.cycle + 1.0;
 
     std::map<std::uint64_t, Tracked> vehicles;
+    const Roads roads(engine);
     const AIContoller* registry = engine.findComponent<AIContoller>();
     while (engine.time().sinceLoad() < seconds) {
         program.frame();
@@ -192,7 +254,11 @@ RideFigures ride(int map, double seconds, int limit, std::uint64_t seed) {
                         ++f.offRoad;
                     }
                 }
-            if (v->transform().up().y < 0.5f && !t.flipped) {
+            if (const BikeController* bike = v->get<BikeController>())
+                trackBike(*v, *bike, roads, it == vehicles.end(), t, f);
+            // A motorcycle whose rider was thrown lies on its side until he is back.
+            const bool riderless = v->get<BikeController>() && v->get<BikeController>()->crash;
+            if (v->transform().up().y < 0.5f && !t.flipped && !riderless) {
                 t.flipped = true;
                 ++f.flipped;
             }
@@ -222,6 +288,10 @@ TEST_P(TrafficRideTest, TenMinutesOfTrafficAroundTheRider) {
                 map, f.spawned, f.removed, f.mostAlive, f.spawnedOutsideRing, f.redStopsKept, f.redsRun,
                 f.crossedFromSpawn, f.stuck, f.longestStill, f.cycle, f.longestHeldByProps, f.overLimit, f.offRoad,
                 f.flipped);
+    std::printf("  motorcycles %d: mean riding speed %.1f km/h, riders thrown %d, off the carriageway %d (farthest "
+                "%.1f m beside one), worst roll off the lean %.2f degrees\n",
+                f.bikes, f.bikeRidingFrames ? f.bikeSpeedSum / double(f.bikeRidingFrames) : 0.0, f.bikeCrashes,
+                f.bikesOffRoad, f.farthestFromRoad, f.worstRollGap);
     EXPECT_GT(f.spawned, 50) << "traffic came";
     EXPECT_GT(f.removed, 30) << "and went";
     EXPECT_GT(f.mostAlive, 8) << "the limit of 16 is in force, not the scene's 8";
@@ -232,6 +302,8 @@ TEST_P(TrafficRideTest, TenMinutesOfTrafficAroundTheRider) {
     EXPECT_EQ(f.overLimit, 0);
     EXPECT_EQ(f.offRoad, 0);
     EXPECT_EQ(f.flipped, 0);
+    EXPECT_GT(f.bikes, 10) << "motorcycles in the mix";
+    EXPECT_LT(f.worstRollGap, 5.0f) << "upright by the lean they are given";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothMaps, TrafficRideTest, ::testing::Values(0, 1));
