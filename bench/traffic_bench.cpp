@@ -1,6 +1,7 @@
 // One frame of the scene "Game" (the first map, the motorcycle standing at its spawn point) with
 // 0, 8, 32 and 128 scripted delivery vans driving its lanes, and then as many AI cars on wheel
-// colliders (the four car templates in turn). The ring spawner is held off (limit 0)
+// colliders (the four car templates in turn), and as many computer-ridden motorcycles (the road
+// bike and the scooter in turn). The ring spawner is held off (limit 0)
 // so the count stays as set, and the vans never leave (no clear distance). "traffic_per_vehicle"
 // is the frame's time over the empty scene's, per van: how the cost of one vehicle grows with the
 // number of others.
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "aibike/BikeController.hpp"
 #include "app/Program.hpp"
 #include "platform/core/Log.hpp"
 #include "ride/GameManager.hpp"
@@ -28,10 +30,15 @@ using namespace rideout;
 
 double emptyFrameSeconds = 0.0;  ///< measured by the 0-van run, which goes first
 
-/// Puts `count` vehicles (vans, or the cars in turn) on lane nodes spread over the active map, each
-/// set up as a lane spawn on a side lane sets it up, driving toward way_next.
-int placeVehicles(Engine& engine, int count, bool cars) {
-    static const char* const kCars[] = {"Saloon", "Van", "Taxi", "PoliceCar"};
+/// The vehicles a run places.
+enum Kind { kVans = 0, kCars = 1, kBikes = 2 };
+
+/// Puts `count` vehicles (vans, the cars in turn or the motorcycles in turn) on lane nodes spread
+/// over the active map, each set up as a lane spawn on a side lane sets it up, driving toward
+/// way_next.
+int placeVehicles(Engine& engine, int count, int kind) {
+    static const char* const kCarNames[] = {"Saloon", "Van", "Taxi", "PoliceCar"};
+    static const char* const kBikeNames[] = {"AIRoadBike", "AIScooter"};
     std::vector<VehicleWay*> nodes;
     for (VehicleWay* n : engine.findComponents<VehicleWay>())
         if (n->way_next && !n->way_next->get<VehicleWays>()) nodes.push_back(n);
@@ -40,7 +47,9 @@ int placeVehicles(Engine& engine, int count, bool cars) {
     for (; placed < count; ++placed) {
         const std::size_t pick = static_cast<std::size_t>(placed) * nodes.size() / static_cast<std::size_t>(count);
         VehicleWay& node = *nodes[pick];
-        const char* name = cars ? kCars[placed % 4] : "DeliveryVan";
+        const char* name = kind == kCars    ? kCarNames[placed % 4]
+                           : kind == kBikes ? kBikeNames[placed % 2]
+                                            : "DeliveryVan";
         SceneObject* van = engine.instantiate(name, node.transform().position() + glm::vec3(0, 0.34f, 0),
                                               glm::quat(1, 0, 0, 0));
         if (!van) break;
@@ -54,6 +63,9 @@ int placeVehicles(Engine& engine, int count, bool cars) {
         } else if (CarController* c = van->get<CarController>()) {
             c->clearDistance = 1e9f;
             driver = c;
+        } else if (BikeController* b = van->get<BikeController>()) {
+            b->clearDistance = 1e9f;
+            driver = b;
         }
         if (!driver) break;
         driver->randomStart = 2;
@@ -67,7 +79,7 @@ int placeVehicles(Engine& engine, int count, bool cars) {
 void BM_GameFrame(benchmark::State& state) {
     Log::setQuiet(true);
     const int vans = static_cast<int>(state.range(0));
-    const bool cars = state.range(1) != 0;
+    const int kind = static_cast<int>(state.range(1));
     std::string dir = (std::filesystem::temp_directory_path() / "rideout-bench-XXXXXX").string();
     if (!::mkdtemp(dir.data())) {
         state.SkipWithError("no temporary data folder");
@@ -100,7 +112,7 @@ void BM_GameFrame(benchmark::State& state) {
         gm->Resume();           // past the tap-to-start panel
         gm->timeToReFuel = 1e9f;  // the fuel never runs out, which would freeze the ride
         program.frame();
-        const int placed = placeVehicles(engine, vans, cars);
+        const int placed = placeVehicles(engine, vans, kind);
         if (placed < vans) {
             state.SkipWithError("the scene has no lane network to place the vans on");
             return;
@@ -130,7 +142,7 @@ void BM_GameFrame(benchmark::State& state) {
 
 }  // namespace
 
-// Second argument: 0 vans, 1 cars.
+// Second argument: 0 vans, 1 cars, 2 motorcycles.
 BENCHMARK(BM_GameFrame)
     ->Args({0, 0})
     ->Args({8, 0})
@@ -139,6 +151,9 @@ BENCHMARK(BM_GameFrame)
     ->Args({8, 1})
     ->Args({32, 1})
     ->Args({128, 1})
+    ->Args({8, 2})
+    ->Args({32, 2})
+    ->Args({128, 2})
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(2.0);
 
