@@ -84,7 +84,9 @@ TEST_F(Handling, LaunchesAreOrderedByTheMotorcycles) {
                     l.peakG);
         ASSERT_GT(l.to100, 0.0f) << "reaches 100";
         to100[b] = l.to100;
-        if (b == 3) EXPECT_GE(l.peakG, 0.5f) << "the tyre passes on what a real motorcycle pulls";
+        if (b == 3) {
+            EXPECT_GE(l.peakG, 0.5f) << "the tyre passes on what a real motorcycle pulls";
+        }
     }
     for (int b = 1; b < 4; ++b) EXPECT_LT(to100[b], to100[b - 1]) << "Motorbike" << b;
 }

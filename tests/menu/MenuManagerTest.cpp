@@ -242,7 +242,9 @@ TEST_F(MenuFixture, SelectMapStoresTheMapMutesAndStartsTheRideWithoutAnAdvertise
         LogCapture log;
         menu->SelectMap(c.num);
         EXPECT_EQ(engine.prefs().getInt("Map", -7), c.stored);
-        if (c.log) EXPECT_TRUE(log.contains(c.log));
+        if (c.log) {
+            EXPECT_TRUE(log.contains(c.log));
+        }
         EXPECT_EQ(screens(), "00001");
         EXPECT_EQ(AudioSystem::listenerVolume(engine), 0.0f);
         EXPECT_TRUE(log.contains("no ad manager alive"));

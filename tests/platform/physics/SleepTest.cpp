@@ -85,7 +85,9 @@ TEST_F(PhysicsSleep, WhatCouldMoveASleepingCrateWakesIt) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_FALSE(crates[i]->isSleeping());
-        if (cases[i].moves) EXPECT_GT(glm::distance(crates[i]->position(), before[i]), 0.05f);
+        if (cases[i].moves) {
+            EXPECT_GT(glm::distance(crates[i]->position(), before[i]), 0.05f);
+        }
     }
 }
 

@@ -56,7 +56,9 @@ TEST(LaneNetwork, EverySegmentIsOneSideLaneFromKerbLineToKerbLine) {
                 const ComponentData* way = T::component(nodes[i], "VehicleWay");
                 ASSERT_NE(way, nullptr);
                 EXPECT_EQ(num(*way, "mode"), 1.0) << "side lane";
-                if (i > 0) EXPECT_LE(glm::length(nodes[i].position - nodes[i - 1].position), LaneNetwork::kNodeSpacing + 0.01f);
+                if (i > 0) {
+                    EXPECT_LE(glm::length(nodes[i].position - nodes[i - 1].position), LaneNetwork::kNodeSpacing + 0.01f);
+                }
                 const ComponentData* sphere = T::component(nodes[i], "SphereCollider");
                 ASSERT_NE(sphere, nullptr);
                 EXPECT_TRUE(T::field(*sphere, "trigger")->boolean);
@@ -106,7 +108,9 @@ TEST(LaneNetwork, JunctionsListTheirSegmentsEndsAndSignalTheStopNodes) {
                 const Value* traffic = T::field(*c, "traffic");
                 const bool signals = traffic && traffic->boolean;
                 EXPECT_EQ(signals, network.signalled(a, s));
-                if (degree == 4) EXPECT_TRUE(signals) << "every four-way junction has signals";
+                if (degree == 4) {
+                    EXPECT_TRUE(signals) << "every four-way junction has signals";
+                }
                 if (!signals) continue;
                 signalledThreeWays += degree == 3;
                 EXPECT_GT(num(*c, "TrafficTime"), 0.0);
