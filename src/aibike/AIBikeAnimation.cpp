@@ -38,14 +38,7 @@ void AIBikeAnimation::start() {
         animator.reset(rider->object().get<Rig>());
         myPosition = rider->localPosition();
         myRotation = rider->localRotation();
-        seatPoses_.clear();
-        std::vector<Transform*> open(rider->children().begin(), rider->children().end());
-        while (!open.empty()) {
-            Transform* t = open.back();
-            open.pop_back();
-            seatPoses_.push_back({Ref<Transform>(t), t->localPosition(), t->localRotation()});
-            open.insert(open.end(), t->children().begin(), t->children().end());
-        }
+        ragdoll_.recordSeat(*rider);
     }
     // The rig calls its own object's components and those above it; this one sits on the motorcycle.
     if (Rig* r = animator.get()) r->listen(*this);
@@ -60,33 +53,7 @@ bool AIBikeAnimation::riderOn() const {
 void AIBikeAnimation::DisableRagdoll(bool active) {
     Transform* bones = playerRoot ? playerRoot.get() : player.get();
     if (!bones) return;
-    SceneObject& root = bones->object();
-    if (ragdollRoot_ != &root || ragdollFoundAt_ != engine().structureGeneration()) {
-        ragdollBodies_ = root.getAllInChildren<RigidBody>(true);
-        ragdollColliders_ = root.getAllInChildren<Collider>(true);
-        ragdollJoints_ = root.getAllInChildren<Joint>(true);
-        ragdollRoot_ = &root;
-        ragdollFoundAt_ = engine().structureGeneration();
-    }
-    // A seated rider rides out of the physics world; his bodies and joints enter it when thrown.
-    // Over copies: switching components changes the structure.
-    const std::vector<RigidBody*> bodies = ragdollBodies_;
-    const std::vector<Collider*> colliders = ragdollColliders_;
-    const std::vector<Joint*> joints = ragdollJoints_;
-    for (RigidBody* body : bodies) {
-        body->kinematic = !active;
-        body->setEnabled(active);
-    }
-    for (Collider* collider : colliders) collider->setEnabled(active);
-    for (Joint* joint : joints) joint->setEnabled(active);
-    // The falling bodies wrote their poses into the bones; a seated rider starts from the saddle.
-    if (!active && ragdollOn_)
-        for (const SeatPose& seat : seatPoses_)
-            if (Transform* bone = seat.bone.get()) {
-                bone->setLocalPosition(seat.position);
-                bone->setLocalRotation(seat.rotation);
-            }
-    ragdollOn_ = active;
+    ragdoll_.set(engine(), bones->object(), active);
 }
 
 void AIBikeAnimation::update() {

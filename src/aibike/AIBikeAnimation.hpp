@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "camera/RagdollSwitch.hpp"
 #include "platform/anim/Limb.hpp"
 #include "platform/core/Component.hpp"
 #include "platform/core/Reflection.hpp"
@@ -67,12 +68,6 @@ public:
     void onDebugDraw(DebugDraw& draw) override;
 
 private:
-    struct SeatPose {
-        Ref<Transform> bone;
-        glm::vec3 position{0.0f};
-        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    };
-
     bool probeHits();
     void throwRider();
     void restore();
@@ -81,13 +76,7 @@ private:
     bool riderOn() const;
 
     glm::vec3 probeDirection_{0.0f, 0.0f, 1.0f};
-    std::vector<SeatPose> seatPoses_;
-    bool ragdollOn_ = false;
-    std::uint64_t ragdollFoundAt_ = 0;
-    const SceneObject* ragdollRoot_ = nullptr;
-    std::vector<RigidBody*> ragdollBodies_;
-    std::vector<Collider*> ragdollColliders_;
-    std::vector<Joint*> ragdollJoints_;
+    RagdollSwitch ragdoll_;  ///< the bodies under the rider and their seat poses
 };
 
 }  // namespace rideout

@@ -13,6 +13,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <vector>
 
+#include "camera/RagdollSwitch.hpp"
 #include "platform/anim/Limb.hpp"
 #include "platform/core/Component.hpp"
 #include "platform/core/Reflection.hpp"
@@ -73,12 +74,6 @@ public:
     void onDebugDraw(DebugDraw& draw) override;
 
 private:
-    struct SeatPose {
-        Ref<Transform> bone;
-        glm::vec3 position{0.0f};
-        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    };
-
     bool crashTest();
     void throwRider();
     void restore();
@@ -87,15 +82,7 @@ private:
     void holdAnimatedPose(Rig& rig, Limb limb) const;
 
     glm::vec3 probeDirection_{0.0f, 0.0f, 1.0f};
-    std::vector<SeatPose> seatPoses_;  ///< every bone under `player`, as built
-    bool ragdollOn_ = false;
-    // The bodies and colliders under `player`, as found when the engine's structure generation was
-    // `ragdollFoundAt_` (DisableRagdoll runs every frame; the rider's parts seldom change).
-    std::uint64_t ragdollFoundAt_ = 0;
-    const SceneObject* ragdollRoot_ = nullptr;
-    std::vector<RigidBody*> ragdollBodies_;
-    std::vector<Collider*> ragdollColliders_;
-    std::vector<Joint*> ragdollJoints_;
+    RagdollSwitch ragdoll_;  ///< the bodies under `player` and their seat poses
 };
 
 }  // namespace rideout
