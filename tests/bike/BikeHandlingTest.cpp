@@ -120,11 +120,21 @@ TEST_F(Handling, ALaunchIsTheSameHoweverSoonAfterTheLoad) {
     EXPECT_NEAR(soon.at10, later.at10, 0.02f * later.at10);
 }
 
-/// The body's position at the end of a scripted ride on the track as it was just loaded.
-glm::vec3 scriptedRide(HandlingFigures& ride) {
+/// The body's position at the end of a scripted ride on the track as it was just loaded: a run
+/// along the street that turns away from the wall, or one that rides straight into it (its
+/// contacts with the wall and the road are what a second load must not inherit).
+glm::vec3 scriptedRide(HandlingFigures& ride, bool intoTheWall) {
     std::string error;
     if (!ride.load(2, error)) ADD_FAILURE() << error;
     CanvasController& c = ride.controls();
+    if (intoTheWall) {
+        ride.place({-30.0f, 0.0f, 40.0f}, 0.0f);  // 120 m short of the wall, heading at it
+        c.MoveForwardOn();
+        ride.seconds(10.0f);  // hits it after about 8 s and keeps pushing
+        c.MoveForwardOff();
+        ride.seconds(3.0f);
+        return ride.body().position();
+    }
     c.MoveForwardOn();
     ride.seconds(6.0f);
     c.MoveRightOn();  // away from the wall
@@ -141,10 +151,16 @@ glm::vec3 scriptedRide(HandlingFigures& ride) {
 }
 
 TEST_F(Handling, TheSameRideAfterASecondLoadEndsWhereTheFirstDid) {
-    const glm::vec3 first = scriptedRide(ride);
-    ride.program().runFrames(7);  // a part-step left on the fixed-step clock
-    const glm::vec3 second = scriptedRide(ride);
-    EXPECT_LT(glm::distance(first, second), 0.01f) << "the fixed-step clock starts afresh at a load";
+    for (const bool intoTheWall : {false, true}) {
+        SCOPED_TRACE(intoTheWall ? "into the wall" : "along the street");
+        const glm::vec3 first = scriptedRide(ride, intoTheWall);
+        ride.program().runFrames(7);  // a part-step left on the fixed-step clock
+        const glm::vec3 second = scriptedRide(ride, intoTheWall);
+        std::printf("%s: the second ride ends %.2f mm from the first, at (%.2f, %.2f, %.2f)\n",
+                    intoTheWall ? "into the wall" : "along the street", glm::distance(first, second) * 1000.0f,
+                    second.x, second.y, second.z);
+        EXPECT_LT(glm::distance(first, second), 0.01f) << "a load starts the clock and the physics afresh";
+    }
 }
 
 }  // namespace

@@ -211,6 +211,13 @@ void PhysicsWorld::objectDestroyed(Engine&, SceneObject& object) {
         else if (auto* w = dynamic_cast<WheelCollider*>(c.get())) removeWheel(*w);
         else if (auto* j = dynamic_cast<Joint*>(c.get())) removeJoint(*j);
     }
+    // Once the last object has left (a scene unloaded), Bullet starts afresh too: its broadphase
+    // numbers proxies and orders pairs from its own history, so the next scene would otherwise
+    // meet its contacts in another order and ride a little differently after a second load.
+    if (impl_->world.getNumCollisionObjects() == 0) {
+        impl_->broadphase.resetPool(&impl_->dispatcher);
+        impl_->solver.reset();
+    }
 }
 
 void PhysicsWorld::sceneUnloading(Engine&) {}
