@@ -9,7 +9,6 @@ void registerBikeControlTypes(TypeRegistry& types);
 void registerBikePaintTypes(TypeRegistry& types);
 void registerBikeSpawnerTypes(TypeRegistry& types);
 void registerCanvasControllerTypes(TypeRegistry& types);
-void registerFollowCameraTypes(TypeRegistry& types);
 void registerRiderLookTypes(TypeRegistry& types);
 
 void registerBikeTypes(TypeRegistry& types) {
@@ -17,7 +16,6 @@ void registerBikeTypes(TypeRegistry& types) {
     registerBikePaintTypes(types);
     registerBikeSpawnerTypes(types);
     registerCanvasControllerTypes(types);
-    registerFollowCameraTypes(types);
     registerRiderLookTypes(types);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bike/BikeControl.hpp"
+#include "bike/BikeSpawner.hpp"
 #include "camera/BikeCamera.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
@@ -14,7 +15,7 @@ namespace rideout {
 
 void registerBikeSwitchTypes(TypeRegistry& types) {
     types.component<BikeSwitch>("BikeSwitch", [](auto& t) {
-        t.fields(RIDEOUT_FIELDS(Bikes, MyCamera));
+        t.fields(RIDEOUT_FIELDS(Bikes, MyCamera, spawner));
         t.ops(RIDEOUT_OPS(CurrentBikeActive));
     });
 }
@@ -42,6 +43,13 @@ void BikeSwitch::CurrentBikeActive(int current) {
         }
         bike->activeControl = true;
     }
+}
+
+void BikeSwitch::start() {
+    const BikeSpawner* line = spawner.get();
+    if (!line) return;
+    Bikes = line->placed;
+    CurrentBikeActive(line->chosen);
 }
 
 void BikeSwitch::update() {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "content/DashboardPictures.hpp"
 #include "content/MenuPictures.hpp"
 #include "platform/core/NamedAssets.hpp"
 #include "platform/core/Reflection.hpp"
@@ -149,6 +150,7 @@ std::shared_ptr<Texture> build(const std::string& name) {
     if (name == "ui_disc") return uiShape(name, discDistance);
     if (name == "ui_ring") return uiShape(name, ringDistance);
     if (name == "ui_arrow") return uiShape(name, arrowDistance);
+    if (auto picture = DashboardPictures::paint(name)) return picture;
     return MenuPictures::paint(name);
 }
 
@@ -163,6 +165,7 @@ const std::vector<std::string>& ProceduralTextures::names() {
     static const std::vector<std::string> list = [] {
         std::vector<std::string> l{"lamp_red", "lamp_green", "lamp_amber", "road",    "asphalt", "windows", "grass",
                                    "concrete", "white",      "checker",    "ui_disc", "ui_ring", "ui_arrow"};
+        l.insert(l.end(), DashboardPictures::names().begin(), DashboardPictures::names().end());
         l.insert(l.end(), MenuPictures::names().begin(), MenuPictures::names().end());
         return l;
     }();

@@ -13,6 +13,8 @@
 //   checker                            8 x 8 squares, for looking at texture coordinates
 //   ui_disc, ui_ring, ui_arrow         white widget shapes on a clear ground (a round button, its
 //                                      rim, a triangle pointing right), 128 x 128
+//   ui_tacho_dial, ui_tacho_needle,    the rev counter and the boost bar
+//   ui_boost_frame, ui_boost_fill      (content/DashboardPictures.hpp)
 //   ui_bike0..3, ui_map0..1, ui_backdrop  the menu's pictures (content/MenuPictures.hpp)
 #include <memory>
 #include <string>

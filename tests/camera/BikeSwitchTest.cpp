@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/Program.hpp"
 #include "bike/BikeControl.hpp"
+#include "bike/BikeSpawner.hpp"
+#include "bike/CanvasController.hpp"
 #include "camera/BikeCamera.hpp"
+#include "platform/gui/GuiSystem.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/physics/RigidBody.hpp"
@@ -119,6 +123,78 @@ TEST_F(BikeSwitchTest, AListedObjectWithoutAMotorcycleIsPassedOver) {
     swap->CurrentBikeActive(2);
     EXPECT_EQ(controlled(), (std::vector<bool>{false, true, false, false}));
     EXPECT_EQ(chase->target.get(), &bikes[1]->transform());
+}
+
+// The test track as it ships: the motorcycle of preference "Car" at the start, the other three parked,
+// keys 1-4 handing the controls, the camera and the tachometer from one to another.
+TEST(BikeSwitchOnTheTestTrack, TheChosenMotorcycleRidesAndTheKeysHandOverToTheParkedOnes) {
+    Log::setQuiet(true);
+    testing::TempDir data;
+    Program::Settings settings;
+    settings.headless = true;
+    settings.dataDir = data.str();
+    settings.seed = 7;
+    Program program(settings);
+    std::string error;
+    ASSERT_TRUE(program.boot(error)) << error;
+    Engine& engine = program.engine();
+    engine.prefs().setInt("Car", 2);
+    ASSERT_TRUE(program.loadScene("TestTrack", error)) << error;
+    program.runFrames(1);
+
+    const BikeSpawner* spawner = engine.findComponent<BikeSpawner>();
+    const BikeCamera* chase = engine.findComponent<BikeCamera>();
+    auto* controls = engine.findComponent<CanvasController>();
+    ASSERT_TRUE(spawner && chase && controls);
+    ASSERT_EQ(spawner->placed.size(), 4u);
+    ASSERT_EQ(spawner->chosen, 2);
+    std::vector<BikeControl*> bikes;
+    for (const Ref<Transform>& b : spawner->placed) bikes.push_back(b->object().get<BikeControl>());
+    SceneObject* player = engine.findWithTag("Player");
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(&player->transform(), spawner->placed[2].get()) << "only the chosen one is the player";
+    EXPECT_NEAR(glm::length(player->transform().position() - glm::vec3(0.0f, 0.0f, 0.0f)), 0.0f, 0.2f);
+
+    auto tachometers = [&] {
+        int dials = 0;
+        for (const GuiCommand& c : program.presentation().gui.commands())
+            if (c.texture && c.texture->name() == "ui_tacho_dial") ++dials;
+        return dials;
+    };
+    auto check = [&](int current) {
+        SCOPED_TRACE(current);
+        EXPECT_EQ(chase->target.get(), spawner->placed[static_cast<std::size_t>(current)].get());
+        for (std::size_t k = 0; k < bikes.size(); ++k) EXPECT_EQ(bikes[k]->activeControl, static_cast<int>(k) == current);
+        EXPECT_EQ(tachometers(), 1) << "one tachometer, the controlled motorcycle's";
+    };
+    check(2);
+
+    // Throttle moves the controlled motorcycle and leaves the parked ones where they stand.
+    auto positions = [&] {
+        std::vector<glm::vec3> at;
+        for (const Ref<Transform>& b : spawner->placed) at.push_back(b->position());
+        return at;
+    };
+    const std::vector<glm::vec3> before = positions();
+    controls->MoveForwardOn();
+    program.runFrames(120);
+    controls->MoveForwardOff();
+    const std::vector<glm::vec3> after = positions();
+    for (std::size_t k = 0; k < bikes.size(); ++k) {
+        SCOPED_TRACE(k);
+        if (k == 2) EXPECT_GT(after[k].z - before[k].z, 2.0f);
+        else EXPECT_LT(glm::length(after[k] - before[k]), 0.05f);
+    }
+
+    for (int i : {0, 3}) {
+        const std::string key = std::to_string(i + 1);
+        engine.input().scripted().keyDown(key);
+        program.runFrames(1);
+        engine.input().scripted().keyUp(key);
+        program.runFrames(1);
+        check(i);
+    }
+    Log::setQuiet(false);
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 
 #include "app/Program.hpp"
 #include "bike/CanvasController.hpp"
+#include "bike/BikeControl.hpp"
 #include "camera/BikeCamera.hpp"
+#include "platform/math/Euler.hpp"
 #include "platform/ads/HouseAds.hpp"
 #include "platform/anim/Rig.hpp"
 #include "platform/audio/AudioSystem.hpp"
@@ -225,6 +227,46 @@ TEST_F(GameUi, TwoThumbsHoldTwoControlsAtOnce) {
     EXPECT_FALSE(controls->moveForward);
 }
 
+TEST_F(GameUi, TheDashboardFollowsTheMotorcycleThroughARide) {
+    ride();
+    BikeCamera* camera = engine().findComponent<BikeCamera>();
+    ASSERT_NE(camera, nullptr);
+    const std::string tacho = kHud + "/Speedo/Tacho";
+    EXPECT_EQ(camera->BikeUI.tachometerNeedle.get(), at(tacho + "/Needle")->get<Image>());
+    EXPECT_EQ(camera->BikeUI.speedText.get(), at(tacho + "/Speed")->get<Text>());
+    EXPECT_EQ(camera->BikeUI.GearText.get(), at(tacho + "/Gear")->get<Text>());
+    EXPECT_EQ(camera->BikeUI.barShiftGUI.get(), at(kHud + "/Speedo/Boost/Fill")->get<Image>());
+
+    reach(RideState::Riding);
+    const BikeControl* bike = gm->bikeScript.get();
+    ASSERT_NE(bike, nullptr);
+    Text& gear = *camera->BikeUI.GearText;
+    touch(kLayouts + "/ArrowControl/Gas");
+    bool sawTwo = false;
+    for (int i = 0; i < 360; ++i) {
+        frames(1);
+        // Each frame shows that frame's numbers.
+        ASSERT_EQ(camera->BikeUI.speedText->text, std::to_string(static_cast<int>(bike->speed)));
+        const float angle = std::clamp(bike->motorRPM / 20.0f - 175.0f, -180.0f, 90.0f);
+        ASSERT_NEAR(math::angleBetween(camera->BikeUI.tachometerNeedle->transform().rotation(),
+                                       math::angleAxis(-angle, {0, 0, 1})),
+                    0.0f, 0.05f);
+        ASSERT_FLOAT_EQ(camera->BikeUI.barShiftGUI->transform().localScale().x, bike->powerShift / 100.0f);
+        sawTwo = sawTwo || (gear.text == "2" && gear.colour == glm::vec4(0, 1, 0, 1));
+    }
+    EXPECT_GT(bike->speed, 30.0f);
+    EXPECT_TRUE(sawTwo) << "the gear shown as it changes up, in green";
+
+    // The boost bar runs down while the boost is held, as drawn: it shrinks toward its left end.
+    const Rect full = at(kHud + "/Speedo/Boost")->get<Widget>()->screenBox();
+    touch(kLayouts + "/ArrowControl/Nitro", 2);
+    seconds(1.0f);
+    const Rect fill = camera->BikeUI.barShiftGUI->object().get<Widget>()->screenBox();
+    EXPECT_LT(bike->powerShift, 100.0f);
+    EXPECT_NEAR(fill.x, full.x + 0.2432f * full.width, 1.0f);
+    EXPECT_NEAR(fill.width, 0.6757f * full.width * bike->powerShift / 100.0f, 1.0f);
+}
+
 TEST_F(GameUi, EveryPanelButtonTappedWhereItIsDrawnReachesItsOperation) {
     struct Case {
         const char* what;
@@ -438,7 +480,8 @@ TEST_F(GameUi, ButtonsAreBigEnoughToTapAndFitApartOnScreensOfEveryShape) {
     for (const char* layout : {"ArrowControl", "ArrowControlAG", "TiltControl", "TiltControlAG"})
         groups.push_back({kLayouts + "/" + layout,
                           {kHud + "/Dash", kHud + "/Speedo", kHud + "/PauseButton", kHud + "/CameraButton",
-                           kHud + "/RepairButton", kHud + "/RespawnButton"},
+                           kHud + "/RepairButton", kHud + "/RespawnButton",
+                           kLayouts + "/" + layout + "/TiltHint"},  // the tilt layouts' hint above the dashboard
                           150.0f});
     groups.push_back({kHud, {kHud + "/Dash", kHud + "/Speedo"}, 110.0f});
     for (const char* panel : {"/Canvas/PausePanel", "/Canvas/OutOfFuelPanel", "/Canvas/TankPanel"})
