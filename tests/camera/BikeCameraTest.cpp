@@ -13,6 +13,7 @@
 #include "platform/physics/PhysicsWorld.hpp"
 #include "platform/physics/RigidBody.hpp"
 #include "platform/render/Camera.hpp"
+#include "platform/ui/EventBinding.hpp"
 #include "platform/ui/Image.hpp"
 #include "platform/ui/Text.hpp"
 #include "ride/CodeScenes.hpp"
@@ -409,6 +410,29 @@ TEST_F(DashboardTest, TheSettersWriteTheMotorcyclesFieldsAndTheLightsNeedALightB
     EXPECT_TRUE(bike->shift);
     chase->PoliceLightSwitch();
     EXPECT_EQ(chase->PLValue, 0) << "no light bar on this motorcycle";
+}
+
+TEST_F(DashboardTest, TheSettersAreReachableFromWidgetBindings) {
+    // As a button binds them with an argument, or passes a slider's value or a toggle's state.
+    auto bind = [&](const char* operation, Value argument, Value eventValue = Value::null()) {
+        EventBinding b;
+        b.target.reset(&chase->object());
+        b.operation = operation;
+        b.argument = argument;
+        EXPECT_TRUE(b.invoke(eventValue)) << operation;
+    };
+    bind("BikeCamera.BikeAccelForward", Value::fromNumber(1.0));
+    bind("BikeCamera.BikeAccelBack", Value::fromNumber(0.25));
+    bind("BikeCamera.BikeSteer", Value::null(), Value::fromNumber(-0.75));
+    bind("BikeCamera.BikeHandBrake", Value::fromBool(true));
+    bind("BikeCamera.BikeShift", Value::null(), Value::fromBool(true));
+    EXPECT_FLOAT_EQ(bike->accelFwd, 1.0f);
+    EXPECT_FLOAT_EQ(bike->accelBack, 0.25f);
+    EXPECT_FLOAT_EQ(bike->steerAmount, -0.75f);
+    EXPECT_TRUE(bike->brake);
+    EXPECT_TRUE(bike->shift);
+    bind("BikeCamera.BikeShift", Value::fromBool(false));
+    EXPECT_FALSE(bike->shift);
 }
 
 }  // namespace
