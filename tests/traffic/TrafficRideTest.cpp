@@ -40,7 +40,7 @@ struct RideFigures {
     int redStopsKept = 0;   ///< arrivals at a node showing red that waited there for green
     int redsRun = 0;        ///< junctions entered from a node that showed red since the arrival
     int crossedFromSpawn = 0;  ///< of those not counted: spawned at the red stop line itself
-    double longestHeldByProps = 0.0;  ///< s standing behind something no sensor sees (roadworks)
+    double longestHeldByProps = 0.0;  ///< s standing behind something solid no sensor sees
     int stuck = 0;          ///< vehicles standing still, unexcused, for more than two signal cycles
     double longestStill = 0.0;  ///< s, unexcused
     int overLimit = 0;      ///< frames counting more than the limit plus that frame's spawns
@@ -129,8 +129,8 @@ bool facesRed(const WayFollower& driver, const VehicleWay& node) {
     return facing && node.stop;
 }
 
-/// Something solid that is neither road nor vehicle within 2 m ahead of the sensor: the props of
-/// the roadworks (untagged, so the vehicles' rays ignore them) close a lane.
+/// Something solid within 2 m ahead of the sensor that the vehicles' rays ignore: neither road nor
+/// tagged as a vehicle or an obstacle (the roadworks' props are obstacles).
 bool propAhead(Engine& engine, const WayFollower& driver, const SceneObject& vehicle) {
     const SceneObject* front = driver.hitFront.get();
     if (!front) return false;
@@ -138,7 +138,7 @@ bool propAhead(Engine& engine, const WayFollower& driver, const SceneObject& veh
     const Transform& t = front->transform();
     if (!PhysicsWorld::of(engine).raycast(t.position(), t.forward(), hit, 2.0f)) return false;
     const SceneObject* o = hit.object();
-    if (!o || o->tag() == "street" || o->tag() == "Vehicle" || o->tag() == "car") return false;
+    if (!o || o->tag() == "street" || o->tag() == "Vehicle" || o->tag() == "car" || o->tag() == "Collider") return false;
     return !o->transform().isChildOf(vehicle.transform()) && o != &vehicle;
 }
 
@@ -283,7 +283,7 @@ TEST_P(TrafficRideTest, TenMinutesOfTrafficAroundTheRider) {
     const RideFigures f = ride(map, 600.0, 16, 7);
     std::printf("traffic ride, map %d, limit 16, 600 s: spawned %d, removed %d, most alive %d, spawned outside "
                 "the ring %d, red stops kept %d, reds run %d (crossed from a spawn at the red line %d), stuck %d "
-                "(longest unexcused standstill %.1f s, full signal cycle %.0f s, longest held by roadworks %.1f s), "
+                "(longest unexcused standstill %.1f s, full signal cycle %.0f s, longest held by something unseen %.1f s), "
                 "frames over the limit %d, off the road %d, flipped %d\n",
                 map, f.spawned, f.removed, f.mostAlive, f.spawnedOutsideRing, f.redStopsKept, f.redsRun,
                 f.crossedFromSpawn, f.stuck, f.longestStill, f.cycle, f.longestHeldByProps, f.overLimit, f.offRoad,

@@ -70,10 +70,14 @@ int piecesAlong(float length, Dice& dice) {
     return std::clamp(static_cast<int>(std::lround(length / dice.uniform(22.0f, 34.0f))), 1, 4);
 }
 
+// The tag the traffic's obstacle rays react to, so vehicles brake for a prop or steer round it.
+constexpr const char* kObstacleTag = "Collider";
+
 ObjectData cone(const std::string& name, const glm::vec3& base) {
     // Taller than the motorcycles' hulls ride (their undersides 0.54 m up): the wheels pass through
     // light props, so a lower cone would meet nothing and be ridden through.
     ObjectData o = ScenePieces::post(name, base, 0.36f, 0.75f, "cone", true);
+    o.tag = kObstacleTag;
     ScenePieces::body(o, 2.0f);
     T::add(o, "KnockableProp");
     return o;
@@ -81,6 +85,7 @@ ObjectData cone(const std::string& name, const glm::vec3& base) {
 
 ObjectData barrel(const std::string& name, const glm::vec3& base) {
     ObjectData o = ScenePieces::post(name, base, 0.6f, 0.9f, "barrel", true);
+    o.tag = kObstacleTag;
     ScenePieces::body(o, 15.0f);
     T::add(o, "KnockableProp");
     return o;

@@ -268,6 +268,8 @@ TEST(CityBuilder, KnockablePropsAreLightBodiesThatCanBeHit) {
         EXPECT_FALSE(isTrigger(*c));
         EXPECT_NE(part(*p.object, "MeshRenderer"), nullptr);
         EXPECT_TRUE(p.object->children.empty());
+        // The traffic's obstacle rays see only tagged objects: an untagged cone is driven into.
+        EXPECT_EQ(p.object->tag, "Collider");
         cones += startsWith(p.object->name, "Cone");
         barrels += startsWith(p.object->name, "Barrel");
     }
