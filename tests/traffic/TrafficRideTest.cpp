@@ -39,7 +39,7 @@ struct RideFigures {
     int spawnedOutsideRing = 0;
     int redStopsKept = 0;   ///< arrivals at a node showing red that waited there for green
     int redsRun = 0;        ///< junctions entered from a node that showed red since the arrival
-    int crossedFromSpawn = 0;  ///< of those not counted: spawned at the red stop line itself
+    int crossedFromSpawn = 0;  ///< the same, by vehicles spawned at that red stop line
     double longestHeldByProps = 0.0;  ///< s standing behind something solid no sensor sees
     int stuck = 0;          ///< vehicles standing still, unexcused, for more than two signal cycles
     double longestStill = 0.0;  ///< s, unexcused
@@ -212,8 +212,8 @@ RideFigures ride(int map, double seconds, int limit, std::uint64_t seed) {
                 }
                 if (point != t.lastPoint) {
                     if (t.lastPoint && point->get<VehicleWays>() && t.redAllAlong) {
-                        // Spawned at a stop line facing its junction, a vehicle starts within the
-                        // junction's reach: it never drove past the line.
+                        // Spawned at the stop line facing its junction: counted apart, since a
+                        // network whose stop nodes stand too near their junctions causes it.
                         if (t.lastPoint == t.spawnPoint) ++f.crossedFromSpawn;
                         else ++f.redsRun;
                     }
@@ -298,6 +298,7 @@ TEST_P(TrafficRideTest, TenMinutesOfTrafficAroundTheRider) {
     EXPECT_EQ(f.spawnedOutsideRing, 0);
     EXPECT_GT(f.redStopsKept, 0) << "vehicles met red lights and waited";
     EXPECT_EQ(f.redsRun, 0);
+    EXPECT_EQ(f.crossedFromSpawn, 0) << "a vehicle spawned at a red stop line waits there too";
     EXPECT_EQ(f.stuck, 0);
     EXPECT_EQ(f.overLimit, 0);
     EXPECT_EQ(f.offRoad, 0);

@@ -50,9 +50,19 @@ std::string LaneNetwork::junctionPath(int avenue, int street) const {
     return groupPath() + "/Ways/Way-" + std::to_string(street * city_.grid().settings().avenues + avenue + 1);
 }
 
-int LaneNetwork::nodeCount() const {
-    const auto& g = city_.grid().settings();
-    const float length = g.pitch - g.roadWidth;
+glm::vec3 LaneNetwork::laneEnd(std::size_t segment, bool atFrom) const {
+    const StreetGrid& grid = city_.grid();
+    const auto segments = grid.segments();
+    const StreetGrid::Segment& s = segments[segment];
+    const glm::vec3 d = glm::normalize(s.to - s.from);
+    const glm::vec3 out = atFrom ? d : -d;  // from the junction along this segment
+    const int avenue = atFrom ? s.fromAvenue : s.toAvenue, street = atFrom ? s.fromStreet : s.toStreet;
+    const glm::vec3 centre = grid.junction(avenue, street);
+    return centre + out * (grid.settings().roadWidth * 0.5f + kEndSetback);
+}
+
+int LaneNetwork::nodeCount(std::size_t segment) const {
+    const float length = glm::distance(laneEnd(segment, true), laneEnd(segment, false));
     return static_cast<int>(std::ceil(length / kNodeSpacing)) + 1;
 }
 
@@ -67,7 +77,8 @@ ObjectData LaneNetwork::build() const {
     const auto& g = grid.settings();
     const float h = g.roadWidth * 0.5f;
     const auto segments = grid.segments();
-    const int n = nodeCount();
+    std::vector<int> nodes;
+    for (std::size_t k = 0; k < segments.size(); ++k) nodes.push_back(nodeCount(k));
 
     ObjectData group = T::object(city_.settings().rootName, city_.settings().origin);
 
@@ -79,8 +90,8 @@ ObjectData LaneNetwork::build() const {
         const glm::vec4 colour = s.northSouth ? kAvenueColours[avenueLanes++ % kAvenueColours.size()]
                                               : kStreetColours[streetLanes++ % kStreetColours.size()];
         T::add(lane, "VehiclePath", {{"pathColor", T::colour(colour)}});
-        const glm::vec3 d = glm::normalize(s.to - s.from);
-        const glm::vec3 first = s.from + d * h, last = s.to - d * h;
+        const glm::vec3 first = laneEnd(k, true), last = laneEnd(k, false);
+        const int n = nodes[k];
         for (int i = 1; i <= n; ++i) {
             const float t = static_cast<float>(i - 1) / static_cast<float>(n - 1);
             ObjectData node = T::object(std::to_string(i), first + (last - first) * t);
@@ -120,7 +131,7 @@ ObjectData LaneNetwork::build() const {
             std::vector<Value> northSouth, eastWest;
             for (std::size_t e = 0; e < around.size(); ++e) {
                 const Approach& a = around[e];
-                const std::string end = nodePath(a.segment, a.atFrom ? 1 : n);
+                const std::string end = nodePath(a.segment, a.atFrom ? 1 : nodes[a.segment]);
                 f.push_back({"way" + std::to_string(e + 1), T::text(end)});
                 f.push_back({"way" + std::to_string(e + 1) + "Mode", T::whole(1)});
                 if (!signals) continue;

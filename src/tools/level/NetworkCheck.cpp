@@ -9,6 +9,7 @@
 #include "content/ObjectTreeReader.hpp"
 #include "tools/level/LaneGraph.hpp"
 #include "tools/level/TreeEdit.hpp"
+#include "traffic/VehicleWay.hpp"
 
 namespace rideout {
 namespace {
@@ -43,6 +44,7 @@ public:
         root();
         for (const auto& o : graph_.objects()) object(o);
         radii();
+        stopNodeSpawns();
         spawners();
         reachability();
         return std::move(faults_);
@@ -255,6 +257,7 @@ private:
             std::function<void(const ObjectData&)> walk = [&](const ObjectData& o) {
                 for (const char* owner : {"AIVehicle", "CarController", "BikeController"})
                     if (const ComponentData* c = T::component(o, owner)) {
+                        frontReach_ = std::max(frontReach_, frontSensorReach(o, *c));
                         const double radius = numberOr(c, "nextPointDistance", 5.0);
                         if (radius <= maxSide() + NetworkCheck::kArrivalMargin)
                             fault("/AIContoller", ref + ": " + owner + ".nextPointDistance " + metres(radius) +
@@ -264,6 +267,47 @@ private:
                 for (const auto& c : o.children) walk(c);
             };
             for (const auto& o : *tree) walk(o);
+        }
+    }
+
+    // How far ahead of the vehicle's origin its front sensor (`hitFront`, "./Child") stands.
+    static float frontSensorReach(const ObjectData& owner, const ComponentData& c) {
+        std::string ref = LaneGraph::reference(T::field(c, "hitFront"));
+        if (ref.rfind("./", 0) != 0) return 0.0f;
+        ref = ref.substr(2);
+        for (const auto& child : owner.children)
+            if (child.name == ref) return glm::length(glm::vec2(child.position.x, child.position.z));
+        return 0.0f;
+    }
+
+    // A vehicle spawned at a stop node faces one of its links at random, 5 m to the side of the
+    // node. Facing the junction from inside its radius, it has arrived there before the stop test
+    // ever sees the node: it crosses on red.
+    void stopNodeSpawns() {
+        for (const auto& o : graph_.objects()) {
+            const ComponentData* j = T::component(*o.data, "VehicleWays");
+            if (!j) continue;
+            const double radius = numberOr(j, "stopDistance", 4.0);
+            for (int g = 1; g <= 3; ++g) {
+                const Value* list = T::field(*j, "TrafficWays" + std::to_string(g));
+                if (!list || list->kind != Value::Kind::Array) continue;
+                for (const auto& item : list->items) {
+                    const std::string node = LaneGraph::reference(&item);
+                    const LaneGraph::Entry* n = graph_.entry(node);
+                    if (!n || !graph_.leadsTo(node, o.path)) continue;
+                    glm::vec3 facing = o.position() - n->position();
+                    facing.y = 0.0f;
+                    if (glm::length(facing) < 1e-3f) continue;
+                    facing = glm::normalize(facing);
+                    const glm::vec3 right{facing.z, 0.0f, -facing.x};
+                    const glm::vec3 front = n->position() + right * VehicleWay::kSideShift + facing * frontReach_;
+                    const float start = glm::distance(front, o.position());
+                    if (start < radius)
+                        fault(node, "a vehicle spawned at this stop node facing junction " + o.path + " starts " +
+                                        metres(std::round(start * 100.0f) / 100.0f) + " m from it, within its stopDistance " +
+                                        metres(radius) + " m, so it crosses without stopping for a red light");
+                }
+            }
         }
     }
 
@@ -302,6 +346,7 @@ private:
     const std::string& contentDir_;
     LaneGraph graph_;
     std::vector<std::string> faults_;
+    float frontReach_ = 0.0f;  ///< m, the registry templates' front sensors ahead of their origins
 };
 
 }  // namespace

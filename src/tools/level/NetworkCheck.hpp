@@ -3,7 +3,8 @@
 // every lane's nodes named "1" … "N" and linked in order, both links of every node set and its ends
 // at junctions, junction exits that are lane ends leading back to the junction, signal groups and
 // traffic lights that name lane nodes, node and spot triggers on the "Waypoints" layer, arrival radii
-// (junctions' `stopDistance`, the templates' `nextPointDistance`) beyond the largest side offset, and
+// (junctions' `stopDistance`, the templates' `nextPointDistance`) beyond the largest side offset, stop
+// nodes far enough from their junction that a vehicle spawned there starts outside its radius, and
 // every junction reachable from the rest of its network. Each fault is one line "FILE: PATH: REASON".
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-// The generated lane networks: one side lane a segment from kerb line to kerb line, a junction at
+// The generated lane networks: one side lane a segment ending behind the kerb lines, a junction at
 // every crossing with its segments' ends as exits, signals with lights at the stop nodes, parked-car
 // spots on the pavements, and the whole generated scene passing the network check.
 #include "tools/level/LaneNetwork.hpp"
@@ -30,7 +30,7 @@ double num(const ComponentData& c, const std::string& field) {
     return v ? v->number : -1.0;
 }
 
-TEST(LaneNetwork, EverySegmentIsOneSideLaneFromKerbLineToKerbLine) {
+TEST(LaneNetwork, EverySegmentIsOneSideLaneEndingBehindTheKerbLines) {
     for (const auto& settings : {MapGenerator::firstMapSettings(), MapGenerator::secondMapSettings()}) {
         SCOPED_TRACE(settings.rootName);
         const CityBuilder city(settings, 7);
@@ -41,15 +41,15 @@ TEST(LaneNetwork, EverySegmentIsOneSideLaneFromKerbLineToKerbLine) {
         ASSERT_NE(paths, nullptr);
         const auto segments = city.grid().segments();
         ASSERT_EQ(paths->children.size(), segments.size());
-        const float h = settings.grid.roadWidth / 2;
+        const float back = settings.grid.roadWidth / 2 + LaneNetwork::kEndSetback;
         for (std::size_t k = 0; k < segments.size(); ++k) {
             const ObjectData& lane = paths->children[k];
             EXPECT_EQ(lane.name, "Path-" + std::to_string(k + 1));
             const auto& nodes = lane.children;
             ASSERT_GE(nodes.size(), 2u);
             const glm::vec3 d = glm::normalize(segments[k].to - segments[k].from);
-            EXPECT_LT(glm::length(nodes.front().position - (segments[k].from + d * h)), 0.01f);
-            EXPECT_LT(glm::length(nodes.back().position - (segments[k].to - d * h)), 0.01f);
+            EXPECT_LT(glm::length(nodes.front().position - (segments[k].from + d * back)), 0.01f);
+            EXPECT_LT(glm::length(nodes.back().position - (segments[k].to - d * back)), 0.01f);
             for (std::size_t i = 0; i < nodes.size(); ++i) {
                 SCOPED_TRACE(lane.name + "/" + nodes[i].name);
                 EXPECT_EQ(nodes[i].name, std::to_string(i + 1));
@@ -96,11 +96,11 @@ TEST(LaneNetwork, JunctionsListTheirSegmentsEndsAndSignalTheStopNodes) {
                 std::set<std::string> exits;
                 for (int k = 1; k <= degree; ++k) {
                     const std::string e = ref(*c, "way" + std::to_string(k));
-                    // A lane end: node 1 or the last node, standing at this junction's kerb line.
+                    // A lane end: node 1 or the last node, standing behind this junction's kerb line.
                     const std::string local = e.substr(network.groupPath().size() + 1);
                     const ObjectData* node = T::find(group, local);
                     ASSERT_NE(node, nullptr) << e;
-                    EXPECT_NEAR(glm::length(node->position - j.position), g.roadWidth / 2, 0.01f) << e;
+                    EXPECT_NEAR(glm::length(node->position - j.position), g.roadWidth / 2 + LaneNetwork::kEndSetback, 0.01f) << e;
                     exits.insert(e);
                 }
                 EXPECT_EQ(exits.size(), static_cast<std::size_t>(degree));

@@ -95,6 +95,9 @@ TEST(NetworkCheck, EachFaultIsReportedAtItsPlace) {
         {"a junction beside its lane, out of a passing vehicle's reach",
          [](auto& r) { T::find(r, "/AIContoller/Ways/Way-2")->position = {6.0f, 0.0f, 40.0f}; }, lane + "/3",
          "passes junction /AIContoller/Ways/Way-2 11 m away, outside its stopDistance 9 m"},
+        {"a stop node so near its junction that a vehicle spawned there facing it starts inside its radius",
+         [](auto& r) { T::find(r, "/AIContoller/Ways/Way-2")->position = {0.0f, 0.0f, 36.0f}; }, lane + "/3",
+         "facing junction /AIContoller/Ways/Way-2 starts 7.81 m from it, within its stopDistance 9 m"},
         {"a node without a collider",
          [&](auto& r) { T::find(r, lane + "/2")->components.pop_back(); }, lane + "/2", "has no collider"},
         {"a node off the Waypoints layer", [&](auto& r) { T::find(r, lane + "/2")->layer = 0; }, lane + "/2",
@@ -171,6 +174,34 @@ TEST(NetworkCheck, TheTemplatesNodeRadiusMustClearTheSideOffset) {
     const auto missing = NetworkCheck("fixture.json", empty.str()).check(roots);
     ASSERT_EQ(missing.size(), 1u) << joined(missing);
     EXPECT_NE(missing[0].find("Van.json: cannot be read"), std::string::npos) << missing[0];
+}
+
+// The spawn test measures from where the vehicle's arrivals are measured: its front sensor. The
+// fixture's stop node stands 10 m before its junction (radius 9 m); spawned 5 m to the side, a
+// sensor 2 m ahead starts 9.43 m from the junction, one 3 m ahead 8.6 m.
+TEST(NetworkCheck, AStopNodeSpawnIsMeasuredFromTheFrontSensor) {
+    const struct {
+        float ahead;
+        bool fault;
+    } cases[] = {{0.0f, false}, {2.0f, false}, {3.0f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ahead);
+        NetworkContent content;
+        std::ofstream(content.dir / "templates" / "Van.json")
+            << R"({ "objects": [ { "name": "Van", "components": [ { "type": "AIVehicle", "fields": {
+                   "nextPointDistance": 8, "hitFront": "./HitFront" } } ],
+                   "children": [ { "name": "HitFront", "position": [ 0, 0.8, )"
+            << c.ahead << " ] } ] } ] }";
+        const auto faults = NetworkCheck("fixture.json", content.str()).check(testing::parseNetwork(testing::networkFixture()));
+        if (c.fault) {
+            ASSERT_EQ(faults.size(), 1u) << joined(faults);
+            EXPECT_EQ(faults[0], "fixture.json: /AIContoller/Path-1/3: a vehicle spawned at this stop node facing junction "
+                                 "/AIContoller/Ways/Way-2 starts 8.6 m from it, within its stopDistance 9 m, so it "
+                                 "crosses without stopping for a red light");
+        } else {
+            EXPECT_TRUE(faults.empty()) << joined(faults);
+        }
+    }
 }
 
 TEST(NetworkCheck, TheMotorcyclesSpawnerMustSearchTheWaypointsLayer) {

@@ -33,8 +33,10 @@ TEST(NetworkRender, DrawsTheSecondMapsNetworkWhereItStands) {
     EXPECT_GT(junction.r, 200);
     EXPECT_GT(junction.g, 200);
     EXPECT_LT(junction.b, 60);
-    const auto segment = g.segments().front();  // the first avenue lane: orange (1, 0.5, 0)
-    const glm::vec3 between = segment.from + (segment.to - segment.from) * 0.5f + glm::vec3(0, 0, 6.0f);
+    // The first avenue lane (orange, 1 0.5 0), halfway between its nodes 2 and 3.
+    const ObjectData* firstLane = TreeEdit::find(*roots, "/AIContoller/SecondMap/Paths/Path-1");
+    ASSERT_TRUE(firstLane && firstLane->children.size() > 2);
+    const glm::vec3 between = (firstLane->children[1].position + firstLane->children[2].position) * 0.5f;
     const glm::u8vec4 lane = colour(between);
     EXPECT_GT(lane.r, 200);
     EXPECT_NEAR(lane.g, 128, 30);
