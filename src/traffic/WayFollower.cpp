@@ -36,6 +36,12 @@ int WayFollower::nodeNumber(const std::string& name) {
     return n;
 }
 
+bool WayFollower::facesStop(const VehicleWay& node) const {
+    const bool facing = (node.current == "next" && myStatue == "before") ||
+                        (node.current == "before" && myStatue == "next");
+    return facing && node.stop;
+}
+
 void WayFollower::startFollower(Engine& engine) {
     if (SceneObject* root = engine.findPath("/AIContoller")) ACScript.reset(root->get<AIContoller>());
     if (AIContoller* registry = ACScript.get()) {
@@ -64,11 +70,22 @@ void WayFollower::followWays(const Transform& vehicle, Random& random) {
     const SceneObject* front = hitFront.get();
     const glm::vec3 from = front ? front->transform().position() : vehicle.position();
 
-    if (SceneObject* target = next_point.get()) {
+    // A vehicle that reached a node showing it red takes no further arrival until the light
+    // changes: one that comes to rest a little past its stop line, inside the junction's reach, or
+    // is shoved there, must not count as in the junction and drive on through the red.
+    const SceneObject* reached = currentPoint.get();
+    const VehicleWay* reachedNode = reached ? reached->get<VehicleWay>() : nullptr;
+    const bool heldAtRed = reachedNode && facesStop(*reachedNode);
+    if (SceneObject* target = next_point.get(); target && !heldAtRed) {
         const VehicleWays* junction = target->get<VehicleWays>();
         const float radius = junction ? junction->stopDistance : nextPointDistance;
-        if (glm::distance(from, target->transform().position()) < radius && target != currentPoint.get())
+        if (glm::distance(from, target->transform().position()) < radius && target != currentPoint.get()) {
+            // Leaving a node that no longer holds it, the vehicle takes that node's open pace on:
+            // the frame a light turns green may be the frame it leaves, and a junction keeps the
+            // pace it is entered with.
+            if (reachedNode) pointspeed = kOpenPace;
             currentPoint.reset(target);
+        }
     }
     SceneObject* here = currentPoint.get();
     if (!here) return;
@@ -83,9 +100,7 @@ void WayFollower::followWays(const Transform& vehicle, Random& random) {
     const VehicleWay* node = here->get<VehicleWay>();
     if (!node) return;
     float pace = kOpenPace;
-    const bool facingStop = (node->current == "next" && myStatue == "before") ||
-                            (node->current == "before" && myStatue == "next");
-    if (facingStop && node->stop) {
+    if (facesStop(*node)) {
         brake = true;
         pace = 0.0f;
     }

@@ -15,6 +15,7 @@ class Engine;
 class Random;
 class SceneObject;
 class Transform;
+class VehicleWay;
 
 /// Direction along a lane: `Right` follows `way_next`, `Left` follows `way_before`; `Center`
 /// (the initial value) leaves `next_point` as it is. Each owner names it as its own `WayMove`.
@@ -50,10 +51,15 @@ public:
     void startFollower(Engine& engine);
     /// One frame of the walk: arrival, exit choice at a junction, the stop test and the next node.
     /// `vehicle` is the owner's transform; arrivals measure from `hitFront` (the vehicle without one).
+    /// While the node reached last stops the vehicle, no arrival is taken, however near the next
+    /// point is: a vehicle held at a red light stays held until it turns green.
     void followWays(const Transform& vehicle, Random& random);
     /// The exit taken at the junction `currentPoint` is, drawn among its first `ways` exits: the
     /// exit node, or `wayPoint` unchanged when no exit number 1…4 stands.
     SceneObject* chooseExit(SceneObject* wayPoint, int ways, const Transform& vehicle, Random& random);
+    /// True when `node` stops this vehicle now: its `stop` is set and its label faces the
+    /// vehicle's direction (`myStatue`).
+    bool facesStop(const VehicleWay& node) const;
     /// Turns `steer` toward `next_point` (plus `sideLength` and `steerEvent`); unchanged without one.
     void steerToTarget(const Transform& vehicle);
 

@@ -607,6 +607,41 @@ TEST_P(CarTemplateTest, ItCruisesStopsAtARedNodeAndGoesOnGreen) {
     EXPECT_GT(spawned->transform().position().z, stoppedAt + 5.0f);
 }
 
+TEST_P(CarTemplateTest, AStopThatEndsInsideTheJunctionsReachStillWaitsForGreen) {
+    registry->AIVehicle.AIVehicleTemplates = {TemplateRef{GetParam()}};
+    // The red node at z = 120 stands 4 m before the junction, whose reach starts 5 m before the
+    // node: braking from the node's arrival radius (8 m), the car comes to rest inside the reach.
+    begin();
+    SceneObject& j = junction("J", {0, 0, -10});
+    SceneObject& k = junction("K", {0, 0, 124});
+    k.get<VehicleWays>()->stopDistance = 9.0f;
+    SceneObject& path = lane("Lane", line({0, 0, 0}, {0, 0, 120}, 7), &j, &k, 2);
+    end();
+    VehicleWay& red = node(path, 7);
+    red.stop = true;
+    frames(1);
+    node(path, 1).InstantiateCar();
+    SceneObject* spawned = engine.find("AICar");
+    ASSERT_NE(spawned, nullptr);
+    Ref<SceneObject> car(spawned);
+    CarController& c = *spawned->get<CarController>();
+    RigidBody& body = *spawned->get<RigidBody>();
+    seconds(40.0f);
+    ASSERT_TRUE(car);
+    const glm::vec3 front = c.hitFront->transform().position();
+    ASSERT_LT(glm::distance(front, k.transform().position()), 9.0f) << "the stop ended inside the reach";
+    EXPECT_EQ(c.currentPoint.get(), &red.object()) << "not in the junction while red";
+    EXPECT_TRUE(c.brake);
+    EXPECT_LT(glm::length(body.velocity()), 0.05f) << "no creeping on";
+    seconds(10.0f);
+    EXPECT_LT(glm::distance(c.hitFront->transform().position(), front), 0.1f) << "still held";
+
+    red.stop = false;
+    seconds(4.0f);
+    EXPECT_EQ(c.currentPoint.get(), &k) << "goes on green, into the junction";
+    EXPECT_GT(c.hitFront->transform().position().z, front.z + 3.0f);
+}
+
 TEST_P(CarTemplateTest, ItTurnsAtAJunctionWithItsWheelsOnTheStreet) {
     registry->AIVehicle.AIVehicleTemplates = {TemplateRef{GetParam()}};
     // Only the road is street: the ground around lies 5 cm lower and untagged.

@@ -211,6 +211,10 @@ RideFigures ride(int map, double seconds, int limit, std::uint64_t seed) {
                     t.redAllAlong = node && facesRed(*driver, *node);
                 }
                 if (point != t.lastPoint) {
+                    // The light as it stands this frame: a vehicle held at its stop line leaves in
+                    // the very frame the light turns green.
+                    if (const VehicleWay* last = t.lastPoint ? t.lastPoint->get<VehicleWay>() : nullptr)
+                        t.redAllAlong = t.redAllAlong && last->stop;
                     if (t.lastPoint && point->get<VehicleWays>() && t.redAllAlong) {
                         // Spawned at the stop line facing its junction: counted apart, since a
                         // network whose stop nodes stand too near their junctions causes it.

@@ -112,6 +112,40 @@ TEST_F(WayFollowerTest, AStopNodeHaltsOnlyTheDirectionItFaces) {
     }
 }
 
+TEST_F(WayFollowerTest, HeldAtARedNodeItTakesNoArrivalUntilGreen) {
+    // The stop node stands 3 m before the junction, whose reach is 9 m: a vehicle that comes to
+    // rest just past the node, or is pushed on, has its front inside the junction's reach.
+    begin();
+    SceneObject& j = junction("J", {0, 0, 33});
+    j.get<VehicleWays>()->stopDistance = 9.0f;
+    SceneObject& path = lane("Lane", line({0, 0, 0}, {0, 0, 30}, 4), nullptr, &j);
+    end();
+    VehicleWay& red = node(path, 4);
+    red.current = "next";
+    SceneObject& front = engine.createObject("HitFront");
+    WayFollower f;
+    f.hitFront.reset(&front);
+    f.wayMove = WayMove::Right;
+    f.myStatue = "before";
+    f.next_point.reset(&red.object());
+    for (const float z : {26.0f, 29.0f, 31.0f, 35.0f}) {
+        SCOPED_TRACE(::testing::Message() << "front at z " << z);
+        red.stop = true;
+        front.transform().setPosition({0, 0, z});
+        f.brake = false;
+        f.followWays(car->transform(), engine.random());
+        EXPECT_EQ(f.currentPoint.get(), &red.object());
+        EXPECT_EQ(f.next_point.get(), &j);
+        EXPECT_TRUE(f.brake);
+        EXPECT_EQ(f.pointspeed, 0.0f);
+    }
+    red.stop = false;
+    f.brake = false;
+    f.followWays(car->transform(), engine.random());
+    EXPECT_EQ(f.currentPoint.get(), &j) << "green: the junction, 2 m ahead, is reached";
+    EXPECT_FALSE(f.brake);
+}
+
 TEST_F(WayFollowerTest, OnALaneTheNextPointIsTheNeighbourInTheWayMoveDirection) {
     begin();
     SceneObject& j = junction("J", {0, 0, 100});
