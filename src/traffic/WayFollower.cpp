@@ -19,8 +19,6 @@ namespace {
 
 constexpr float kOpenPace = 10.0f;
 constexpr int kExitDraws = 99;
-/// m: an exit farther than this to the vehicle's left is refused.
-constexpr float kLeftReach = 10.0f;
 constexpr float kCentreSpread = 0.5f;
 constexpr float kMaxSteerAngle = 65.0f;
 constexpr float kSteerScale = 60.0f;

@@ -23,6 +23,9 @@ enum class WayMove { Center = 1, Right = 2, Left = 3 };
 
 class WayFollower {
 public:
+    /// m: at a junction an exit farther than this to the vehicle's left is refused.
+    static constexpr float kLeftReach = 10.0f;
+
     float sideLength = 0.0f;     ///< m added to the steering target's local x; positive is to the right
     float minSideLength = 0.0f;  ///< m, side-lane offset range, copied from the registry at start
     float maxSideLength = 0.0f;

@@ -40,6 +40,9 @@ struct RideFigures {
     int redStopsKept = 0;   ///< arrivals at a node showing red that waited there for green
     int redsRun = 0;        ///< junctions entered from a node that showed red since the arrival
     int crossedFromSpawn = 0;  ///< the same, by vehicles spawned at that red stop line
+    int turnedBack = 0;     ///< junctions left by the lane a vehicle came in on
+    int turnedBackFromSpawn = 0;  ///< the same, by vehicles that reached it before passing a node (spawned
+                                  ///< within its radius), which have no way back to refuse
     double longestHeldByProps = 0.0;  ///< s standing behind something solid no sensor sees
     int stuck = 0;          ///< vehicles standing still, unexcused, for more than two signal cycles
     double longestStill = 0.0;  ///< s, unexcused
@@ -65,6 +68,8 @@ struct Tracked {
     double heldByProps = 0.0;  ///< s standing against something solid its sensors ignore
     bool counted = false;      ///< already counted as stuck
     const SceneObject* spawnPoint = nullptr;  ///< the node it was spawned at
+    const SceneObject* cameFrom = nullptr;    ///< the node passed before the junction reached last
+    bool passedNoNode = false;                ///< reached that junction before the follower passed a node
     bool offRoad = false;
     bool flipped = false;
     bool crashed = false;  ///< a motorcycle's rider was off in the last frame
@@ -215,6 +220,12 @@ RideFigures ride(int map, double seconds, int limit, std::uint64_t seed) {
                     // the very frame the light turns green.
                     if (const VehicleWay* last = t.lastPoint ? t.lastPoint->get<VehicleWay>() : nullptr)
                         t.redAllAlong = t.redAllAlong && last->stop;
+                    if (point->get<VehicleWays>()) {
+                        t.cameFrom = t.lastPoint;
+                        t.passedNoNode = !driver->wayPoint2;
+                    } else if (t.lastPoint && t.lastPoint->get<VehicleWays>() && point == t.cameFrom) {
+                        ++(t.passedNoNode ? f.turnedBackFromSpawn : f.turnedBack);
+                    }
                     if (t.lastPoint && point->get<VehicleWays>() && t.redAllAlong) {
                         // Spawned at the stop line facing its junction: counted apart, since a
                         // network whose stop nodes stand too near their junctions causes it.
@@ -286,11 +297,11 @@ TEST_P(TrafficRideTest, TenMinutesOfTrafficAroundTheRider) {
     const int map = GetParam();
     const RideFigures f = ride(map, 600.0, 16, 7);
     std::printf("traffic ride, map %d, limit 16, 600 s: spawned %d, removed %d, most alive %d, spawned outside "
-                "the ring %d, red stops kept %d, reds run %d (crossed from a spawn at the red line %d), stuck %d "
+                "the ring %d, red stops kept %d, reds run %d (crossed from a spawn at the red line %d), turned back %d (before passing a node %d), stuck %d "
                 "(longest unexcused standstill %.1f s, full signal cycle %.0f s, longest held by something unseen %.1f s), "
                 "frames over the limit %d, off the road %d, flipped %d\n",
                 map, f.spawned, f.removed, f.mostAlive, f.spawnedOutsideRing, f.redStopsKept, f.redsRun,
-                f.crossedFromSpawn, f.stuck, f.longestStill, f.cycle, f.longestHeldByProps, f.overLimit, f.offRoad,
+                f.crossedFromSpawn, f.turnedBack, f.turnedBackFromSpawn, f.stuck, f.longestStill, f.cycle, f.longestHeldByProps, f.overLimit, f.offRoad,
                 f.flipped);
     std::printf("  motorcycles %d: mean riding speed %.1f km/h, riders thrown %d, off the carriageway %d (farthest "
                 "%.1f m beside one), worst roll off the lean %.2f degrees\n",
@@ -303,6 +314,7 @@ TEST_P(TrafficRideTest, TenMinutesOfTrafficAroundTheRider) {
     EXPECT_GT(f.redStopsKept, 0) << "vehicles met red lights and waited";
     EXPECT_EQ(f.redsRun, 0);
     EXPECT_EQ(f.crossedFromSpawn, 0) << "a vehicle spawned at a red stop line waits there too";
+    EXPECT_EQ(f.turnedBack, 0) << "every way into a junction has a way on";
     EXPECT_EQ(f.stuck, 0);
     EXPECT_EQ(f.overLimit, 0);
     EXPECT_EQ(f.offRoad, 0);

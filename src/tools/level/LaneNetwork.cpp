@@ -58,6 +58,17 @@ glm::vec3 LaneNetwork::laneEnd(std::size_t segment, bool atFrom) const {
     const glm::vec3 out = atFrom ? d : -d;  // from the junction along this segment
     const int avenue = atFrom ? s.fromAvenue : s.toAvenue, street = atFrom ? s.fromStreet : s.toStreet;
     const glm::vec3 centre = grid.junction(avenue, street);
+    // A corner's one other way is a left turn for one of its two approaches; the follower refuses
+    // exits far to its left, so that exit stands in the crossing, within its reach.
+    if (grid.junctionDegree(avenue, street) == 2)
+        for (std::size_t m = 0; m < segments.size(); ++m) {
+            const auto& o = segments[m];
+            const bool fromHere = o.fromAvenue == avenue && o.fromStreet == street;
+            if (m == segment || (!fromHere && (o.toAvenue != avenue || o.toStreet != street))) continue;
+            const glm::vec3 dm = glm::normalize(o.to - o.from);
+            const glm::vec3 inward = fromHere ? -dm : dm;  // the other approach, into the corner
+            if (glm::dot(out, -rightOf(inward)) > 0.0f) return centre + out * kCornerInset;
+        }
     return centre + out * (grid.settings().roadWidth * 0.5f + kEndSetback);
 }
 

@@ -22,6 +22,10 @@ public:
     /// m a lane's end node stands behind the kerb line: a vehicle spawned there, 5 m to the side,
     /// starts outside the junction's `stopDistance`, so it stops at a red light before crossing.
     static constexpr float kEndSetback = 5.0f;
+    /// m from a corner's centre to the lane end a left turn there leads into: a vehicle keeping 5 m
+    /// to its side has that exit 7 m to its left, inside the follower's 10 m reach. (Ends behind
+    /// the kerb line are 17 m off, and a corner offers no other way than back.)
+    static constexpr float kCornerInset = 2.0f;
 
     explicit LaneNetwork(const CityBuilder& city);
 

@@ -10,6 +10,7 @@
 #include "tools/level/LaneGraph.hpp"
 #include "tools/level/TreeEdit.hpp"
 #include "traffic/VehicleWay.hpp"
+#include "traffic/WayFollower.hpp"
 
 namespace rideout {
 namespace {
@@ -45,6 +46,7 @@ public:
         for (const auto& o : graph_.objects()) object(o);
         radii();
         stopNodeSpawns();
+        exitChoices();
         spawners();
         reachability();
         return std::move(faults_);
@@ -307,6 +309,49 @@ private:
                                         metres(std::round(start * 100.0f) / 100.0f) + " m from it, within its stopDistance " +
                                         metres(radius) + " m, so it crosses without stopping for a red light");
                 }
+            }
+        }
+    }
+
+    // At a junction of two ways or more a vehicle draws among the exits, refusing the one it came
+    // by and those more than the follower's reach to its left; with none left, the last of its draws
+    // stands, often the way back. Measured for a vehicle keeping the largest side offset.
+    void exitChoices() {
+        for (const auto& o : graph_.objects()) {
+            const ComponentData* j = T::component(*o.data, "VehicleWays");
+            if (!j || LaneGraph::waysOf(*j) < 2) continue;
+            std::vector<const LaneGraph::Entry*> exits;
+            for (int k = 1; k <= LaneGraph::waysOf(*j); ++k)
+                if (const LaneGraph::Entry* e = graph_.entry(LaneGraph::reference(T::field(*j, "way" + std::to_string(k)))))
+                    exits.push_back(e);
+            for (const LaneGraph::Entry* from : exits) {
+                if (!graph_.leadsTo(from->path, o.path)) continue;
+                const auto& kids = from->parent->children;
+                if (kids.size() < 2) continue;
+                const ObjectData& neighbour = &kids.front() == from->data ? kids[1] : kids[kids.size() - 2];
+                const LaneGraph::Entry* n = graph_.entry(from->path.substr(0, from->path.rfind('/') + 1) + neighbour.name);
+                if (!n) continue;
+                glm::vec3 d = from->position() - n->position();
+                d.y = 0.0f;
+                if (glm::length(d) < 1e-3f) continue;
+                d = glm::normalize(d);
+                const glm::vec3 right{d.z, 0.0f, -d.x};
+                const glm::vec3 at = from->position() + right * static_cast<float>(maxSide());
+                float nearest = -1.0f;
+                bool taken = false;
+                for (const LaneGraph::Entry* to : exits) {
+                    if (to == from) continue;
+                    const float left = glm::dot(-right, to->position() - at);
+                    taken = taken || left < WayFollower::kLeftReach;
+                    nearest = nearest < 0.0f ? left : std::min(nearest, left);
+                }
+                if (!taken)
+                    fault(o.path, "a vehicle arriving from " + from->path + " takes none of its exits: " +
+                                      (nearest < 0.0f ? std::string("there is no other")
+                                                      : "the nearest lies " + metres(std::round(nearest * 100.0f) / 100.0f) +
+                                                            " m to its left, beyond the " + metres(WayFollower::kLeftReach) +
+                                                            " m a vehicle turns") +
+                                      ", so it may go back the way it came");
             }
         }
     }

@@ -4,8 +4,9 @@
 // at junctions, junction exits that are lane ends leading back to the junction, signal groups and
 // traffic lights that name lane nodes, node and spot triggers on the "Waypoints" layer, arrival radii
 // (junctions' `stopDistance`, the templates' `nextPointDistance`) beyond the largest side offset, stop
-// nodes far enough from their junction that a vehicle spawned there starts outside its radius, and
-// every junction reachable from the rest of its network. Each fault is one line "FILE: PATH: REASON".
+// nodes far enough from their junction that a vehicle spawned there starts outside its radius, an exit
+// a vehicle takes from every way into a junction, and every junction reachable from the rest of its
+// network. Each fault is one line "FILE: PATH: REASON".
 #include <string>
 #include <vector>
 

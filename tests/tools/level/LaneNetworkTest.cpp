@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "NetworkFixture.hpp"
 #include "content/ObjectTreeWriter.hpp"
@@ -42,14 +43,24 @@ TEST(LaneNetwork, EverySegmentIsOneSideLaneEndingBehindTheKerbLines) {
         const auto segments = city.grid().segments();
         ASSERT_EQ(paths->children.size(), segments.size());
         const float back = settings.grid.roadWidth / 2 + LaneNetwork::kEndSetback;
+        int cornerEnds = 0;
         for (std::size_t k = 0; k < segments.size(); ++k) {
             const ObjectData& lane = paths->children[k];
             EXPECT_EQ(lane.name, "Path-" + std::to_string(k + 1));
             const auto& nodes = lane.children;
             ASSERT_GE(nodes.size(), 2u);
-            const glm::vec3 d = glm::normalize(segments[k].to - segments[k].from);
-            EXPECT_LT(glm::length(nodes.front().position - (segments[k].from + d * back)), 0.01f);
-            EXPECT_LT(glm::length(nodes.back().position - (segments[k].to - d * back)), 0.01f);
+            const auto& seg = segments[k];
+            const glm::vec3 d = glm::normalize(seg.to - seg.from);
+            // Behind the kerb line, or at a corner possibly in the crossing (the left turn's exit).
+            for (const auto& [end, at, out, degree] :
+                 {std::tuple{&nodes.front(), seg.from, d, city.grid().junctionDegree(seg.fromAvenue, seg.fromStreet)},
+                  std::tuple{&nodes.back(), seg.to, -d, city.grid().junctionDegree(seg.toAvenue, seg.toStreet)}}) {
+                const bool inset = degree == 2 && glm::length(end->position - (at + out * LaneNetwork::kCornerInset)) < 0.01f;
+                cornerEnds += inset;
+                if (!inset) {
+                    EXPECT_LT(glm::length(end->position - (at + out * back)), 0.01f) << lane.name << "/" << end->name;
+                }
+            }
             for (std::size_t i = 0; i < nodes.size(); ++i) {
                 SCOPED_TRACE(lane.name + "/" + nodes[i].name);
                 EXPECT_EQ(nodes[i].name, std::to_string(i + 1));
@@ -65,6 +76,7 @@ TEST(LaneNetwork, EverySegmentIsOneSideLaneEndingBehindTheKerbLines) {
                 EXPECT_EQ(nodes[i].layer, 2) << "Waypoints";
             }
         }
+        EXPECT_EQ(cornerEnds, 4) << "one exit in the crossing at each corner";
     }
 }
 
@@ -94,15 +106,21 @@ TEST(LaneNetwork, JunctionsListTheirSegmentsEndsAndSignalTheStopNodes) {
                 EXPECT_EQ(num(*c, "ways"), degree);
                 EXPECT_GT(num(*c, "stopDistance"), 6.0) << "beyond the largest side offset";
                 std::set<std::string> exits;
+                std::multiset<float> distances;
                 for (int k = 1; k <= degree; ++k) {
                     const std::string e = ref(*c, "way" + std::to_string(k));
-                    // A lane end: node 1 or the last node, standing behind this junction's kerb line.
+                    // A lane end: node 1 or the last node.
                     const std::string local = e.substr(network.groupPath().size() + 1);
                     const ObjectData* node = T::find(group, local);
                     ASSERT_NE(node, nullptr) << e;
-                    EXPECT_NEAR(glm::length(node->position - j.position), g.roadWidth / 2 + LaneNetwork::kEndSetback, 0.01f) << e;
+                    distances.insert(std::round(glm::length(node->position - j.position) * 100.0f) / 100.0f);
                     exits.insert(e);
                 }
+                // Behind the kerb lines; at a corner, one of the two in the crossing.
+                const float back = g.roadWidth / 2 + LaneNetwork::kEndSetback;
+                std::multiset<float> expected;
+                for (int k = 0; k < degree; ++k) expected.insert(degree == 2 && k == 0 ? LaneNetwork::kCornerInset : back);
+                EXPECT_EQ(distances, expected);
                 EXPECT_EQ(exits.size(), static_cast<std::size_t>(degree));
 
                 const Value* traffic = T::field(*c, "traffic");

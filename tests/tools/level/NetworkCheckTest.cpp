@@ -204,6 +204,50 @@ TEST(NetworkCheck, AStopNodeSpawnIsMeasuredFromTheFrontSensor) {
     }
 }
 
+// Way-1 gains a second way: a lane running east from a node `across` m east of it. A vehicle coming
+// south down Path-1 keeps 5 m to its right (west), so that node lies across + 5 m to its left, and
+// the follower turns only within 10 m: 12 m leaves it nothing but the way back, 8 m is a left turn.
+TEST(NetworkCheck, AnApproachWhoseOnlyOtherExitIsOutOfReachToTheLeftIsReported) {
+    const struct {
+        float across;
+        bool fault;
+    } cases[] = {{7.0f, true}, {3.0f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.across);
+        auto roots = testing::parseNetwork(testing::networkFixture());
+        ObjectData lane = T::object("Path-2");
+        T::add(lane, "VehiclePath");
+        for (int i = 1; i <= 2; ++i) {
+            ObjectData node = T::object(std::to_string(i), {c.across + 10.0f * static_cast<float>(i - 1), 0.0f, 0.0f});
+            node.layer = 2;
+            T::add(node, "VehicleWay",
+                   {{"way_before", T::text(i == 1 ? "/AIContoller/Ways/Way-1" : "/AIContoller/Path-2/1")},
+                    {"way_next", T::text(i == 1 ? "/AIContoller/Path-2/2" : "/AIContoller/Ways/Way-3")},
+                    {"mode", T::whole(1)}});
+            T::add(node, "SphereCollider", {{"trigger", T::flag(true)}, {"radius", T::number(0.5)}});
+            lane.children.push_back(std::move(node));
+        }
+        T::find(roots, "/AIContoller")->children.push_back(std::move(lane));
+        ObjectData third = T::object("Way-3", {c.across + 20.0f, 0.0f, 0.0f});
+        T::add(third, "VehicleWays", {{"ways", T::whole(1)}, {"way1", T::text("/AIContoller/Path-2/2")}, {"stopDistance", T::number(9.0)}});
+        T::find(roots, "/AIContoller/Ways")->children.push_back(std::move(third));
+        ComponentData& first = part(roots, "/AIContoller/Ways/Way-1", "VehicleWays");
+        T::set(first, "ways", T::whole(2));
+        T::set(first, "way2", T::text("/AIContoller/Path-2/1"));
+
+        NetworkContent content;
+        const auto faults = NetworkCheck("fixture.json", content.str()).check(roots);
+        if (c.fault) {
+            ASSERT_EQ(faults.size(), 1u) << joined(faults);
+            EXPECT_EQ(faults[0], "fixture.json: /AIContoller/Ways/Way-1: a vehicle arriving from /AIContoller/Path-1/1 "
+                                 "takes none of its exits: the nearest lies 12 m to its left, beyond the 10 m a vehicle "
+                                 "turns, so it may go back the way it came");
+        } else {
+            EXPECT_TRUE(faults.empty()) << joined(faults);
+        }
+    }
+}
+
 TEST(NetworkCheck, TheMotorcyclesSpawnerMustSearchTheWaypointsLayer) {
     NetworkContent content;
     auto roots = testing::parseNetwork(testing::networkFixture());
