@@ -4,16 +4,10 @@
 // "bodies" counts the bodies in the physics world (a seated rider's are not among them).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <vector>
 
-#include "app/Program.hpp"
-#include "platform/core/Log.hpp"
 #include "platform/physics/PhysicsWorld.hpp"
-#include "settings/PreferenceKeys.hpp"
+#include "support/GameSceneBench.hpp"
 #include "traffic/VehicleWay.hpp"
 
 namespace {
@@ -40,57 +34,23 @@ int placeMotorcycles(Engine& engine, int count) {
 }
 
 void BM_MotorcyclesWithSeatedRiders(benchmark::State& state) {
-    Log::setQuiet(true);
     const int count = static_cast<int>(state.range(0));
-    std::string dir = (std::filesystem::temp_directory_path() / "rideout-bench-XXXXXX").string();
-    if (!::mkdtemp(dir.data())) {
-        state.SkipWithError("no temporary data folder");
+    bench::GameSceneBench scene(0);
+    if (!scene.ready()) {
+        state.SkipWithError(scene.error().c_str());
         return;
     }
-    {
-        Program::Settings settings;
-        settings.dataDir = dir;
-        settings.seed = 1;
-        settings.trafficLimit = 0;
-        Program program(settings);
-        std::string error;
-        if (!program.boot(error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        Engine& engine = program.engine();
-        prefkeys::set(engine.prefs(), prefkeys::kMap, 0);
-        program.frame();
-        if (!program.loadScene("Game", error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        program.frame();
-        engine.time().setTimeScale(1.0f);  // past the tap-to-start panel
-        if (placeMotorcycles(engine, count) < count) {
-            state.SkipWithError("the scene has no lanes to stand the motorcycles on");
-            return;
-        }
-        for (int i = 0; i < 120; ++i) engine.frame(Program::kFrame);  // they settle on their wheels
-
-        using Clock = std::chrono::steady_clock;
-        double total = 0.0;
-        long frames = 0;
-        for (auto _ : state) {
-            const auto began = Clock::now();
-            engine.frame(Program::kFrame);
-            total += std::chrono::duration<double>(Clock::now() - began).count();
-            ++frames;
-        }
-        const double perFrame = total / static_cast<double>(std::max(frames, 1L));
-        if (count == 0) emptyFrameSeconds = perFrame;
-        state.counters["bodies"] = static_cast<double>(PhysicsWorld::of(engine).bodyCount());
-        if (count > 0 && emptyFrameSeconds > 0.0)
-            state.counters["per_motorcycle_us"] = (perFrame - emptyFrameSeconds) / count * 1e6;
-        program.shutdown();
+    Engine& engine = scene.engine();
+    if (placeMotorcycles(engine, count) < count) {
+        state.SkipWithError("the scene has no lanes to stand the motorcycles on");
+        return;
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    scene.settle(120);  // they settle on their wheels
+    const double perFrame = scene.timeFrames(state);
+    if (count == 0) emptyFrameSeconds = perFrame;
+    state.counters["bodies"] = static_cast<double>(PhysicsWorld::of(engine).bodyCount());
+    if (count > 0 && emptyFrameSeconds > 0.0)
+        state.counters["per_motorcycle_us"] = (perFrame - emptyFrameSeconds) / count * 1e6;
 }
 
 }  // namespace

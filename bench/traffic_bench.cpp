@@ -7,17 +7,10 @@
 // number of others.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 #include "aibike/BikeController.hpp"
-#include "app/Program.hpp"
-#include "platform/core/Log.hpp"
-#include "ride/GameManager.hpp"
-#include "settings/PreferenceKeys.hpp"
+#include "support/GameSceneBench.hpp"
 #include "traffic/AIContoller.hpp"
 #include "traffic/AIVehicle.hpp"
 #include "traffic/CarController.hpp"
@@ -77,67 +70,25 @@ int placeVehicles(Engine& engine, int count, int kind) {
 }
 
 void BM_GameFrame(benchmark::State& state) {
-    Log::setQuiet(true);
     const int vans = static_cast<int>(state.range(0));
     const int kind = static_cast<int>(state.range(1));
-    std::string dir = (std::filesystem::temp_directory_path() / "rideout-bench-XXXXXX").string();
-    if (!::mkdtemp(dir.data())) {
-        state.SkipWithError("no temporary data folder");
+    bench::GameSceneBench scene(0);
+    if (!scene.ready()) {
+        state.SkipWithError(scene.error().c_str());
         return;
     }
-    {
-        Program::Settings settings;
-        settings.dataDir = dir;
-        settings.seed = 1;
-        settings.trafficLimit = 0;
-        Program program(settings);
-        std::string error;
-        if (!program.boot(error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        Engine& engine = program.engine();
-        prefkeys::set(engine.prefs(), prefkeys::kMap, 0);
-        program.frame();
-        if (!program.loadScene("Game", error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        program.frame();
-        GameManager* gm = engine.findComponent<GameManager>();
-        if (!gm) {
-            state.SkipWithError("the scene has no GameManager");
-            return;
-        }
-        gm->Resume();           // past the tap-to-start panel
-        gm->timeToReFuel = 1e9f;  // the fuel never runs out, which would freeze the ride
-        program.frame();
-        const int placed = placeVehicles(engine, vans, kind);
-        if (placed < vans) {
-            state.SkipWithError("the scene has no lane network to place the vans on");
-            return;
-        }
-        for (int i = 0; i < 120; ++i) engine.frame(Program::kFrame);  // the vans get going
-
-        using Clock = std::chrono::steady_clock;
-        double total = 0.0;
-        long frames = 0;
-        for (auto _ : state) {
-            const auto began = Clock::now();
-            engine.frame(Program::kFrame);
-            total += std::chrono::duration<double>(Clock::now() - began).count();
-            ++frames;
-        }
-        const double perFrame = total / static_cast<double>(std::max(frames, 1L));
-        if (vans == 0) emptyFrameSeconds = perFrame;
-        state.counters["vans"] = static_cast<double>(engine.countWithTag("Vehicle"));
-        state.counters["time_scale"] = engine.time().timeScale();
-        if (vans > 0 && emptyFrameSeconds > 0.0)
-            state.counters["traffic_per_vehicle_us"] = (perFrame - emptyFrameSeconds) / vans * 1e6;
-        program.shutdown();
+    Engine& engine = scene.engine();
+    if (placeVehicles(engine, vans, kind) < vans) {
+        state.SkipWithError("the scene has no lane network to place the vans on");
+        return;
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    scene.settle(120);  // the vans get going
+    const double perFrame = scene.timeFrames(state);
+    if (vans == 0) emptyFrameSeconds = perFrame;
+    state.counters["vans"] = static_cast<double>(engine.countWithTag("Vehicle"));
+    state.counters["time_scale"] = engine.time().timeScale();
+    if (vans > 0 && emptyFrameSeconds > 0.0)
+        state.counters["traffic_per_vehicle_us"] = (perFrame - emptyFrameSeconds) / vans * 1e6;
 }
 
 }  // namespace
