@@ -137,6 +137,19 @@ std::shared_ptr<Texture> build(const std::string& name) {
             const float n = hash(x, y, 21) * 0.12f + hash(x / 8, y / 8, 22) * 0.08f;
             return glm::vec4(0.22f + n * 0.5f, 0.42f + n, 0.16f + n * 0.3f, 1.0f);
         });
+    if (name == "dirt")
+        return paint(name, 128, 128, [](int x, int y) {
+            // Packed earth with pebbles in it.
+            const float n = hash(x, y, 41) * 0.10f + hash(x / 6, y / 6, 42) * 0.10f;
+            const bool pebble = hash(x / 3, y / 3, 43) > 0.93f;
+            const glm::vec3 earth(0.40f + n, 0.30f + n * 0.8f, 0.20f + n * 0.5f);
+            return glm::vec4(pebble ? glm::vec3(0.58f + n, 0.55f + n, 0.50f + n) : earth, 1.0f);
+        });
+    if (name == "sand")
+        return paint(name, 128, 128, [](int x, int y) {
+            const float n = hash(x, y, 51) * 0.08f + hash(x / 10, y / 10, 52) * 0.05f;
+            return glm::vec4(0.80f + n, 0.70f + n, 0.48f + n * 0.6f, 1.0f);
+        });
     if (name == "concrete")
         return paint(name, 128, 128, [](int x, int y) {
             const float n = hash(x, y, 31) * 0.08f + ((x % 64 == 0 || y % 64 == 0) ? -0.15f : 0.0f);
@@ -164,7 +177,7 @@ NamedAssets<Texture>& textures() {
 const std::vector<std::string>& ProceduralTextures::names() {
     static const std::vector<std::string> list = [] {
         std::vector<std::string> l{"lamp_red", "lamp_green", "lamp_amber", "road",    "asphalt", "windows", "grass",
-                                   "concrete", "white",      "checker",    "ui_disc", "ui_ring", "ui_arrow"};
+                                   "dirt",     "sand",       "concrete",   "white",      "checker",    "ui_disc", "ui_ring", "ui_arrow"};
         l.insert(l.end(), DashboardPictures::names().begin(), DashboardPictures::names().end());
         l.insert(l.end(), MenuPictures::names().begin(), MenuPictures::names().end());
         return l;

@@ -368,6 +368,44 @@ Samples groundRumble() {
     return out;
 }
 
+// Tyres on loose earth: a low rumble with stones cracking under the tread, each a short burst of
+// bright grit. The bursts' envelope runs round the loop twice, so the seam joins.
+Samples gravel() {
+    const double seconds = 1.0;
+    Noise noise(0x67A7E1);
+    Samples out = loopNoise(noise, seconds, {Biquad::lowpass(220.0, 0.7), Biquad::lowpass(220.0, 0.7)});
+    const Samples grit = loopNoise(noise, seconds, {Biquad::bandpass(2400.0, 1.4)});
+    std::vector<float> kick(out.size(), 0.0f);
+    for (float& k : kick)
+        if (noise.next() > 0.997f) k = 0.5f + 0.5f * std::abs(noise.next());  // some 30 stones a second
+    const double decay = std::exp(-1.0 / (0.006 * kRate));
+    double envelope = 0.0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            envelope = std::max(envelope * decay, static_cast<double>(kick[i]));
+            if (pass == 1) out[i] += static_cast<float>(0.8 * envelope * grit[i]);
+        }
+    removeMean(out);
+    normalize(out, 0.6f);
+    return out;
+}
+
+// Two-tone yelp: the same wail swept four times faster.
+Samples sirenYelp() {
+    const double seconds = 2.0;
+    const double centreHz = 1000.0, sweepHz = 300.0, sweeps = 8.0;
+    const std::size_t n = countFor(seconds);
+    Samples out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = timeOf(i);
+        const double phase =
+            kTwoPi * centreHz * t - sweepHz * seconds / sweeps * std::cos(kTwoPi * sweeps * t / seconds);
+        out[i] = static_cast<float>(std::sin(phase) + 0.35 * std::sin(2.0 * phase) + 0.15 * std::sin(3.0 * phase));
+    }
+    normalize(out, 0.6f);
+    return out;
+}
+
 // Water thrown off the tyres: bright hiss in gusts.
 Samples waterSpray() {
     Noise noise(0x3A7E2);
@@ -413,6 +451,8 @@ const Recipe kRecipes[] = {
     {"ground_rumble", groundRumble, true},
     {"water_spray", waterSpray, true},
     {"siren", siren, true},
+    {"siren_yelp", sirenYelp, true},
+    {"gravel", gravel, true},
 };
 
 NamedAssets<const AudioClip>& clips() {

@@ -5,6 +5,7 @@
 namespace rideout {
 
 // Each file of the folder registers its own types.
+void registerLampLensTypes(TypeRegistry& types);
 void registerPoliceLightsTypes(TypeRegistry& types);
 void registerRearLookAtTypes(TypeRegistry& types);
 void registerSkidmarksTypes(TypeRegistry& types);
@@ -12,6 +13,7 @@ void registerWeatherVaneBladeTypes(TypeRegistry& types);
 void registerWheelSkidmarksTypes(TypeRegistry& types);
 
 void registerEffectsTypes(TypeRegistry& types) {
+    registerLampLensTypes(types);
     registerPoliceLightsTypes(types);
     registerRearLookAtTypes(types);
     registerSkidmarksTypes(types);

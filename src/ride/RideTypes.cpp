@@ -8,12 +8,14 @@ namespace rideout {
 void registerAutopilotTypes(TypeRegistry& types);
 void registerGameManagerTypes(TypeRegistry& types);
 void registerKnockablePropTypes(TypeRegistry& types);
+void registerPoliceLightButtonTypes(TypeRegistry& types);
 void registerWaterTriggerTypes(TypeRegistry& types);
 
 void registerRideTypes(TypeRegistry& types) {
     registerAutopilotTypes(types);
     registerGameManagerTypes(types);
     registerKnockablePropTypes(types);
+    registerPoliceLightButtonTypes(types);
     registerWaterTriggerTypes(types);
 }
 

@@ -1,12 +1,14 @@
 // The motorcycle's chassis in the physics step: braking and grip by input, the rear wheel's
 // stiffness, brake lights, ground contact with the visual suspension and the skidmark switch, the
-// airborne pull-down, the crash colliders and the speed-dependent steering lock.
+// airborne pull-down, the crash colliders, the speed-dependent steering lock and the wheel's dust,
+// spray and sound on each kind of ground the shipped motorcycles know.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <optional>
 
 #include "BikeRig.hpp"
+#include "content/SceneLoader.hpp"
 #include "effects/WheelSkidmarks.hpp"
 #include "platform/physics/BoxCollider.hpp"
 
@@ -256,6 +258,81 @@ TEST(BikeChassis, SteeringLockNarrowsAboveThirty) {
         EXPECT_NEAR(rig.front().steerAngle, c.lock, 1e-4f);
         EXPECT_EQ(rig.rear().steerAngle, 0.0f);
     }
+}
+
+// The rear wheel rolling (or skidding) over ground of each kind the shipped motorcycle's `hitGround`
+// lists, and over ground it does not know: the effect copied from the wheel-dust template throws
+// dust or spray in the surface's colour with its rolling sound, or stays still.
+TEST(BikeChassis, EachGroundKindChoosesItsWheelEffect) {
+    SceneLoader loader(RIDEOUT_CONTENT_ROOT);
+    std::vector<BikeControl::HitGround> kinds;
+    {
+        Engine shipped;
+        shipped.setObjectBuilder(&loader);
+        SceneObject* bike = shipped.instantiate("Motorbike0", {0.0f, 100.0f, 0.0f}, glm::quat(1, 0, 0, 0));
+        ASSERT_NE(bike, nullptr);
+        kinds = bike->get<BikeControl>()->bikeSetting.hitGround;
+    }
+    const auto colourOf = [&](const char* tag) {
+        for (const auto& k : kinds)
+            if (k.tag == tag) return k.brakeColor;
+        ADD_FAILURE() << "no ground kind " << tag;
+        return glm::vec4(0.0f);
+    };
+    struct Case {
+        const char* tag;
+        bool handBrake;
+        // expected
+        bool emitting;
+        const char* clip;  // nullptr: no clip chosen
+        bool sounding;
+    };
+    const Case cases[] = {
+        {"street", false, false, "ground_rumble", false},  // rolls quietly, leaves nothing
+        {"street", true, true, "skid", true},               // sliding on the hand brake: smoke and a skid
+        {"grass", false, true, "ground_rumble", true},
+        {"dirt", false, true, "gravel", true},               // the same dust, a different sound
+        {"sand", false, true, "ground_rumble", true},
+        {"water", false, true, "water_spray", true},         // spray off the quay's wet edge
+        {"", false, false, nullptr, false},                  // ground of no kind: nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "'" << c.tag << "'" << (c.handBrake ? " on the hand brake" : ""));
+        BikeRig rig([&](BikeControl& b) {
+            b.bikeSetting.hitGround = kinds;
+            b.bikeParticles.brakeParticleTemplate = TemplateRef{"MotorbikeWheelDust"};
+        });
+        rig.engine.setObjectBuilder(&loader);
+        SceneObject& ground = rig.engine.createObject("Ground");
+        ground.setTag(c.tag);
+        WheelHit hit;
+        hit.point = rig.wheelBack->position() - glm::vec3(0.0f, 0.3f, 0.0f);
+        hit.normal = {0.0f, 1.0f, 0.0f};
+        hit.collider = &ground.add<BoxCollider>();
+        rig.rear().setGroundHitForTesting(&hit);
+        rig.front().setGroundHitForTesting(nullptr);
+        rig.canvas->handBrake = c.handBrake;
+        rig.body->setVelocity(rig.root->transform().forward() * (30.0f / 2.7f));
+        rig.bike->fixedUpdate();
+
+        SceneObject* fx = rig.bike->Particle[1].get();
+        ASSERT_NE(fx, nullptr) << "the effect is made on the first touch of the ground";
+        EXPECT_EQ(fx->name(), "WheelParticle");
+        const ParticleSystem* particles = fx->getInChildren<ParticleSystem>();
+        ASSERT_NE(particles, nullptr);
+        EXPECT_EQ(particles->isEmitting(), c.emitting);
+        if (*c.tag) EXPECT_EQ(particles->startColour, colourOf(c.tag));
+        const AudioSource* audio = fx->get<AudioSource>();
+        ASSERT_NE(audio, nullptr);
+        if (c.clip) {
+            ASSERT_NE(audio->clip, nullptr);
+            EXPECT_EQ(audio->clip->name(), c.clip);
+        } else {
+            EXPECT_EQ(audio->clip, nullptr);
+        }
+        EXPECT_EQ(audio->isPlaying(), c.sounding);
+    }
+    EXPECT_NE(colourOf("grass"), colourOf("dirt")) << "the kinds look different too";
 }
 
 }  // namespace

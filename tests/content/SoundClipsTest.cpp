@@ -36,7 +36,7 @@ double firingHz(const AudioClip& clip) {
 
 TEST(SoundClips, TheGameFindsEveryClipItNames) {
     for (const char* name : {"engine_idle", "engine_low", "engine_high", "horn", "crash", "nitro",
-                             "gear_change", "skid", "ground_rumble", "water_spray", "siren"}) {
+                             "gear_change", "skid", "ground_rumble", "gravel", "water_spray", "siren", "siren_yelp"}) {
         SCOPED_TRACE(name);
         const auto& names = SoundClips::names();
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end());

@@ -1,11 +1,14 @@
 // The police light bar: its twelve-step flash pattern, the siren while it is on, and the dark,
-// muted bar once it is switched off.
+// muted bar once it is switched off; on the shipped police motorcycle, the ride's light switch.
 #include "effects/PoliceLights.hpp"
 
 #include <gtest/gtest.h>
 
+#include "camera/BikeCamera.hpp"
+#include "content/SceneLoader.hpp"
 #include "platform/audio/AudioSource.hpp"
 #include "platform/core/Engine.hpp"
+#include "platform/core/Log.hpp"
 #include "platform/render/Light.hpp"
 #include "support/TempDir.hpp"
 
@@ -80,6 +83,63 @@ TEST_F(PoliceLightsTest, SwitchedOffItGoesDarkAndMutesThenSoundsAgain) {
     engine.frame(0.05f);
     EXPECT_FALSE(siren->mute);
     EXPECT_TRUE(siren->isPlaying());
+}
+
+// Motorcycle 3 is the police motorcycle: it starts dark and silent, and the chase camera's light
+// switch (the E key) turns its bar on, off and on again.
+TEST(PoliceMotorcycle, TheLightSwitchTurnsItsBarOnOffAndOn) {
+    Log::setQuiet(true);
+    TempDir data;
+    Engine engine;
+    engine.prefs().open(data.str());
+    SceneLoader loader(RIDEOUT_CONTENT_ROOT);
+    engine.setObjectBuilder(&loader);
+    SceneObject* bike = engine.instantiate("Motorbike3", {0.0f, 100.0f, 0.0f}, glm::quat(1, 0, 0, 0));
+    ASSERT_NE(bike, nullptr);
+    PoliceLights* bar = bike->get<PoliceLights>();
+    ASSERT_NE(bar, nullptr) << "the switch looks for the bar on the motorcycle itself";
+    ASSERT_FALSE(bar->RedLights.empty());
+    ASSERT_FALSE(bar->BlueLights.empty());
+    AudioSource* siren = bar->policeAudioSource.get();
+    ASSERT_NE(siren, nullptr);
+    ASSERT_EQ(bar->policeAudioClips.size(), 2u);
+    SceneObject& camera = engine.createObject("Main Camera");
+    BikeCamera& chase = camera.add<BikeCamera>();
+    chase.target.reset(&bike->transform());
+
+    constexpr float kFrame = 1.0f / 60;
+    // Over 0.6 s, a full turn of the pattern: whether each colour was seen lit, and the siren heard.
+    struct Seen {
+        bool red = false, blue = false, heard = false;
+    };
+    const auto watch = [&] {
+        Seen seen;
+        for (int i = 0; i < 36; ++i) {
+            engine.frame(kFrame);
+            for (const Ref<Light>& l : bar->RedLights) seen.red |= l->enabled();
+            for (const Ref<Light>& l : bar->BlueLights) seen.blue |= l->enabled();
+            seen.heard |= siren->isPlaying() && !siren->mute;
+        }
+        return seen;
+    };
+    Seen seen = watch();
+    EXPECT_FALSE(seen.red || seen.blue || seen.heard) << "dark and silent at the start";
+
+    for (bool on : {true, false, true}) {
+        SCOPED_TRACE(on ? "switched on" : "switched off");
+        engine.input().scripted().keyDown("e");
+        engine.frame(kFrame);
+        engine.input().scripted().keyUp("e");
+        EXPECT_EQ(bar->activeLight, on);
+        seen = watch();
+        EXPECT_EQ(seen.red, on);
+        EXPECT_EQ(seen.blue, on);
+        EXPECT_EQ(seen.heard, on);
+        EXPECT_EQ(siren->mute, !on);
+        ASSERT_NE(siren->clip, nullptr);
+        const std::string clip = siren->clip->name();
+        EXPECT_TRUE(clip == "siren" || clip == "siren_yelp") << clip;
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "bike/CanvasController.hpp"
 #include "bike/BikeControl.hpp"
 #include "camera/BikeCamera.hpp"
+#include "effects/PoliceLights.hpp"
 #include "platform/math/Euler.hpp"
 #include "platform/ads/HouseAds.hpp"
 #include "platform/anim/Rig.hpp"
@@ -49,7 +50,7 @@ public:
     }
 
     /// The game booted as a player starts it, then the scene "Game" with these settings.
-    void ride(int control = 1, int autoGas = 0) {
+    void ride(int control = 1, int autoGas = 0, int car = 0) {
         program.reset();
         Program::Settings s;
         s.headless = true;
@@ -60,6 +61,7 @@ public:
         ASSERT_TRUE(program->boot(error)) << error;
         engine().prefs().setInt("Control", control);
         engine().prefs().setInt("AutoGas", autoGas);
+        engine().prefs().setInt("Car", car);
         ASSERT_TRUE(program->loadScene("Game", error)) << error;
         program->frame();
         gm = engine().findComponent<GameManager>();
@@ -465,6 +467,24 @@ std::vector<Box> tappables(Engine& engine, SceneObject& root, const std::vector<
     return out;
 }
 
+// The lights button is there only on the police motorcycle (3), and there it switches the bar.
+TEST_F(GameUi, OnThePoliceMotorcycleTheLightsButtonSwitchesItsBar) {
+    ride();
+    reach(RideState::Riding);
+    EXPECT_FALSE(shown(kHud + "/LightsButton")) << "motorcycle 0 has no light bar";
+
+    ride(1, 0, 3);
+    reach(RideState::Riding);
+    ASSERT_TRUE(shown(kHud + "/LightsButton"));
+    PoliceLights* bar = gm->player->get<PoliceLights>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->activeLight) << "it starts dark";
+    for (bool on : {true, false, true}) {
+        tap(kHud + "/LightsButton");
+        EXPECT_EQ(bar->activeLight, on);
+    }
+}
+
 TEST_F(GameUi, ButtonsAreBigEnoughToTapAndFitApartOnScreensOfEveryShape) {
     ride();
     struct Screen {
@@ -480,7 +500,7 @@ TEST_F(GameUi, ButtonsAreBigEnoughToTapAndFitApartOnScreensOfEveryShape) {
     for (const char* layout : {"ArrowControl", "ArrowControlAG", "TiltControl", "TiltControlAG"})
         groups.push_back({kLayouts + "/" + layout,
                           {kHud + "/Dash", kHud + "/Speedo", kHud + "/PauseButton", kHud + "/CameraButton",
-                           kHud + "/RepairButton", kHud + "/RespawnButton",
+                           kHud + "/RepairButton", kHud + "/RespawnButton", kHud + "/LightsButton",
                            kLayouts + "/" + layout + "/TiltHint"},  // the tilt layouts' hint above the dashboard
                           150.0f});
     groups.push_back({kHud, {kHud + "/Dash", kHud + "/Speedo"}, 110.0f});
@@ -498,6 +518,7 @@ TEST_F(GameUi, ButtonsAreBigEnoughToTapAndFitApartOnScreensOfEveryShape) {
             for (const char* layout : {"ArrowControl", "ArrowControlAG", "TiltControl", "TiltControlAG"})
                 at(kLayouts + "/" + layout)->setActive(g.root == kLayouts + "/" + layout);
             for (SceneObject* o = root; o; o = o->parent()) o->setActive(true);
+            at(kHud + "/LightsButton")->setActive(true);  // as on the police motorcycle
 
             const std::vector<Box> boxes = tappables(engine(), *root, g.cards);
             ASSERT_FALSE(boxes.empty());

@@ -14,7 +14,7 @@ using Rect = StreetGrid::Rect;
 using T = TreeEdit;
 
 // Each part of the map draws from its own stream, so adding props never moves a building.
-enum Stream : std::uint32_t { kPlan = 1, kBuildings = 2, kProps = 3, kHarbour = 4 };
+enum Stream : std::uint32_t { kPlan = 1, kBuildings = 2, kProps = 3, kHarbour = 4, kRoofs = 5 };
 
 // Ranges are mapped from the raw 32-bit draws here rather than through the standard
 // distributions, whose results differ between standard libraries.
@@ -43,6 +43,8 @@ constexpr float kSeabed = -8.0f;        // top of the harbour floor
 constexpr float kStorey = 3.2f;
 constexpr float kLaneOffset = 3.5f;     // right of the centreline, where a rider keeps
 constexpr float kSpawnPastKerb = 15.0f;  // metres into a segment from the kerb line
+constexpr int kVanesPerMap = 4;
+constexpr float kPatchDepth = 0.1f;     // lawn, path, sandpit and the quay's wet edge
 
 const std::array<const char*, 6> kFacades{{"facade_sand", "facade_slate", "facade_brick", "facade_white",
                                           "facade_sage", "facade_lilac"}};
@@ -89,6 +91,34 @@ ObjectData barrel(const std::string& name, const glm::vec3& base) {
     ScenePieces::body(o, 15.0f);
     T::add(o, "KnockableProp");
     return o;
+}
+
+// A ground surface of its own kind laid on another, its top `top` high: a wheel on it throws the
+// dust, spray and sound its tag names in the motorcycle templates.
+ObjectData patch(const std::string& name, const glm::vec2& centre, const glm::vec2& size, float top,
+                 const std::string& material, const std::string& tag) {
+    ObjectData o = ScenePieces::box(name, {centre.x, top - kPatchDepth * 0.5f, centre.y},
+                                    {size.x, kPatchDepth, size.y}, material, true);
+    o.tag = tag;
+    return o;
+}
+
+// A weather vane for a roof: a mast, and on it an arm with a tail fin and a propeller that spins
+// in the wind. Drawn only.
+ObjectData weatherVane(const glm::vec3& base, float yaw, float spin) {
+    ObjectData vane = T::object("WeatherVane", base);
+    vane.children.push_back(ScenePieces::post("Mast", {0, 0, 0}, 0.1f, 3.0f, "iron", false));
+    ObjectData arm = T::object("Arm", {0.0f, 3.0f, 0.0f});
+    arm.rotation = {0.0f, yaw, 0.0f};
+    arm.children.push_back(ScenePieces::box("Rod", {0.0f, 0.0f, 0.0f}, {0.08f, 0.08f, 2.0f}, "iron", false));
+    arm.children.push_back(ScenePieces::box("Fin", {0.0f, 0.15f, -0.8f}, {0.05f, 0.6f, 0.7f}, "paint_red", false));
+    ObjectData blade = T::object("Blade", {0.0f, 0.0f, 1.05f});
+    T::add(blade, "WeatherVaneBlade", {{"speed", T::number(spin)}});
+    blade.children.push_back(ScenePieces::box("VaneA", {0.0f, 0.0f, 0.0f}, {1.8f, 0.16f, 0.04f}, "white", false));
+    blade.children.push_back(ScenePieces::box("VaneB", {0.0f, 0.0f, 0.0f}, {0.16f, 1.8f, 0.04f}, "white", false));
+    arm.children.push_back(std::move(blade));
+    vane.children.push_back(std::move(arm));
+    return vane;
 }
 
 }  // namespace
@@ -238,6 +268,14 @@ ObjectData CityBuilder::build() const {
                 if (d < best) best = d, park = static_cast<int>(i);
             }
         }
+        // A few roofs carry a weather vane: the tallest building of blocks drawn from a stream of
+        // their own.
+        std::vector<std::size_t> vaned;
+        Dice roofs(seed_, kRoofs);
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            if (static_cast<int>(i) != park) vaned.push_back(i);
+        roofs.shuffle(vaned);
+        if (vaned.size() > kVanesPerMap) vaned.resize(kVanesPerMap);
         ObjectData blocksRoot = T::object("Blocks");
         for (std::size_t i = 0; i < blocks.size(); ++i) {
             const auto& b = blocks[i];
@@ -245,16 +283,23 @@ ObjectData CityBuilder::build() const {
             ObjectData block = T::object(name2("Block", b.column + 1, b.row + 1), {c.x, 0.0f, c.y});
             const bool isPark = static_cast<int>(i) == park;
             ObjectData slab = ScenePieces::box("Pavement", {0.0f, g.kerbHeight - 0.25f, 0.0f},
-                                               {b.kerb.width(), 0.5f, b.kerb.depth()},
-                                               isPark ? "grass" : "pavement", true);
+                                               {b.kerb.width(), 0.5f, b.kerb.depth()}, "pavement", true);
             slab.tag = "street";
             block.children.push_back(std::move(slab));
             const Rect lot{b.lot.minX - c.x, b.lot.maxX - c.x, b.lot.minZ - c.y, b.lot.maxZ - c.y};
             if (isPark) {
+                // A lawn inside the pavement, a dirt path across it east to west and a sandpit in
+                // its north-east quarter, each a little proud of the one below.
+                block.children.push_back(patch("Lawn", lot.centre(), {lot.width(), lot.depth()},
+                                               g.kerbHeight + 0.02f, "grass", "grass"));
+                block.children.push_back(patch("Path", lot.centre(), {lot.width(), 3.0f}, g.kerbHeight + 0.03f,
+                                               "dirt", "dirt"));
+                block.children.push_back(patch("Sandpit", lot.centre() + glm::vec2(lot.width(), lot.depth()) * 0.15f,
+                                               {8.0f, 8.0f}, g.kerbHeight + 0.03f, "sand", "sand"));
                 int n = 0;
                 for (float fx : {-0.3f, 0.0f, 0.3f})
                     for (float fz : {-0.3f, 0.3f}) {
-                        const glm::vec3 base{lot.width() * fx + dice.uniform(-3.0f, 3.0f), g.kerbHeight,
+                        const glm::vec3 base{lot.width() * fx + dice.uniform(-3.0f, 3.0f), g.kerbHeight + 0.02f,
                                              lot.depth() * fz + dice.uniform(-3.0f, 3.0f)};
                         ObjectData tree = T::object("Tree" + std::to_string(n++), base);
                         const float height = dice.uniform(3.0f, 4.5f);
@@ -289,6 +334,16 @@ ObjectData CityBuilder::build() const {
                         "Building" + std::to_string(n++), {(x0 + x1) * 0.5f, g.kerbHeight, (z0 + z1) * 0.5f},
                         {x1 - x0, height, z1 - z0}, kFacades[static_cast<std::size_t>(dice.below(kFacades.size()))]));
                 }
+            if (std::find(vaned.begin(), vaned.end(), i) != vaned.end()) {
+                ObjectData* tallest = nullptr;
+                float top = 0.0f;
+                for (ObjectData& o : block.children)
+                    if (o.name.rfind("Building", 0) == 0 && o.position.y * 2.0f - g.kerbHeight > top)
+                        tallest = &o, top = o.position.y * 2.0f - g.kerbHeight;
+                if (tallest)
+                    tallest->children.push_back(weatherVane({0.0f, tallest->position.y - g.kerbHeight, 0.0f},
+                                                            roofs.uniform(0.0f, 360.0f), roofs.uniform(4.0f, 8.0f)));
+            }
             blocksRoot.children.push_back(std::move(block));
         }
         root.children.push_back(std::move(blocksRoot));
@@ -304,6 +359,9 @@ ObjectData CityBuilder::build() const {
                                            {q.width(), g.kerbHeight - deckBottom, q.depth()}, "concrete", true);
         deck.tag = "street";
         harbour.children.push_back(std::move(deck));
+        // The last 3 m before the water are wet from the waves: ridden, they throw spray.
+        harbour.children.push_back(patch("QuayEdge", {q.centre().x, q.minZ + 1.5f}, {q.width(), 3.0f},
+                                         g.kerbHeight + 0.01f, "wet_concrete", "water"));
         // The jetty runs on from an inner avenue, so a rider who keeps straight on ends in the water.
         const int jettyAvenue = g.avenues > 2 ? 1 + dice.below(g.avenues - 2) : 0;
         const float jettyX = grid_.avenueX(jettyAvenue);

@@ -318,6 +318,64 @@ TEST(CityBuilder, UnderEverySpawnPointIsTheRoadAndBeyondTheQuayTheWater) {
     EXPECT_NEAR(quay.point.y, city.settings().grid.kerbHeight, 0.01f);
 }
 
+// Where the dust and spray come from: a ray down onto each patch meets its own kind of ground, a
+// step of a centimetre or two above what it lies on, so a rider rolls onto it. The park is in both
+// maps, the quay's wet edge in the harbour city. A few roofs carry a weather vane with its blade.
+TEST(CityBuilder, TheParkAndTheQuaysEdgeAreGroundOfTheirOwnKindsAndSomeRoofsHaveVanes) {
+    ProceduralMeshes::install();
+    ProceduralTextures::install();
+    ProceduralMaterials::install();
+    for (const auto& settings : bothMaps()) {
+        SCOPED_TRACE(settings.rootName);
+        const CityBuilder city(settings, 7);
+        const ObjectData root = city.build();
+        std::string error;
+        const auto roots = ObjectTreeReader::parse(written(root), settings.rootName, error);
+        ASSERT_TRUE(roots) << error;
+        Engine engine;
+        engine.beginBatch();
+        ObjectTreeBuilder builder(engine, settings.rootName, ObjectTreeBuilder::Scope::Scene);
+        ASSERT_TRUE(builder.build(*roots, nullptr, error)) << error;
+        engine.endBatch();
+        engine.findPath("/" + settings.rootName)->setActive(true);  // the town waits switched off
+        engine.frame(Time::kPhysicsStep);
+        const PhysicsWorld& world = PhysicsWorld::of(engine);
+
+        struct Patch {
+            const char* name;
+            const char* tag;
+            glm::vec3 offset;  // from the patch's centre, clear of what lies on it
+            float rise;        // m above the kerb
+        };
+        std::vector<Patch> patches = {{"Lawn", "grass", {0.0f, 0.0f, -8.0f}, 0.02f},
+                                      {"Path", "dirt", {-2.0f, 0.0f, 0.0f}, 0.03f},
+                                      {"Sandpit", "sand", {0.0f, 0.0f, 0.0f}, 0.03f}};
+        if (settings.harbour) patches.push_back({"QuayEdge", "water", {5.0f, 0.0f, 0.0f}, 0.01f});
+        const auto all = flatten(root);
+        for (const Patch& want : patches) {
+            SCOPED_TRACE(want.name);
+            const auto found = std::find_if(all.begin(), all.end(), [&](const Placed& p) { return p.object->name == want.name; });
+            ASSERT_NE(found, all.end());
+            RayHit hit;
+            const glm::vec3 above = settings.origin + found->position + want.offset + glm::vec3(0.0f, 5.0f, 0.0f);
+            ASSERT_TRUE(world.raycast(above, {0, -1, 0}, hit, 10.0f));
+            ASSERT_NE(hit.object(), nullptr);
+            EXPECT_EQ(hit.object()->tag(), want.tag) << hit.object()->name();
+            EXPECT_NEAR(hit.point.y, settings.grid.kerbHeight + want.rise, 0.005f);
+        }
+        int vanes = 0, blades = 0;
+        for (const auto& p : all) {
+            if (p.object->name == "WeatherVane") {
+                ++vanes;
+                EXPECT_NE(p.path.find("/Building"), std::string::npos) << p.path << " stands on a roof";
+            }
+            if (part(*p.object, "WeatherVaneBlade")) ++blades;
+        }
+        EXPECT_EQ(vanes, 4);
+        EXPECT_EQ(blades, 4);
+    }
+}
+
 TEST(CityBuilder, StaysModestInObjects) {
     for (const auto& settings : bothMaps()) {
         const std::size_t n = T::count(CityBuilder(settings, 3).build());
