@@ -9,6 +9,7 @@ LayerTable::LayerTable() {
     names_[kWater] = "Water";
     names_[kVehicles] = "Vehicles";
     names_[kRider] = "Rider";
+    names_[6] = "Buildings";  // buildings and the maps' boundary walls
     collides_.fill(kAllLayers);
     triggers_.fill(kAllLayers);
     isolate(kWaypoints);

@@ -15,6 +15,7 @@
 #include "platform/core/JsonText.hpp"
 #include "platform/core/Reflection.hpp"
 #include "tools/level/LaneNetwork.hpp"
+#include "tools/level/ScenePieces.hpp"
 
 namespace rideout {
 namespace fs = std::filesystem;
@@ -113,7 +114,9 @@ std::optional<std::vector<ObjectData>> MapGenerator::roots(std::string& error) {
         camera.tag = "MainCamera";
         camera.rotation = {12.0f, spawn.yaw, 0.0f};
         T::add(camera, "Camera", {{"fieldOfView", T::whole(60)}, {"nearClip", T::number(0.3)}, {"farClip", T::whole(1200)}});
-        T::add(camera, "BikeCamera");
+        // Buildings and the boundary walls pull the chase view in; props, posts and traffic do not.
+        T::add(camera, "BikeCamera",
+               {{"lineOfSightMask", T::whole(1ll << ScenePieces::layer("Buildings"))}});
         roots.push_back(std::move(camera));
     }
     {

@@ -53,6 +53,7 @@ ObjectData ScenePieces::box(const std::string& name, const glm::vec3& centre, co
 ObjectData ScenePieces::building(const std::string& name, const glm::vec3& base, const glm::vec3& size,
                                   const std::string& material) {
     ObjectData o = T::object(name, base + glm::vec3(0.0f, size.y * 0.5f, 0.0f));
+    o.layer = layer("Buildings");  // blocks the chase camera's view
     drawn(o, meshName("building", size), material);
     collider(o, size, glm::vec3(0.0f), false);
     return o;
@@ -83,6 +84,7 @@ ObjectData ScenePieces::volume(const std::string& name, const glm::vec3& centre,
 
 ObjectData ScenePieces::wall(const std::string& name, const glm::vec3& centre, const glm::vec3& size) {
     ObjectData o = T::object(name, centre);
+    o.layer = layer("Buildings");  // blocks the chase camera's view
     collider(o, size, glm::vec3(0.0f), false);
     return o;
 }

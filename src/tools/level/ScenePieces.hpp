@@ -21,7 +21,8 @@ public:
     /// static collider of the same size.
     static ObjectData box(const std::string& name, const glm::vec3& centre, const glm::vec3& size,
                            const std::string& material, bool solid);
-    /// A box whose walls repeat the windows texture at its true scale, standing on `base`.
+    /// A box whose walls repeat the windows texture at its true scale, standing on `base`, on the
+    /// layer "Buildings".
     static ObjectData building(const std::string& name, const glm::vec3& base, const glm::vec3& size,
                                 const std::string& material);
     /// A flat road surface `width` across and `length` along its forward axis, its top at the
@@ -34,7 +35,7 @@ public:
                             const std::string& material, bool solid);
     /// An invisible trigger volume centred on `centre`.
     static ObjectData volume(const std::string& name, const glm::vec3& centre, const glm::vec3& size);
-    /// An invisible static wall.
+    /// An invisible static wall on the layer "Buildings".
     static ObjectData wall(const std::string& name, const glm::vec3& centre, const glm::vec3& size);
     /// Makes `o` a dynamic rigid body of `mass` kilograms.
     static void body(ObjectData& o, float mass);

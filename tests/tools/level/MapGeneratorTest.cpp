@@ -11,10 +11,12 @@
 #include <functional>
 #include <sstream>
 
+#include "camera/BikeCamera.hpp"
 #include "content/ObjectTreeBuilder.hpp"
 #include "content/ObjectTreeReader.hpp"
 #include "content/SceneLoader.hpp"
 #include "platform/core/Engine.hpp"
+#include "platform/physics/BoxCollider.hpp"
 #include "platform/physics/LayerTable.hpp"
 #include "support/TempDir.hpp"
 
@@ -159,6 +161,47 @@ TEST(ShippedScene, IsWhatTheGeneratorWrites) {
     ASSERT_TRUE(text) << error;
     EXPECT_TRUE(*text == readText(fs::path(RIDEOUT_CONTENT_ROOT) / "scenes" / "Game.json"))
         << "data/scenes/Game.json is out of date: run build/rideout-level generate --seed 7 --out data/scenes/Game.json";
+}
+
+// In the shipped scene the chase camera pulls in at a building and at a boundary wall, exactly at
+// the face it hits; the road under the motorcycle never pulls it in, and neither does anything
+// once the mask is emptied.
+TEST(ShippedScene, TheChaseCameraPullsInAtBuildingsAndWalls) {
+    const int buildings = LayerTable().index("Buildings");
+    ASSERT_GE(buildings, 0);
+    SceneLoader loader(RIDEOUT_CONTENT_ROOT);
+    Engine engine;
+    engine.setObjectBuilder(&loader);
+    std::string error;
+    ASSERT_TRUE(engine.loadSceneNow("Game", error)) << error;
+    engine.frame(1.0f / 60);
+    SceneObject* main = engine.findPath("/MainCamera");
+    ASSERT_NE(main, nullptr);
+    BikeCamera* chase = main->get<BikeCamera>();
+    ASSERT_NE(chase, nullptr);
+    EXPECT_EQ(chase->lineOfSightMask, LayerTable::bit(buildings));
+    chase->distance = 5.0f;
+
+    // Half a metre in front of the south face (−Z) of each, looking north at it.
+    for (const char* path : {"/FirstMap/Bounds/North", "/FirstMap/Bounds/West", "/FirstMap/Blocks/Block0_1/Building0",
+                             "/FirstMap/Blocks/Block3_2/Building0"}) {
+        SCOPED_TRACE(path);
+        SceneObject* o = engine.findPath(path);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->layer(), buildings);
+        const BoxCollider* box = o->get<BoxCollider>();
+        ASSERT_NE(box, nullptr);
+        const glm::vec3 centre = o->transform().position();
+        const glm::vec3 from{centre.x, centre.y, centre.z - box->size.z * 0.5f - 0.5f};
+        chase->lineOfSightMask = LayerTable::bit(buildings);
+        EXPECT_NEAR(chase->AdjustLineOfSight(from, {0.0f, 0.0f, 1.0f}), 0.5f, 1e-3f);
+        chase->lineOfSightMask = 0;
+        EXPECT_FLOAT_EQ(chase->AdjustLineOfSight(from, {0.0f, 0.0f, 1.0f}), 5.0f);
+    }
+    chase->lineOfSightMask = LayerTable::bit(buildings);
+    const glm::vec3 spawn = engine.findPath("/FirstMap/SpawnPoints/Spawn0")->transform().position();
+    EXPECT_FLOAT_EQ(chase->AdjustLineOfSight(spawn + glm::vec3(0.0f, 1.0f, 0.0f), {0.0f, -1.0f, 0.0f}), 5.0f)
+        << "the road is not in the way";
 }
 
 TEST_F(MapGeneratorTest, TheUiPartAddsItsObjectsAndFillsTheRideManagersFields) {
