@@ -83,23 +83,32 @@ struct BoxCandidates : btBroadphaseAabbCallback {
     }
 };
 
-}  // namespace
-
-bool PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, std::uint32_t mask, bool insideHits,
-                                 const RigidBody* skipBody, ShapeQueries::RayResult& result,
-                                 Collider*& hitCollider, float lighterPassed) const {
+// The test of one candidate of a ray: what the ray may hit on it and the exact shape test, keeping
+// the nearest hit. `World` is the world's insides.
+template <typename World>
+struct RayTest {
+    const World& m;
+    const btVector3& from;
+    const btVector3& to;
+    std::uint32_t mask;
+    bool insideHits;
+    const RigidBody* skipBody;
+    float lighterPassed;
+    ShapeQueries::RayResult& result;
+    Collider*& hitCollider;
     bool hit = false;
-    RayWalk(from, to).walk(broadphase, [&](const btCollisionObject& o) {
+
+    void operator()(const btCollisionObject& o) {
         if (o.getUserIndex() == kBodyKind) {
             const auto* k = static_cast<const RigidBody*>(o.getUserPointer());
-            const BodyRecord* b = record(*k);
+            const BodyRecord* b = m.record(*k);
             if (k == skipBody || !b || !b->solid) return;
             if (!k->kinematic && k->mass < lighterPassed) return;
             const auto* compound = static_cast<const btCompoundShape*>(o.getCollisionShape());
             for (int i = 0; i < compound->getNumChildShapes(); ++i) {
                 if (i >= static_cast<int>(b->parts.size())) break;
                 Collider* c = b->parts[static_cast<std::size_t>(i)];
-                if (!(mask & LayerTable::bit(std::clamp(record(*c)->builtLayer, 0, 31)))) continue;
+                if (!(mask & LayerTable::bit(std::clamp(m.record(*c)->builtLayer, 0, 31)))) continue;
                 const btTransform place = o.getWorldTransform() * compound->getChildTransform(i);
                 if (ShapeQueries::ray(*compound->getChildShape(i), place, from, to, insideHits, result)) {
                     hit = true;
@@ -108,7 +117,7 @@ bool PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, std
             }
         } else if (o.getUserIndex() == kColliderKind) {
             auto* c = static_cast<Collider*>(o.getUserPointer());
-            const ColliderRecord* r = record(*c);
+            const ColliderRecord* r = m.record(*c);
             if (!r || r->builtTrigger || (skipBody && r->body == skipBody)) return;
             if (!(mask & LayerTable::bit(std::clamp(r->builtLayer, 0, 31)))) return;
             if (ShapeQueries::ray(*o.getCollisionShape(), o.getWorldTransform(), from, to, insideHits, result)) {
@@ -116,8 +125,70 @@ bool PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, std
                 hitCollider = c;
             }
         }
-    });
-    return hit;
+    }
+};
+
+bool boxesMeet(const btVector3& lowA, const btVector3& highA, const btVector3& lowB, const btVector3& highB) {
+    return !(highA.x() < lowB.x() || highA.y() < lowB.y() || highA.z() < lowB.z() || lowA.x() > highB.x() ||
+             lowA.y() > highB.y() || lowA.z() > highB.z());
+}
+
+// How far round a wheel's probe its static colliders are gathered: the probe moves this far
+// before they are gathered again.
+const btVector3 kGroundReach(1.5f, 1.0f, 1.5f);
+
+struct StaticGather : btBroadphaseAabbCallback {
+    std::vector<StaticNear>* out = nullptr;
+    bool process(const btBroadphaseProxy* proxy) override {
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        // Static colliders only: a trigger riding a body moves every step, and no ray hits a trigger.
+        if (o->getUserIndex() == kColliderKind && o->isStaticObject() && !o->isKinematicObject())
+            out->push_back({proxy->m_aabbMin, proxy->m_aabbMax, o});
+        return true;
+    }
+};
+
+}  // namespace
+
+bool PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, std::uint32_t mask, bool insideHits,
+                                 const RigidBody* skipBody, ShapeQueries::RayResult& result,
+                                 Collider*& hitCollider, float lighterPassed) const {
+    RayTest<Impl> test{*this, from, to, mask, insideHits, skipBody, lighterPassed, result, hitCollider};
+    RayWalk(from, to).walk(broadphase, [&test](const btCollisionObject& o) { test(o); });
+    return test.hit;
+}
+
+void PhysicsWorld::Impl::gatherBodyBoxes() {
+    bodyBoxes.clear();
+    for (RigidBody* k : bodies)
+        if (const BodyRecord* r = live(k); r && r->solid)
+            if (const btBroadphaseProxy* proxy = r->body->getBroadphaseHandle())
+                bodyBoxes.push_back({proxy->m_aabbMin, proxy->m_aabbMax, r->body.get()});
+}
+
+bool PhysicsWorld::Impl::castWheelRay(WheelRecord& wheel, const btVector3& from, const btVector3& to,
+                                      std::uint32_t mask, const RigidBody* skipBody,
+                                      ShapeQueries::RayResult& result, Collider*& hitCollider, float lighterPassed) {
+    btVector3 low = from, high = from;
+    low.setMin(to);
+    high.setMax(to);
+    if (wheel.groundRevision != staticRevision ||
+        !(low.x() >= wheel.groundLow.x() && low.y() >= wheel.groundLow.y() && low.z() >= wheel.groundLow.z() &&
+          high.x() <= wheel.groundHigh.x() && high.y() <= wheel.groundHigh.y() && high.z() <= wheel.groundHigh.z())) {
+        wheel.groundLow = low - kGroundReach;
+        wheel.groundHigh = high + kGroundReach;
+        wheel.groundRevision = staticRevision;
+        wheel.groundStatics.clear();
+        StaticGather gather;
+        gather.out = &wheel.groundStatics;
+        broadphase.aabbTest(wheel.groundLow, wheel.groundHigh, gather);
+    }
+    RayTest<Impl> test{*this, from, to, mask, true, skipBody, lighterPassed, result, hitCollider};
+    for (const StaticNear& s : wheel.groundStatics)
+        if (boxesMeet(s.low, s.high, low, high)) test(*s.object);
+    for (const StaticNear& b : bodyBoxes)
+        if (boxesMeet(b.low, b.high, low, high)) test(*b.object);
+    return test.hit;
 }
 
 bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, RayHit& hit, float maxDistance,

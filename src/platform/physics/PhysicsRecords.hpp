@@ -101,9 +101,21 @@ struct ColliderRecord {
     glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
+/// A static collider near a wheel's ground probe, with its broadphase box.
+struct StaticNear {
+    btVector3 low, high;
+    const btCollisionObject* object;
+};
+
 struct WheelRecord {
     WheelCollider* component = nullptr;
     RigidBody* body = nullptr;  ///< the nearest body above it in this world
+    /// The static colliders whose boxes meet `groundLow`..`groundHigh`, gathered when the probe
+    /// last left that box or a static collider came, went or moved (`groundRevision` then differs
+    /// from the world's `staticRevision`; 0: never gathered).
+    std::vector<StaticNear> groundStatics;
+    btVector3 groundLow{0, 0, 0}, groundHigh{0, 0, 0};
+    std::uint64_t groundRevision = 0;
 };
 
 struct JointRecord {

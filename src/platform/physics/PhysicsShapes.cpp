@@ -193,6 +193,7 @@ void PhysicsWorld::Impl::settle(ColliderRecord& c) {
         c.object->setWorldTransform(toBt(c.localPosition, c.localRotation));
         world.updateSingleAabb(c.object.get());
         wakeAround(*c.object);
+        ++staticRevision;
     }
 }
 
@@ -234,6 +235,7 @@ void PhysicsWorld::Impl::placeCollider(ColliderRecord& c, Placement want) {
     c.object = std::move(obj);
     c.placement = want;
     world.addCollisionObject(c.object.get());
+    ++staticRevision;
 }
 
 void PhysicsWorld::Impl::unplaceCollider(ColliderRecord& c, bool keepShape) {
@@ -254,6 +256,7 @@ void PhysicsWorld::Impl::unplaceCollider(ColliderRecord& c, bool keepShape) {
         }
         c.object.reset();
         riders.erase(std::remove(riders.begin(), riders.end(), c.component), riders.end());
+        ++staticRevision;
     }
     if (!keepShape) c.shape.reset();
     c.placement = Placement::None;
@@ -568,6 +571,7 @@ void PhysicsWorld::Impl::refilterAll() {
             world.removeCollisionObject(r.object.get());
             world.addCollisionObject(r.object.get());
         }
+    ++staticRevision;
 }
 
 }  // namespace rideout

@@ -239,7 +239,8 @@ void PhysicsWorld::physicsStep(Engine&, float step) {
         // The wheel model holds its ground immovable: a moving body lighter than the wheeled one
         // would take the whole load and grip on itself and be shot away, so wheels pass through
         // it and the body's colliders push it instead.
-        if (!m.castRay(from, to, m.owner.layers_.collidesWith(layer), true, &body, result, hit, body.mass))
+        WheelRecord* record = m.record(wheel);
+        if (!record || !m.castWheelRay(*record, from, to, m.owner.layers_.collidesWith(layer), &body, result, hit, body.mass))
             return false;
         ground.fraction = result.fraction;
         ground.point = from.lerp(to, result.fraction);
@@ -250,6 +251,7 @@ void PhysicsWorld::physicsStep(Engine&, float step) {
         if (ground.body && !ground.body->isActive()) ground.body->activate(true);  // a wheel on it pushes it
         return true;
     };
+    m.gatherBodyBoxes();
     for (RigidBody* b : m.bodies) {
         BodyRecord& r = *m.record(*b);
         if (r.body && r.appliedWheeled && !b->kinematic && m.inBulletWorld(*r.body))

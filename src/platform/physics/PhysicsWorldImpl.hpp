@@ -73,6 +73,12 @@ struct PhysicsWorld::Impl {
     std::uint64_t layersRevision = ~0ull;
     std::uint64_t nextId = 1;
     WheelModel wheelModel;
+    /// Moves on whenever a collider's own Bullet object comes, goes or moves (a static collider,
+    /// or a trigger riding a body): the wheels' lists of static colliders near them are then
+    /// gathered again.
+    std::uint64_t staticRevision = 1;
+    /// The broadphase boxes of the bodies in the Bullet world, taken before the wheels' probes.
+    std::vector<StaticNear> bodyBoxes;
 
     // ---- records ----
     BodyRecord* record(const RigidBody& b) { return b.physicsLink().world() == &owner ? bodyPool.get(b.physicsLink().handle()) : nullptr; }
@@ -161,6 +167,12 @@ struct PhysicsWorld::Impl {
     bool castRay(const btVector3& from, const btVector3& to, std::uint32_t mask, bool insideHits,
                  const RigidBody* skipBody, ShapeQueries::RayResult& result, Collider*& hitCollider,
                  float lighterPassed = 0.0f) const;
+    /// castRay for a wheel's ground probe (inside hits counted), among the static colliders near
+    /// the wheel and the bodies' boxes of `gatherBodyBoxes` instead of a walk of the broadphase.
+    bool castWheelRay(WheelRecord& wheel, const btVector3& from, const btVector3& to, std::uint32_t mask,
+                      const RigidBody* skipBody, ShapeQueries::RayResult& result, Collider*& hitCollider,
+                      float lighterPassed);
+    void gatherBodyBoxes();
 };
 
 }  // namespace rideout
