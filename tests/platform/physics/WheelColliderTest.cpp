@@ -295,6 +295,71 @@ TEST_F(PhysicsWheels, WorldPoseSitsOnTheGroundAndTurnsWithTheWheel) {
     EXPECT_GT(v.wheels[0]->rpm(), 10.0f);
 }
 
+// The wheels keep a list of the static colliders round them between steps; whatever happens to
+// the ground under a standing car shows in the very next step.
+TEST_F(PhysicsWheels, WhatHappensToTheGroundUnderStandingWheelsShowsInTheNextStep) {
+    enum class Change { PlankAdded, GroundMovedAway, GroundDestroyed, GroundOnAnotherLayer, HeavyBodyUnder };
+    struct Case {
+        const char* name;
+        Change change;
+        bool grounded;     ///< after the change
+        bool onTheChange;  ///< the hit names the collider the change brought
+    };
+    const Case cases[] = {
+        {"a plank laid under the wheels", Change::PlankAdded, true, true},
+        {"the ground moved away", Change::GroundMovedAway, false, false},
+        {"the ground destroyed", Change::GroundDestroyed, false, false},
+        {"the ground on a layer the wheels pass through", Change::GroundOnAnotherLayer, false, false},
+        {"a heavy body slid under the wheels", Change::HeavyBodyUnder, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine e;
+        SceneObject& ground = e.createObject("Road");
+        ground.transform().setPosition({0, -0.5f, 0});
+        BoxCollider& road = ground.add<BoxCollider>();
+        road.size = {200, 1, 200};
+        Vehicle v = testing::build(e, testing::car(), {0, testing::restHeight(testing::car()), 0});
+        for (int i = 0; i < 20; ++i) e.frame(Time::kPhysicsStep);
+        for (WheelCollider* w : v.wheels) ASSERT_TRUE(w->isGrounded());
+
+        const Collider* brought = nullptr;
+        switch (c.change) {
+        case Change::PlankAdded: {
+            SceneObject& plank = e.createObject("Plank");
+            plank.transform().setPosition({0, 0.02f, 0});
+            BoxCollider& box = plank.add<BoxCollider>();
+            box.size = {10, 0.04f, 10};
+            brought = &box;
+            break;
+        }
+        case Change::GroundMovedAway: ground.transform().setPosition({0, -5.0f, 0}); break;
+        case Change::GroundDestroyed: e.destroy(ground); break;
+        case Change::GroundOnAnotherLayer:
+            PhysicsWorld::of(e).layers().setCollides(ground.layer(), 9, false);
+            ground.setLayer(9);
+            break;
+        case Change::HeavyBodyUnder: {
+            SceneObject& slab = e.createObject("Slab");
+            slab.transform().setPosition({0, 0.02f, 0});
+            BoxCollider& box = slab.add<BoxCollider>();
+            box.size = {10, 0.04f, 10};
+            RigidBody& body = slab.add<RigidBody>();
+            body.mass = 100000.0f;
+            body.kinematic = true;
+            brought = &box;
+            break;
+        }
+        }
+        e.frame(Time::kPhysicsStep);
+        for (WheelCollider* w : v.wheels) {
+            WheelHit hit;
+            EXPECT_EQ(w->groundHit(hit), c.grounded);
+            if (c.onTheChange) EXPECT_EQ(hit.collider, brought);
+        }
+    }
+}
+
 class PhysicsMotorcycle : public PhysicsWheels {
 protected:
     Vehicle bike;
