@@ -150,6 +150,38 @@ float HandlingFigures::brakingDistance(int bikeIndex, float fromShown, bool coas
     return std::sqrt(d.x * d.x + d.z * d.z);
 }
 
+HandlingFigures::Boost HandlingFigures::powerShift(int bikeIndex, float fromShown, float toShown) {
+    Boost out;
+    std::string error;
+    // Seconds from `fromShown` to `until` shown (with the shift: to `toShown` or its end), or −1.
+    auto band = [&](bool shift, float until, float& reached) -> double {
+        if (!load(bikeIndex, error)) return -1.0;
+        place(kStreetStart, 0.0f);
+        if (!speedUpTo(fromShown)) return -1.0;
+        const double start = now();
+        if (shift) controls_->NitroOn();
+        bool boosting = false;
+        for (long i = 0; i < 30L * kFramesPerSecond && bike_->speed < until; ++i) {
+            frame();
+            if (shift && boosting && !bike_->shifting) break;  // the reserve ran out
+            boosting = boosting || bike_->shifting;
+        }
+        controls_->NitroOff();
+        reached = bike_->speed;
+        return now() - start;
+    };
+    float reached = 0.0f, unused = 0.0f;
+    const double with = band(true, toShown, reached);
+    if (with <= 0.0 || reached <= fromShown) return out;
+    const double without = band(false, reached, unused);
+    if (without <= 0.0) return out;
+    const float gained = (reached - fromShown) / kShown / kG;
+    out.upTo = reached;
+    out.with = static_cast<float>(gained / with);
+    out.without = static_cast<float>(gained / without);
+    return out;
+}
+
 HandlingFigures::Turn HandlingFigures::fullLock(int bikeIndex, float entryShown, float duration) {
     Turn out;
     std::string error;
@@ -242,18 +274,20 @@ HandlingFigures::Jump HandlingFigures::rampJump(int bikeIndex, float shown) {
 std::string HandlingFigures::table() {
     std::string text =
         "| bike | 0–60 | 0–100 | top speed | 10 / 20 / 30 s | peak | brakes from 100 | coasting from 100 | "
-        "full lock at 60: g, lowest speed, slip, radius |\n"
-        "|---|---|---|---|---|---|---|---|---|\n";
+        "power shift 60–100: g without / with | full lock at 60: g, lowest speed, slip, radius |\n"
+        "|---|---|---|---|---|---|---|---|---|---|\n";
     char line[512];
     for (int b = 0; b < 4; ++b) {
         const Launch l = launch(b);
         const float brakes = brakingDistance(b, 100.0f, false);
         const float coast = brakingDistance(b, 100.0f, true);
+        const Boost p = powerShift(b);
         const Turn t = fullLock(b, 60.0f);
         std::snprintf(line, sizeof line,
                       "| %d | %.1f s | %.1f s | %.0f | %.0f / %.0f / %.0f | %.2f g | %.1f m | %.1f m | "
-                      "%.2f g, %.0f, %.1f°, %.1f m |\n",
-                      b, l.to60, l.to100, l.topSpeed, l.at10, l.at20, l.at30, l.peakG, brakes, coast, t.lateralG,
+                      "%.2f / %.2f g (+%.0f %%) | %.2f g, %.0f, %.1f°, %.1f m |\n",
+                      b, l.to60, l.to100, l.topSpeed, l.at10, l.at20, l.at30, l.peakG, brakes, coast, p.without,
+                      p.with, p.without > 0.0f ? (p.with / p.without - 1.0f) * 100.0f : 0.0f, t.lateralG,
                       t.lowestSpeed, t.worstSlip, t.radius);
         text += line;
     }

@@ -65,6 +65,15 @@ public:
     /// just let go (the coasting brake).
     float brakingDistance(int bike, float fromShown, bool coasting);
 
+    struct Boost {
+        float without = 0.0f;  ///< g, mean forward acceleration over the band without the power shift
+        float with = 0.0f;     ///< g, the same with it held
+        float upTo = 0.0f;     ///< shown speed the band ends at: `toShown`, or where the shift ran out
+    };
+    /// Full throttle from rest; from `fromShown` the power shift held until `toShown` or until its
+    /// reserve runs out, and the same ride without it over the same band of speed.
+    Boost powerShift(int bike, float fromShown = 60.0f, float toShown = 100.0f);
+
     struct Turn {
         float lateralG = 0.0f;    ///< mean over the turn
         float lowestSpeed = 0.0f; ///< shown

@@ -82,6 +82,12 @@ constexpr float kBrakeLightOn = 8.0f;          // brake light intensity while br
 // Higher, full throttle would unload the front so far that full lock no longer turns at 0.75 g.
 constexpr float kMassHeight = 0.4f;
 constexpr float kG = 9.81f;                    // m/s²
+// The engine's torque at the driven wheel, per unit of a step's drive term (curTorque × ratio ×
+// efficiency). The drive torque builds up to ten such terms, several times what the rear tyre
+// carries at any speed; the engine itself turns the wheel with two, so the tyre's traction limits
+// the launch and the engine's power the pull above it (stock 120: about 50 kW at the efficiency
+// table's peak), and the power shift's extra torque finds grip to spare.
+constexpr float kEngineTorque = 2.0f;
 // The least rear-grip divisor: `slip` starts at 0, and below 1 it would make the rear grip harder
 // than its tyre does (boundlessly at the start), so a launch would depend on when it began.
 constexpr float kLeastSlipDivisor = 1.0f;
@@ -347,10 +353,15 @@ void BikeControl::driveTorque(WheelComponent& w) {
         const float eff = efficiencyTable.empty() ? 0.0f
                                                   : efficiencyTable[static_cast<std::size_t>(efficiencyIndex_)];
         col->motorTorque = curTorque * ratio() * eff + 0.9f * col->motorTorque;
+        col->motorTorqueLimit = engineTorque(eff);
     } else {
         col->motorTorque = 0.0f;
         col->brakeTorque = kLimiterBrakeTorque;
     }
+}
+
+float BikeControl::engineTorque(float efficiency) const {
+    return kEngineTorque * std::fabs(curTorque * ratio() * efficiency);
 }
 
 void BikeControl::powerShiftStep(float dt) {

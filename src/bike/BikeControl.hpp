@@ -188,6 +188,8 @@ private:
                       float dt);
     void engineSpeed(float sum, int count);
     void driveTorque(WheelComponent& w);
+    /// N·m the engine turns the driven wheel with at this efficiency, through the current gear.
+    float engineTorque(float efficiency) const;
     void steeringAngle(WheelComponent& w);
     void turnRateHold(float dt);
     void engineSound();

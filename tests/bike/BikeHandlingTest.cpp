@@ -88,7 +88,19 @@ TEST_F(Handling, LaunchesAreOrderedByTheMotorcycles) {
             EXPECT_GE(l.peakG, 0.5f) << "the tyre passes on what a real motorcycle pulls";
         }
     }
-    for (int b = 1; b < 4; ++b) EXPECT_LT(to100[b], to100[b - 1]) << "Motorbike" << b;
+    // Power, not the rear tyre, sets them apart.
+    for (int b = 1; b < 4; ++b) EXPECT_GE(to100[b - 1], 1.15f * to100[b]) << "Motorbike" << b;
+}
+
+TEST_F(Handling, ThePowerShiftPullsHarderFromSixtyToAHundred) {
+    for (int b = 0; b < 4; ++b) {
+        SCOPED_TRACE("Motorbike" + std::to_string(b));
+        const HandlingFigures::Boost p = ride.powerShift(b, 60.0f, 100.0f);
+        std::printf("Motorbike%d: 60 to %.0f at %.3f g, with the power shift at %.3f g\n", b, p.upTo, p.without,
+                    p.with);
+        ASSERT_GT(p.upTo, 80.0f) << "the shift lasts well into the band";
+        EXPECT_GE(p.with, 1.3f * p.without);
+    }
 }
 
 TEST_F(Handling, ParkedAcrossTheSlopeItStaysPut) {

@@ -120,7 +120,7 @@ TEST(BikeRide, FullThrottleFromStandstillOnEveryMotorcycle) {
                     shown[1], shown[2], ride.bike->currentGear);
         if (car == 3) {
             // Stock tuning: the wheel model's yardstick ride.
-            const float yardstick[3] = {113.0f, 155.0f, 158.0f};
+            const float yardstick[3] = {94.0f, 118.0f, 124.0f};
             for (int i = 0; i < 3; ++i) EXPECT_NEAR(shown[i], yardstick[i], 0.15f * yardstick[i]) << (i + 1) * 10 << " s";
         }
     }

@@ -52,6 +52,9 @@ public:
     /// (0: none). Above 0 the tyre's forces act at the centre of mass's own height, so they do not
     /// pitch the body; the loads shift front to back by the lever rule instead.
     float loadTransferHeight = 0.0f;
+    /// N·m: the most of the motor torque the axle passes on, whichever way (what the engine itself
+    /// turns the wheel with); 0: no bound but the tyre's traction limit.
+    float motorTorqueLimit = 0.0f;
 
     WheelCollider();
     ~WheelCollider() override;

@@ -420,7 +420,8 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
                 const float slip0 = std::fabs(wc.spin_ * r - vf0) / (std::fabs(vf0) + kSlipDenomDriven);
                 if (slip0 > forwardCurve.exSlip) carried = peakForward * forwardCurve.exSlip / slip0;
             }
-            const float cap = kTractionShare * carried * load * r * freeShare;
+            float cap = kTractionShare * carried * load * r * freeShare;
+            if (wc.motorTorqueLimit > 0.0f) cap = std::min(cap, wc.motorTorqueLimit);
             const float torque = std::clamp(wc.motorTorque, -cap, cap);
             const float unDriven = wc.spin_;
             float spin = wc.spin_ + torque / w.inertia * h;

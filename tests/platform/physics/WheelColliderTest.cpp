@@ -392,6 +392,28 @@ TEST_F(PhysicsMotorcycle, HugeMotorTorqueAcceleratesWithoutTheRearRunningAway) {
     EXPECT_GT((bike.body->rotation() * glm::vec3(0, 1, 0)).y, 0.99f);
 }
 
+TEST_F(PhysicsMotorcycle, AMotorTorqueLimitBelowTheTyresPassesOnOnlyTheLimit) {
+    // Far more motor torque than either limit; each limit is below what the rear tyre carries, so
+    // the bike pulls with limit / radius against its drag (and the wheel's own spin inertia).
+    groundMesh(1500, 50);
+    const float limits[] = {60.0f, 120.0f};
+    Vehicle bikes[2];
+    for (int i = 0; i < 2; ++i) {
+        bikes[i] = place(testing::playerBike(), {i == 0 ? -10.0f : 10.0f, 0, -1400});
+        bikes[i].wheels[1]->motorTorque = 10000.0f;
+        bikes[i].wheels[1]->motorTorqueLimit = limits[i];
+    }
+    steps(100);  // 2 s
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(limits[i]);
+        const WheelCollider& w = *bikes[i].wheels[1];
+        const float mass = bikes[i].body->mass + w.spinInertia() / (w.radius * w.radius);
+        const float pull = limits[i] / w.radius / mass, drag = bikes[i].body->drag;
+        const float expected = pull / drag * (1.0f - std::exp(-drag * 2.0f));
+        EXPECT_NEAR(bikes[i].forwardSpeed(), expected, 0.1f * expected);
+    }
+}
+
 TEST_F(PhysicsMotorcycle, ARearSpinningPastItsPeakGripsAgainUnderFullTorque) {
     ride(0.0f);
     rear->setRpmForTesting(2000.0f);  // a burnout: the tyre far past its peak, on its asymptote
