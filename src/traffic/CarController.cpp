@@ -64,6 +64,7 @@ constexpr float kHornAfter = 4.0f;            // s blocked before the horn
 constexpr float kLightOn = 8.0f;
 constexpr float kRedline = 5500.0f;
 constexpr float kLimiter = 5200.0f;
+constexpr float kRollingSpeed = 3.6f;  // km/h; slower, the wheel model holds the car still
 
 /// Triangle wave 0 → 1 → 0 with period 2.
 float tri(double t) {
@@ -326,6 +327,13 @@ void CarController::fixedUpdate() {
     float sum = 0.0f;
     int driven = 0;
     for (std::size_t i = 0; i < wheels.size(); ++i) wheelStep(wheels[i], i, step, sum, driven);
+    // A car that is not braking to a stop needs no sub-steps of the wheel model: its suspension is
+    // soft and a rolling, coasting or held tyre is solved as well in one. A braked, rolling wheel
+    // gets the world's: whether it locks is judged a sub-step at a time, so fewer would lock it
+    // sooner and the car would stop metres later.
+    const bool brakingToAStop = (brake || accel < 0.0f) && speed > kRollingSpeed;
+    for (WheelData& w : wheels)
+        if (WheelCollider* c = w.col.get()) c->subSteps = brakingToAStop ? 0 : 1;
 
     const float average = driven > 1 ? sum / static_cast<float>(driven) : sum;
     motorRPM = motorRPM * 0.95f + std::fabs(average * gears[currentGear]) * 0.05f;

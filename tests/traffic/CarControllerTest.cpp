@@ -599,6 +599,9 @@ TEST_P(CarTemplateTest, ItCruisesStopsAtARedNodeAndGoesOnGreen) {
     std::printf("%s stops with its front %.2f m past the red node\n", GetParam(), stoppedAt - 240.0f);
     EXPECT_LT(glm::length(body.velocity()), 0.2f);
     EXPECT_LT(std::fabs(stoppedAt - 240.0f), c.nextPointDistance) << stoppedAt;
+    // Told to stop 8 m out, at cruise, its brakes (about 7 m/s²) halt it more than 4 m before the
+    // node; wheels that lock early would slide it on to within a metre or two.
+    EXPECT_LT(stoppedAt - 240.0f, -4.0f) << "the brakes' full grip";
     EXPECT_TRUE(c.brake);
 
     red.stop = false;

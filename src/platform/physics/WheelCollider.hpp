@@ -55,6 +55,9 @@ public:
     /// N·m: the most of the motor torque the axle passes on, whichever way (what the engine itself
     /// turns the wheel with); 0: no bound but the tyre's traction limit.
     float motorTorqueLimit = 0.0f;
+    /// Wheel model sub-steps a physics step for this wheel's body (1..16); 0 takes the world's
+    /// `wheelSubSteps`. A body whose wheels differ takes the most any of them asks for.
+    int subSteps = 0;
 
     WheelCollider();
     ~WheelCollider() override;

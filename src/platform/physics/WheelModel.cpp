@@ -233,6 +233,12 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
     if (wheels_.empty()) return;
     sprungShares(mounts_, shares_);
 
+    // The body's own sub-step count, where its wheels ask for one (the most any asks), else the world's.
+    int own = 0;
+    for (const Wheel& w : wheels_) own = std::max(own, w.collider->subSteps);
+    const int steps = std::clamp(own > 0 ? own : subSteps, 1, 16);
+    const float h = dt / static_cast<float>(steps);
+
     bool hold = rb.getLinearVelocity().length() < kRestSpeed;
     for (Wheel& w : wheels_)
         if (w.collider->motorTorque != 0.0f) hold = false;
@@ -276,8 +282,8 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
             w.side = up.cross(w.forward).normalized();
         }
         w.sideUse = wc.tyreSideUse_;
-        w.longitudinalImpulse = wc.tyrePull_ * (dt / static_cast<float>(std::clamp(subSteps, 1, 16)));
-        w.lateralImpulse = wc.tyreSidePull_ * (dt / static_cast<float>(std::clamp(subSteps, 1, 16)));
+        w.longitudinalImpulse = wc.tyrePull_ * h;
+        w.lateralImpulse = wc.tyreSidePull_ * h;
     }
 
     // Load transfer: a pull P along the body at height H moves H·P of load from front to back,
@@ -305,8 +311,6 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
 
     btVector3 v = rb.getLinearVelocity();
     btVector3 omega = rb.getAngularVelocity();
-    const int steps = std::clamp(subSteps, 1, 16);
-    const float h = dt / static_cast<float>(steps);
 
     auto contactVelocity = [&](const Wheel& w) {
         btVector3 u = v + omega.cross(w.r);
