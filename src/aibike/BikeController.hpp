@@ -12,7 +12,8 @@
 // Physics step (fixedUpdate), in order: 1 speed  2 centre of mass  3 throttle  4 brake lights
 //   5 gearbox  6 centre-of-mass shift, reverse  7 wanted engine speed  8 per wheel (front first):
 //   a drive sample  b brake torque  c boost  d spin  e ground contact, effects, suspension
-//   9 engine speed and limiter  10 drive torque and steering angle  11 engine sound  12 crashed centre
+//   9 engine speed and limiter  10 drive torque, steering angle and the turn-rate hold  11 engine sound
+//   12 crashed centre
 // Frame (update): despawn, parked, sensing, horn, follower, steering target, handlebar angle, lean,
 //   handlebar, forced roll.
 #include <array>
@@ -171,6 +172,7 @@ public:
 private:
     float ratio() const;
     void gearbox();
+    void turnRateHold(float dt);
     void boostStep();
     void groundContact(WheelComponent& w, std::size_t index, float dt);
     void groundEffect(WheelComponent& w, std::size_t index, const std::string& surfaceTag, float dt);

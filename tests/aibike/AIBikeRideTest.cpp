@@ -107,6 +107,40 @@ TEST_F(AIBikeRideTest, ItRidesItsLaneUprightAtItsGovernedSpeedAndTurnsAtTheJunct
         << "on lane B, to its right by its side offset";
 }
 
+TEST_F(AIBikeRideTest, AHardTurnOntoALanesFirstNodeKeepsToTheLane) {
+    // Lane B's first node stands 4 m past the junction's centre: arriving at the junction, the
+    // rider turns through a right angle at once. The body's angular drag alone would leave it a
+    // third of the turn its front wheel makes, and it would run on far beyond lane B.
+    begin();
+    SceneObject& start = junction("S", {0, 0, -10});
+    j = &junction("J", {0, 0, 110});
+    SceneObject& east = junction("E", {130, 0, 110});
+    a = &lane("A", line({0, 0, 0}, {0, 0, 100}, 11), &start, j, 2);
+    b = &lane("B", line({4, 0, 110}, {114, 0, 110}, 12), j, &east, 1);
+    VehicleWays& ways = *j->get<VehicleWays>();
+    ways.way1.reset(&nodeObject(*b, 1));
+    ways.way1Mode = 1;
+    ways.ways = 1;
+    ways.stopDistance = 9.0f;
+    end();
+    frames(1);
+    node(*a, 1).InstantiateCar();
+    bikeObject.reset(engine.find("AICar"));
+    ASSERT_TRUE(bikeObject);
+    BikeController& bike = *bikeObject->get<BikeController>();
+    float beyond = 0.0f;
+    int frame = 0;
+    for (; frame < 60 * 40 && bike.currentPoint.get() != &nodeObject(*b, 6); ++frame) {
+        frames(1);
+        ASSERT_TRUE(bikeObject);
+        const glm::vec3 at = bikeObject->transform().position();
+        if (at.x > 10.0f) beyond = std::max(beyond, std::abs(at.z - (110.0f - bike.sideLength)));
+    }
+    std::printf("the turn runs %.2f m off lane B's side line (side offset %.2f)\n", beyond, bike.sideLength);
+    EXPECT_LT(frame, 60 * 40) << "reached lane B's sixth node";
+    EXPECT_LT(beyond, 1.0f);
+}
+
 TEST_F(AIBikeRideTest, ItStopsAtARedStopNodeAndGoesOnGreen) {
     BikeController& bike = spawn();
     node(*a, 11).stop = true;

@@ -320,6 +320,7 @@ TEST_P(TrafficRideTest, TenMinutesOfTrafficAroundTheRider) {
     EXPECT_EQ(f.offRoad, 0);
     EXPECT_EQ(f.flipped, 0);
     EXPECT_GT(f.bikes, 10) << "motorcycles in the mix";
+    EXPECT_EQ(f.bikesOffRoad, 0) << "the farthest was " << f.farthestFromRoad << " m beside a carriageway";
     EXPECT_LT(f.worstRollGap, 5.0f) << "upright by the lean they are given";
 }
 
