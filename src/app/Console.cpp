@@ -206,6 +206,7 @@ std::string Console::dispatch(const std::string& c, Words& w) {
     if (c == "load") return load(w);
     if (c == "frames") return frames(w);
     if (c == "seconds") return seconds(w);
+    if (c == "until") return until(w);
     if (c == "get") return get(w);
     if (c == "set") return set(w);
     if (c == "call") return call(w);
@@ -277,16 +278,46 @@ std::string Console::seconds(Words& w) {
     return "ok";
 }
 
+std::string Console::until(Words& w) {
+    std::string limit, path, field;
+    if (!w.next(limit) || !w.next(path) || !w.next(field) || w.done())
+        return fail("usage: until S PATH FIELD VALUE");
+    auto s = number(limit);
+    if (!s || *s < 0 || *s > kMostSeconds)
+        return fail("until takes a number of seconds from 0 to " + std::to_string(kMostSeconds) + ", not " + limit);
+    const std::string text = w.rest();
+    std::string error;
+    auto wanted = Value::parse(text, error);
+    if (!wanted) return fail("bad value " + quoted(text) + ": " + error);
+    // Compared as printed, so 0.1 waits for the float that prints as 0.1 was read in.
+    const std::string target = wanted->format();
+    const auto most = static_cast<long long>(std::ceil(*s / Program::kFrame - 1e-6));
+    for (long long frame = 0;; ++frame) {
+        // Looked up again each frame: the object may go or come back with a load.
+        auto now = read(path, field, error);
+        if (!now) return fail(error);
+        if (*now == target) return "ok";
+        if (frame == most || !program_.running())
+            return fail(path + " " + field + " is " + *now + ", not " + target + ", after " + limit + " s");
+        program_.frame();
+    }
+}
+
+std::optional<std::string> Console::read(const std::string& path, const std::string& field, std::string& error) const {
+    SceneObject* o = object(path, error);
+    if (!o) return std::nullopt;
+    if (isObjectField(field)) return getObjectField(*o, field).format();
+    auto f = findComponentField(*o, path, field, error);
+    if (!f) return std::nullopt;
+    return f->field.field->get(f->field.instance).format();
+}
+
 std::string Console::get(Words& w) {
     std::vector<std::string> a;
     if (!w.exactly(2, a)) return fail("usage: get PATH FIELD");
     std::string error;
-    SceneObject* o = object(a[0], error);
-    if (!o) return fail(error);
-    if (isObjectField(a[1])) return getObjectField(*o, a[1]).format();
-    auto f = findComponentField(*o, a[0], a[1], error);
-    if (!f) return fail(error);
-    return f->field.field->get(f->field.instance).format();
+    auto value = read(a[0], a[1], error);
+    return value ? *value : fail(error);
 }
 
 std::string Console::set(Words& w) {

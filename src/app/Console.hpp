@@ -37,6 +37,7 @@ private:
     std::string load(Words& w);
     std::string frames(Words& w);
     std::string seconds(Words& w);
+    std::string until(Words& w);
     std::string get(Words& w);
     std::string set(Words& w);
     std::string call(Words& w);
@@ -54,6 +55,8 @@ private:
 
     /// Resolves PATH: nullptr with `error` set.
     SceneObject* object(const std::string& path, std::string& error) const;
+    /// FIELD of PATH as printed, or nothing with `error` set.
+    std::optional<std::string> read(const std::string& path, const std::string& field, std::string& error) const;
     void runFrames(long long count);
 
     Program& program_;

@@ -22,6 +22,7 @@ struct ProbeTuning : Record {
 class ConsoleProbe : public Component {
 public:
     int count = 0;
+    int ticks = 0;  ///< frames updated
     float speed = 0.0f;
     bool flag = false;
     bool started = false;
@@ -34,6 +35,7 @@ public:
         started = true;
         Log::info("probe " + object().name() + " started");
     }
+    void update() override { ++ticks; }
     void Ping() { ++count; }
     void Add(int n) { count += n; }
     void Rename(const std::string& s) { label = s; }
@@ -45,7 +47,7 @@ public:
 void registerConsoleTestTypes(TypeRegistry& types) {
     types.record<ProbeTuning>("ProbeTuning", [](auto& t) { t.fields(RIDEOUT_FIELDS(maxWheelie)); });
     types.component<ConsoleProbe>("ConsoleProbe", [](auto& t) {
-        t.fields(RIDEOUT_FIELDS(count, speed, flag, started, label, target, points, tuning));
+        t.fields(RIDEOUT_FIELDS(count, ticks, speed, flag, started, label, target, points, tuning));
         t.ops(RIDEOUT_OPS(Ping, Add, Rename, Count));
     });
 }
@@ -210,6 +212,12 @@ TEST_F(ConsoleCommands, BadCommandsAnswerErrorsAndChangeNothing) {
              {"seconds -2", "error: seconds takes a number of seconds from 0 to 86400, not -2"},
              {"seconds 1e300", "error: seconds takes a number of seconds from 0 to 86400, not 1e300"},
              {"seconds nan", "error: seconds takes a number of seconds from 0*"},
+             {"until 1 /Rider ConsoleProbe.flag", "error: usage: until S PATH FIELD VALUE"},
+             {"until soon /Rider ConsoleProbe.flag true", "error: until takes a number of seconds from 0 to 86400, not soon"},
+             {"until 99999 /Rider ConsoleProbe.flag true", "error: until takes a number of seconds from 0 to 86400*"},
+             {"until 1 /Nobody name \"x\"", "error: no object at \"/Nobody\""},
+             {"until 1 /Rider ConsoleProbe.sped 1", "error: ConsoleProbe has no field \"sped\""},
+             {"until 1 /Rider ConsoleProbe.flag maybe", "error: bad value \"maybe\"*"},
              {"get /Street/Lamp[99999999999999999999] name", "error: no object at \"/Street/Lamp[99999999999999999999]\""},
              {"get @99999999999999999999999 name", "error: no object at \"@99999999999999999999999\""},
              {"set /Rider position (nan, 0, 0)", "error: position takes a vector of 3 finite numbers (x, y, z)"},
@@ -253,6 +261,32 @@ TEST_F(ConsoleCommands, BadCommandsAnswerErrorsAndChangeNothing) {
     EXPECT_EQ(program->engine().prefs().find("Car"), std::nullopt);
     EXPECT_EQ(program->engine().countWithTag("Light"), 2u);  // nothing spawned
     EXPECT_FALSE(std::filesystem::exists("shot.png"));
+}
+
+TEST_F(ConsoleCommands, UntilRunsFramesUntilAFieldReadsTheValue) {
+    boot();
+    ASSERT_EQ(run("load Game"), "ok");
+    ConsoleProbe* r = rider();
+    const int first = r->ticks;
+    const auto frameAt = [this] { return program->engine().time().frameCount(); };
+    auto before = frameAt();
+    // Stops on the frame the value first shows, not at the limit.
+    EXPECT_EQ(run("until 60 /Rider ConsoleProbe.ticks " + std::to_string(first + 10)), "ok");
+    EXPECT_EQ(frameAt() - before, 10u);
+    // Already so: no frame runs.
+    before = frameAt();
+    EXPECT_EQ(run("until 5 #Hero ConsoleProbe.ticks " + std::to_string(first + 10)), "ok");
+    EXPECT_EQ(frameAt(), before);
+    // Object fields too, and a value set meanwhile.
+    r->flag = true;
+    EXPECT_EQ(run("until 0 /Rider ConsoleProbe.flag true"), "ok");
+    EXPECT_EQ(run("until 0 /Rider name \"Rider\""), "ok");
+    // Never so: the limit's frames run, and the answer says what it read.
+    before = frameAt();
+    EXPECT_EQ(run("until 0.5 /Rider ConsoleProbe.flag false"),
+              "error: /Rider ConsoleProbe.flag is true, not false, after 0.5 s");
+    EXPECT_EQ(frameAt() - before, 30u);
+    EXPECT_TRUE(console->anyFailed());
 }
 
 TEST_F(ConsoleCommands, InputCommandsReachTheEngine) {
