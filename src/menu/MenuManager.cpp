@@ -214,6 +214,8 @@ void MenuManager::SettingWarmUp() {
     const bool arrows = prefkeys::get(prefs, prefkeys::kControl) == 1;
     setOn(settingsPanel.control1, arrows);
     setOn(settingsPanel.control2, !arrows);
+    // The ride reads "AutoGas" too, so the tile must not show the scene's default over a stored choice.
+    setOn(settingsPanel.autoGas, prefkeys::get(prefs, prefkeys::kAutoGas) != 0);
 }
 
 void MenuManager::QualityToggle(int num) {

@@ -35,7 +35,7 @@ public:
         std::vector<Ref<Toggle>> diffToggles;  ///< not driven by any operation
         Ref<Toggle> control1;                ///< control scheme 1, arrow buttons
         Ref<Toggle> control2;                ///< control scheme 2, tilt
-        Ref<Toggle> autoGas;                 ///< automatic throttle; not set by the warm-up
+        Ref<Toggle> autoGas;                 ///< automatic throttle; set by the warm-up
     };
     struct ResultsPanel : Record {
         Ref<SceneObject> resultsPanelRoot;  ///< no operation shows it

@@ -56,6 +56,7 @@ protected:
         for (const char* q : {"Q0", "Q1", "Q2", "Q3"}) s.qualityToggles.push_back(toggle(e, q));
         s.control1 = toggle(e, "C1");
         s.control2 = toggle(e, "C2");
+        s.autoGas = toggle(e, "AG");
         MenuManager::SelectCarPanel& c = menu->selectCarPanel;
         c.selectCarPanelRoot.reset(&node(e, "Cars"));
         const auto entry = [&](const char* name, Ref<SceneObject>& button, Ref<SceneObject>& lock, Ref<Text>& text) {
@@ -255,20 +256,21 @@ TEST_F(MenuFixture, SelectMapStoresTheMapMutesAndStartsTheRideWithoutAnAdvertise
 
 TEST_F(MenuFixture, WarmUpSetsTheWidgetsFromTheStoredValues) {
     struct Case {
-        std::optional<int> sound, quality, control;
+        std::optional<int> sound, quality, control, autoGas;
         bool soundOn;
         int position;  ///< -1: no quality toggle on
         int level;     ///< quality level afterwards
         bool arrows;
+        bool autoGasOn;
     };
     const Case cases[] = {
-        {{}, {}, {}, true, 0, 0, true},  // a fresh install
-        {0, 1, 1, false, 0, 0, true},
-        {1, 2, 2, true, 1, 1, false},
-        {5, 3, 7, true, 2, 2, false},
-        {1, 4, 1, true, 3, 3, true},
-        {1, 0, 1, true, -1, 1, true},  // out of range: widgets and level as they were
-        {1, 5, 1, true, -1, 1, true},
+        {{}, {}, {}, {}, true, 0, 0, true, false},  // a fresh install
+        {0, 1, 1, 1, false, 0, 0, true, true},
+        {1, 2, 2, 0, true, 1, 1, false, false},
+        {5, 3, 7, 3, true, 2, 2, false, true},
+        {1, 4, 1, {}, true, 3, 3, true, false},
+        {1, 0, 1, 1, true, -1, 1, true, true},  // out of range: widgets and level as they were
+        {1, 5, 1, 0, true, -1, 1, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "quality " << c.quality.value_or(-99) << " control " << c.control.value_or(-99));
@@ -276,8 +278,10 @@ TEST_F(MenuFixture, WarmUpSetsTheWidgetsFromTheStoredValues) {
         if (c.sound) engine.prefs().setInt("Sound", *c.sound);
         if (c.quality) engine.prefs().setInt("Quality", *c.quality);
         if (c.control) engine.prefs().setInt("Control", *c.control);
+        if (c.autoGas) engine.prefs().setInt("AutoGas", *c.autoGas);
         engine.quality().setLevel(1);
         boot();
+        menu->settingsPanel.autoGas->setOn(!c.autoGasOn);  // whatever the scene had
         LogCapture log;
         menu->ChangeStatus(1);
         const MenuManager::SettingsPanel& s = menu->settingsPanel;
@@ -287,6 +291,7 @@ TEST_F(MenuFixture, WarmUpSetsTheWidgetsFromTheStoredValues) {
         EXPECT_EQ(log.contains("Quality : "), c.position >= 0);
         EXPECT_EQ(s.control1->on(), c.arrows);
         EXPECT_EQ(s.control2->on(), !c.arrows);
+        EXPECT_EQ(s.autoGas->on(), c.autoGasOn);
         EXPECT_EQ(screens(), "01000");
     }
 }
