@@ -369,11 +369,15 @@ TEST(ColorChanger, PaintsItselfAndItsIconForEachState) {
         SceneObject& icon = engine.createObject("IconImage");
         icon.transform().setParent(&o.transform(), false);
         icon.add<Image>().colour = glm::vec4(0, 1, 0, 1);
+        SceneObject& label = engine.createObject("Label");
+        label.transform().setParent(&o.transform(), false);
+        label.add<Text>().text = "SOUND";
         ColorChanger* c = &o.add<ColorChanger>();
         c->changeColor = set;
         c->originalColor = clear;
         return std::pair{c, icon.get<Image>()};
     };
+    const auto words = [](ColorChanger* c) { return c->transform().findChild("Label")->object().get<Text>()->text; };
     auto [plain, plainIcon] = make(false);
     auto [preset, presetIcon] = make(true);
     engine.frame(kFrame);
@@ -386,6 +390,18 @@ TEST(ColorChanger, PaintsItselfAndItsIconForEachState) {
     plain->ChangeColor(false);
     EXPECT_EQ(plainIcon->colour, clear);
     EXPECT_EQ(plain->object().get<Image>()->colour, clear);
+    EXPECT_EQ(words(plain), "SOUND") << "without texts the label is left alone";
+
+    auto [worded, wordedIcon] = make(false);
+    worded->changeText = "ON";
+    worded->originalText = "OFF";
+    engine.frame(kFrame);
+    EXPECT_EQ(words(worded), "OFF") << "a clear toggle says so from its first frame";
+    worded->ChangeColor(true);
+    EXPECT_EQ(words(worded), "ON");
+    EXPECT_EQ(wordedIcon->colour, set);
+    worded->ChangeColor(false);
+    EXPECT_EQ(words(worded), "OFF");
 }
 
 }  // namespace

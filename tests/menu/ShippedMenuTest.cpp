@@ -186,6 +186,16 @@ TEST_F(ShippedMenu, SettingsTappedOnScreenAreStoredAndTheStoredQualityHoldsFromT
     };
     EXPECT_NE(lit("/Quality/Quality2"), lit("/Quality/Quality0"));
     EXPECT_EQ(lit("/Steering/Control2"), lit("/Quality/Quality2"));
+    // The two on/off tiles say which they are.
+    const auto says = [&](const std::string& tile) {
+        return engine().findPath(box + tile + "/Label")->get<Text>()->text;
+    };
+    EXPECT_EQ(says("/AutoGas/AutoGasToggle"), "ON");
+    EXPECT_EQ(says("/Sound/SoundToggle"), "OFF");
+    tap(box + "/AutoGas/AutoGasToggle");
+    EXPECT_EQ(says("/AutoGas/AutoGasToggle"), "OFF");
+    EXPECT_EQ(engine().prefs().getInt("AutoGas", -1), 0);
+    tap(box + "/AutoGas/AutoGasToggle");
     tap(box + "/Quality/Quality2");
     EXPECT_TRUE(menu->settingsPanel.qualityToggles[2]->on()) << "tapping the chosen level again keeps it";
 
