@@ -160,10 +160,17 @@ bool PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, std
 
 void PhysicsWorld::Impl::gatherBodyBoxes() {
     bodyBoxes.clear();
+    bodyBoxesWidest = 0.0f;
     for (RigidBody* k : bodies)
         if (const BodyRecord* r = live(k); r && r->solid)
-            if (const btBroadphaseProxy* proxy = r->body->getBroadphaseHandle())
+            if (const btBroadphaseProxy* proxy = r->body->getBroadphaseHandle()) {
                 bodyBoxes.push_back({proxy->m_aabbMin, proxy->m_aabbMax, r->body.get()});
+                bodyBoxesWidest = std::max(bodyBoxesWidest, proxy->m_aabbMax.x() - proxy->m_aabbMin.x());
+            }
+    // By their low x, so a probe looks only at the boxes starting within the widest box's width of it.
+    std::sort(bodyBoxes.begin(), bodyBoxes.end(), [](const StaticNear& a, const StaticNear& b) {
+        return a.low.x() < b.low.x() || (a.low.x() == b.low.x() && a.object->getWorldArrayIndex() < b.object->getWorldArrayIndex());
+    });
 }
 
 bool PhysicsWorld::Impl::castWheelRay(WheelRecord& wheel, const btVector3& from, const btVector3& to,
@@ -186,8 +193,11 @@ bool PhysicsWorld::Impl::castWheelRay(WheelRecord& wheel, const btVector3& from,
     RayTest<Impl> test{*this, from, to, mask, true, skipBody, lighterPassed, result, hitCollider};
     for (const StaticNear& s : wheel.groundStatics)
         if (boxesMeet(s.low, s.high, low, high)) test(*s.object);
-    for (const StaticNear& b : bodyBoxes)
-        if (boxesMeet(b.low, b.high, low, high)) test(*b.object);
+    // Boxes that reach the probe start no farther left of it than the widest box is wide.
+    auto first = std::lower_bound(bodyBoxes.begin(), bodyBoxes.end(), low.x() - bodyBoxesWidest,
+                                  [](const StaticNear& b, float x) { return b.low.x() < x; });
+    for (auto it = first; it != bodyBoxes.end() && it->low.x() <= high.x(); ++it)
+        if (boxesMeet(it->low, it->high, low, high)) test(*it->object);
     return test.hit;
 }
 

@@ -77,8 +77,10 @@ struct PhysicsWorld::Impl {
     /// or a trigger riding a body): the wheels' lists of static colliders near them are then
     /// gathered again.
     std::uint64_t staticRevision = 1;
-    /// The broadphase boxes of the bodies in the Bullet world, taken before the wheels' probes.
+    /// The broadphase boxes of the bodies in the Bullet world, taken before the wheels' probes, in
+    /// order of their low x; the widest is `bodyBoxesWidest` m wide along x.
     std::vector<StaticNear> bodyBoxes;
+    float bodyBoxesWidest = 0.0f;
 
     // ---- records ----
     BodyRecord* record(const RigidBody& b) { return b.physicsLink().world() == &owner ? bodyPool.get(b.physicsLink().handle()) : nullptr; }
