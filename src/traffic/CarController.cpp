@@ -62,6 +62,10 @@ constexpr float kPlayerSideDistance = 1.5f;   // m from hitRight / hitLeft, whil
 constexpr float kFlashAfter = 3.6f;           // s blocked before the headlights flash
 constexpr float kHornAfter = 4.0f;            // s blocked before the horn
 constexpr float kLightOn = 8.0f;
+/// The headlights are lit while the scene's sun is dimmer than this (dusk, night), at kHeadlightsLit:
+/// below the flash, which still shows.
+constexpr float kDuskSun = 0.5f;
+constexpr float kHeadlightsLit = 3.0f;
 constexpr float kRedline = 5500.0f;
 constexpr float kLimiter = 5200.0f;
 constexpr float kRollingSpeed = 3.6f;  // km/h; slower, the wheel model holds the car still
@@ -152,6 +156,13 @@ void CarController::start() {
     }
     wheelsBuilt_ = true;
 
+    sun_.reset(nullptr);
+    for (Light* light : engine().findComponents<Light>())
+        if (light->kind == Light::Kind::Directional) {
+            sun_.reset(light);
+            break;
+        }
+
     audioSource.reset(object().get<AudioSource>());
     if (!audioSource)
         Log::warning("No audio source, add one to the car with looping engine noise (but can be turned off");
@@ -207,16 +218,17 @@ void CarController::update() {
     }
     bool honk = blocked;
     brake = blocked;
+    const float lit = headlightLevel();
     if (!blocked)
         for (const Ref<Light>& ref : frontLights)
-            if (Light* light = ref.get()) light->intensity = math::blend(light->intensity, 0.0f, dt * 5.0f);
+            if (Light* light = ref.get()) light->intensity = math::blend(light->intensity, lit, dt * 5.0f);
 
     rotateSpeed = 1.0f;
     if (hitFront) castObstacleRays(dt, honk);
 
     if (honk) {
         hurnTime += dt;
-        const float flash = hurnTime > kFlashAfter ? kLightOn : 0.0f;
+        const float flash = hurnTime > kFlashAfter ? kLightOn : lit;
         for (const Ref<Light>& ref : frontLights)
             if (Light* light = ref.get()) light->intensity = math::blend(light->intensity, flash, dt * 10.0f);
         if (hurnTime > kHornAfter) {
@@ -228,6 +240,11 @@ void CarController::update() {
         hurnTime = 0.0f;
     }
     AIWayPoints();
+}
+
+float CarController::headlightLevel() const {
+    const Light* light = sun_.get();
+    return light && light->enabled() && light->intensity < kDuskSun ? kHeadlightsLit : 0.0f;
 }
 
 void CarController::castObstacleRays(float dt, bool& honk) {

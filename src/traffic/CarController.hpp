@@ -104,6 +104,10 @@ public:
     /// The follower's walk and the steering target, as the car runs them each frame.
     void AIWayPoints();
 
+    /// The headlights' level while they are not flashing: lit while the scene's sun (its first
+    /// directional light, found at start) is dimmer than at dusk, dark by day and without a sun.
+    float headlightLevel() const;
+
     /// False when the start step stopped at a missing wheel: the car then stands with no wheels.
     bool wheelsBuilt() const { return wheelsBuilt_; }
 
@@ -119,6 +123,7 @@ private:
     void tyreSmoke(WheelData& w, std::size_t index);
 
     bool wheelsBuilt_ = false;
+    Ref<Light> sun_;
 };
 
 }  // namespace rideout

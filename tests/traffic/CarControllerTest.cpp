@@ -306,6 +306,41 @@ TEST_F(CarTest, BlockedItFlashesFromThreePointSixSecondsAndHonksAtFour) {
     EXPECT_TRUE(horn->isPlaying());
 }
 
+TEST_F(CarTest, HeadlightsAreLitWhileTheSunIsDimAndStillFlashWhenBlocked) {
+    struct Case {
+        const char* what;
+        bool sun;
+        float intensity;
+        bool enabled;
+        float lit;  ///< the headlights' level, unblocked
+    };
+    const Case cases[] = {
+        {"day", true, 1.0f, true, 0.0f},     {"just above dusk", true, 0.5f, true, 0.0f},
+        {"no sun", false, 0.0f, true, 0.0f}, {"a dim sun switched off", true, 0.15f, false, 0.0f},
+        {"dusk", true, 0.15f, true, 3.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (car) engine.destroy(*car);
+        if (SceneObject* old = engine.find("Sun")) engine.destroy(*old);
+        frames(1);
+        if (c.sun) {
+            Light& sun = engine.createObject("Sun").add<Light>();
+            sun.kind = Light::Kind::Directional;
+            sun.intensity = c.intensity;
+            sun.setEnabled(c.enabled);
+        }
+        build();
+        started();
+        seconds(2.0f);
+        EXPECT_NEAR(ctl->frontLights[0]->intensity, c.lit, 0.01f);
+    }
+    // Still at dusk, blocked by a car ahead: from 3.6 s the flash rises above the lit level toward 8.
+    obstacle("car", {0, 0.8f, 4.0f});
+    seconds(4.0f);
+    EXPECT_GT(ctl->frontLights[0]->intensity, 5.0f);
+}
+
 TEST_F(CarTest, AnEmptyCarBrakesAndNeverFollows) {
     build();
     begin();
