@@ -240,5 +240,52 @@ TEST_F(ShippedMenu, TheQuitButtonAndTheBackKeyAskBeforeQuitting) {
     EXPECT_TRUE(engine().quitRequested());
 }
 
+// Every screen's buttons and cards keep apart and on screen, whatever the window's shape.
+TEST_F(ShippedMenu, EachScreensButtonsAndCardsFitApartOnScreensOfEveryShape) {
+    boot();
+    struct Screen {
+        std::string root;
+        std::vector<std::string> parts;  // under the root
+    };
+    const std::vector<Screen> screens = {
+        {"/Canvas/MainPanel", {"/RideButton", "/SettingsButton", "/QuitButton", "/Progress", "/CrossPromotion"}},
+        {"/Canvas/SettingsPanel",
+         {"/Box/Quality/Quality0", "/Box/Quality/Quality1", "/Box/Quality/Quality2", "/Box/Quality/Quality3",
+          "/Box/Steering/Control1", "/Box/Steering/Control2", "/Box/AutoGas/AutoGasToggle", "/Box/Sound/SoundToggle",
+          "/PrivacyButton", "/ResetButton", "/BackButton"}},
+        {"/Canvas/SelectCarPanel", {"/Car0", "/Car1", "/Car2", "/Car3", "/BackButton"}},
+        {"/Canvas/SelectMapPanel", {"/Map0", "/Map1", "/BackButton"}},
+        {"/Canvas/ExitPanel", {"/Box/QuitYes", "/Box/QuitNo"}},
+        {"/Canvas/SettingsPanel/ResetConfirm", {"/Box/ResetYes", "/Box/ResetNo"}},
+    };
+    const auto overlap = [](const Rect& a, const Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    for (const glm::ivec2 size : {glm::ivec2(1280, 720), glm::ivec2(1024, 768), glm::ivec2(2340, 1080),
+                                  glm::ivec2(2732, 2048), glm::ivec2(1920, 1200)}) {
+        engine().screen() = {size.x, size.y};
+        for (const Screen& screen : screens) {
+            SCOPED_TRACE(screen.root + " on " + std::to_string(size.x) + " x " + std::to_string(size.y));
+            SceneObject* root = engine().findPath(screen.root);
+            ASSERT_NE(root, nullptr);
+            for (SceneObject* o = root; o; o = o->parent()) o->setActive(true);
+            std::vector<std::pair<std::string, Rect>> boxes;
+            for (const std::string& part : screen.parts) {
+                SceneObject* o = engine().findPath(screen.root + part);
+                ASSERT_NE(o, nullptr) << part;
+                boxes.emplace_back(part, o->get<Widget>()->screenBox());
+            }
+            for (std::size_t i = 0; i < boxes.size(); ++i) {
+                const Rect& r = boxes[i].second;
+                EXPECT_TRUE(r.x >= 0.0f && r.y >= 0.0f && r.x + r.width <= size.x && r.y + r.height <= size.y)
+                    << boxes[i].first << " leaves the screen";
+                for (std::size_t j = i + 1; j < boxes.size(); ++j)
+                    EXPECT_FALSE(overlap(r, boxes[j].second)) << boxes[i].first << " overlaps " << boxes[j].first;
+            }
+            root->setActive(false);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace rideout
