@@ -220,6 +220,7 @@ HandlingFigures::Tap HandlingFigures::steeringTap(int bikeIndex, float shown) {
     if (!load(bikeIndex, error)) return out;
     place(kStreetStart, 0.0f);
     if (!speedUpTo(shown)) return out;
+    out.entrySpeed = bike_->speed;
     const float before = heading();
     // Held for the one frame whose physics step first reads it (a frame may hold no step).
     controls_->MoveRightOn();

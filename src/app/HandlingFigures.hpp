@@ -88,6 +88,7 @@ public:
         float slipAfter = 0.0f;     ///< degrees of slip angle one second after the tap
         float headingChange = 0.0f; ///< degrees of heading change over that second
         float worstSlip = 0.0f;     ///< degrees, worst within it
+        float entrySpeed = 0.0f;    ///< shown at the tap; 0 where `shown` was never reached
     };
     /// Throttle held at `shown`, one frame of right steer, then one second.
     Tap steeringTap(int bike, float shown);

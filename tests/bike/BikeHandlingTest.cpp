@@ -36,28 +36,35 @@ protected:
     HandlingFigures ride{data.str()};
 };
 
+// On every motorcycle: their power and drag differ, and so does what the throttle does in a turn.
 TEST_F(Handling, ASteeringTapUnderThrottleIsCaught) {
-    for (const float shown : {30.0f, 60.0f, 100.0f}) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(shown)) + " shown");
-        const HandlingFigures::Tap tap = ride.steeringTap(3, shown);
-        std::printf("tap at %.0f: slip %.2f after 1 s (worst %.2f), heading moved %.2f degrees\n", shown,
-                    tap.slipAfter, tap.worstSlip, tap.headingChange);
-        EXPECT_LT(tap.slipAfter, 3.0f);
-        EXPECT_LT(tap.headingChange, 5.0f);
-    }
+    for (int b = 0; b < 4; ++b)
+        for (const float shown : {30.0f, 60.0f, 100.0f}) {
+            SCOPED_TRACE("Motorbike" + std::to_string(b) + " at " + std::to_string(static_cast<int>(shown)));
+            const HandlingFigures::Tap tap = ride.steeringTap(b, shown);
+            std::printf("Motorbike%d, tap at %.0f: slip %.2f after 1 s (worst %.2f), heading moved %.2f degrees\n",
+                        b, shown, tap.slipAfter, tap.worstSlip, tap.headingChange);
+            EXPECT_GE(tap.entrySpeed, shown) << "reached the speed before the tap";
+            EXPECT_LT(tap.slipAfter, 3.0f);
+            EXPECT_LT(tap.headingChange, 5.0f);
+        }
 }
 
 TEST_F(Handling, FullLockUnderFullThrottleHoldsItsLine) {
-    const HandlingFigures::Turn at60 = ride.fullLock(3, 60.0f, 5.0f);
-    std::printf("full lock from 60: %.2f g, lowest %.1f shown, worst slip %.1f, radius %.1f m\n", at60.lateralG,
-                at60.lowestSpeed, at60.worstSlip, at60.radius);
-    EXPECT_GE(at60.lowestSpeed, 50.0f);
-    EXPECT_GE(at60.lateralG, 0.75f);
-    EXPECT_LT(at60.worstSlip, 10.0f);
-    const HandlingFigures::Turn at100 = ride.fullLock(3, 100.0f, 5.0f);
-    std::printf("full lock from 100: %.2f g, lowest %.1f shown, worst slip %.1f, radius %.1f m\n", at100.lateralG,
-                at100.lowestSpeed, at100.worstSlip, at100.radius);
-    EXPECT_LT(at100.worstSlip, 15.0f) << "no spin";
+    for (int b = 0; b < 4; ++b) {
+        SCOPED_TRACE("Motorbike" + std::to_string(b));
+        const HandlingFigures::Turn at60 = ride.fullLock(b, 60.0f, 5.0f);
+        std::printf("Motorbike%d, full lock from 60: %.2f g, lowest %.1f shown, worst slip %.1f, radius %.1f m\n", b,
+                    at60.lateralG, at60.lowestSpeed, at60.worstSlip, at60.radius);
+        EXPECT_GE(at60.lowestSpeed, 50.0f);
+        EXPECT_GE(at60.lateralG, 0.75f);
+        EXPECT_LT(at60.worstSlip, 10.0f);
+        const HandlingFigures::Turn at100 = ride.fullLock(b, 100.0f, 5.0f);
+        std::printf("Motorbike%d, full lock from 100: %.2f g, lowest %.1f shown, worst slip %.1f, radius %.1f m\n", b,
+                    at100.lateralG, at100.lowestSpeed, at100.worstSlip, at100.radius);
+        EXPECT_GT(at100.lowestSpeed, 0.0f) << "reached 100 before the turn";
+        EXPECT_LT(at100.worstSlip, 15.0f) << "no spin";
+    }
 }
 
 TEST_F(Handling, LevelJumpsOffTheRampLandOnBothWheelsWithTheRiderOn) {
