@@ -2,49 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
+
+#include "content/PixelPainting.hpp"
 
 namespace rideout {
 namespace {
 
-/// Colour of a texel from its position in pixels (x right, y down) and the picture's size.
-using Painter = std::function<glm::vec4(float x, float y)>;
-
-// Painted when something first reads the pixels: a headless ride never does.
-std::shared_ptr<Texture> paintPixels(const std::string& name, int width, int height, Painter painter) {
-    return std::make_shared<Texture>(name, width, height, [width, height, painter = std::move(painter)] {
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const glm::vec4 c = glm::clamp(painter(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f), 0.0f, 1.0f);
-                std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
-                for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(std::lround(c[k] * 255.0f));
-            }
-        return pixels;
-    });
-}
+using painting::paintOnFirstRead;
+using painting::polygonDistance;
+using painting::segmentDistance;
 
 /// Share of a pixel covered by a shape, from the signed distance in pixels (positive inside).
 float cover(float distance) { return std::clamp(distance + 0.5f, 0.0f, 1.0f); }
-
-float segmentDistance(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
-    const glm::vec2 ab = b - a;
-    const float t = std::clamp(glm::dot(p - a, ab) / std::max(glm::dot(ab, ab), 1e-9f), 0.0f, 1.0f);
-    return glm::length(p - (a + ab * t));
-}
-
-// Signed distance to a polygon (positive inside), by the even-odd rule.
-float polygonDistance(glm::vec2 p, const std::vector<glm::vec2>& poly) {
-    float d = 1e9f;
-    bool inside = false;
-    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-        d = std::min(d, segmentDistance(p, poly[j], poly[i]));
-        if ((poly[i].y > p.y) != (poly[j].y > p.y) &&
-            p.x < (poly[j].x - poly[i].x) * (p.y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
-            inside = !inside;
-    }
-    return inside ? d : -d;
-}
 
 // Signed distance to a rectangle with rounded corners (positive inside).
 float roundedBox(glm::vec2 p, glm::vec2 min, glm::vec2 max, float radius) {
@@ -83,7 +52,7 @@ float dialAngle(float rpm) { return 175.0f - rpm / 20.0f; }
 
 std::shared_ptr<Texture> dial() {
     constexpr int kSize = 256;
-    return paintPixels("ui_tacho_dial", kSize, kSize, [](float x, float y) {
+    return paintOnFirstRead("ui_tacho_dial", kSize, kSize, [](float x, float y) {
         const glm::vec2 centre(kSize / 2.0f);
         const glm::vec2 p(x, y);
         const glm::vec2 d = p - centre;
@@ -125,13 +94,13 @@ std::shared_ptr<Texture> dial() {
 
 std::shared_ptr<Texture> needle() {
     constexpr int kSize = 256;
-    return paintPixels("ui_tacho_needle", kSize, kSize, [](float x, float y) {
+    return paintOnFirstRead("ui_tacho_needle", kSize, kSize, [](float x, float y) {
         const float m = kSize / 2.0f;
         const glm::vec2 p(x, y);
         const std::vector<glm::vec2> blade = {{m - 5.0f, m},         {m - 1.0f, kSize * 0.08f}, {m + 1.0f, kSize * 0.08f},
                                               {m + 5.0f, m},         {m + 3.0f, kSize * 0.58f}, {m - 3.0f, kSize * 0.58f}};
         const glm::vec3 red(1.0f, 0.32f, 0.08f);
-        glm::vec4 c(red, cover(polygonDistance(p, blade)));
+        glm::vec4 c(red, cover(-polygonDistance(p, blade)));
         const float r = glm::length(p - glm::vec2(m));
         const float hub = kSize * 0.06f;
         c = over(c, glm::vec3(0.72f, 0.74f, 0.78f), cover(hub - r));
@@ -141,7 +110,7 @@ std::shared_ptr<Texture> needle() {
 }
 
 std::shared_ptr<Texture> boostFrame() {
-    return paintPixels("ui_boost_frame", 148, 50, [](float x, float y) {
+    return paintOnFirstRead("ui_boost_frame", 148, 50, [](float x, float y) {
         const glm::vec2 p(x, y);
         const glm::vec3 edge(0.70f, 0.74f, 0.80f);
         const float plate = roundedBox(p, {0.0f, 0.0f}, {148.0f, 50.0f}, 10.0f);
@@ -152,12 +121,12 @@ std::shared_ptr<Texture> boostFrame() {
         c = over(c, {0.01f, 0.02f, 0.03f}, cover(slot));
         const std::vector<glm::vec2> bolt = {{24.0f, 6.0f}, {10.0f, 27.0f}, {18.0f, 27.0f},
                                              {14.0f, 44.0f}, {29.0f, 20.0f}, {20.0f, 20.0f}};
-        return over(c, {0.35f, 0.78f, 1.0f}, cover(polygonDistance(p, bolt)));
+        return over(c, {0.35f, 0.78f, 1.0f}, cover(-polygonDistance(p, bolt)));
     });
 }
 
 std::shared_ptr<Texture> boostFill() {
-    return paintPixels("ui_boost_fill", 64, 32, [](float, float y) {
+    return paintOnFirstRead("ui_boost_fill", 64, 32, [](float, float y) {
         const float t = y / 32.0f;  // 0 at the top
         glm::vec3 c = glm::mix(glm::vec3(0.62f, 0.92f, 1.0f), glm::vec3(0.08f, 0.38f, 0.95f), std::sqrt(t));
         if (y < 2.0f || y > 30.0f) c *= 0.7f;

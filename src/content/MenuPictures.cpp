@@ -4,45 +4,21 @@
 #include <cmath>
 #include <functional>
 
+#include "content/PixelPainting.hpp"
+
 namespace rideout {
 namespace {
 
+using painting::polygonDistance;
+using painting::segmentDistance;
+
+/// Colour of a texel from its centre in unit coordinates (u right, v up).
 using Painter = std::function<glm::vec4(float u, float v)>;
 
-// The picture is painted when something first reads its pixels: the painter keeps what it needs.
 std::shared_ptr<Texture> paintPixels(const std::string& name, int width, int height, Painter painter) {
-    return std::make_shared<Texture>(name, width, height, [width, height, painter = std::move(painter)] {
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                // Texel centres in unit coordinates, v up.
-                const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(width);
-                const float v = 1.0f - (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
-                const glm::vec4 c = glm::clamp(painter(u, v), 0.0f, 1.0f);
-                std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
-                for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(std::lround(c[k] * 255.0f));
-            }
-        return pixels;
+    return painting::paintOnFirstRead(name, width, height, [width, height, painter = std::move(painter)](float x, float y) {
+        return painter(x / static_cast<float>(width), 1.0f - y / static_cast<float>(height));
     });
-}
-
-float segmentDistance(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
-    const glm::vec2 ab = b - a;
-    const float t = std::clamp(glm::dot(p - a, ab) / std::max(glm::dot(ab, ab), 1e-9f), 0.0f, 1.0f);
-    return glm::length(p - (a + ab * t));
-}
-
-// Signed distance to a convex or concave polygon (negative inside), by the even-odd rule.
-float polygonDistance(glm::vec2 p, const std::vector<glm::vec2>& poly) {
-    float d = 1e9f;
-    bool inside = false;
-    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-        d = std::min(d, segmentDistance(p, poly[j], poly[i]));
-        if ((poly[i].y > p.y) != (poly[j].y > p.y) &&
-            p.x < (poly[j].x - poly[i].x) * (p.y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
-            inside = !inside;
-    }
-    return inside ? -d : d;
 }
 
 // One motorcycle in picture units (x 0..16 left to right, front to the right; y 0..9 up).
