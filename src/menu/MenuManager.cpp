@@ -120,8 +120,17 @@ bool MenuManager::backPressed() const {
 
 void MenuManager::update() {
     if (!backPressed()) return;
-    SceneObject* main = mainPanel.mainPanelRoot.get();
-    if (main && main->activeInHierarchy()) {
+    const auto shown = [](const Ref<SceneObject>& o) { return o.get() && o->activeInHierarchy(); };
+    // A question open takes the back key as its "no".
+    if (shown(exitPanel)) {
+        CloseExitPanel();
+        return;
+    }
+    if (shown(resetConfirmPanel)) {
+        CancelReset();
+        return;
+    }
+    if (shown(mainPanel.mainPanelRoot)) {
         setActive(exitPanel, true);
         return;
     }

@@ -52,6 +52,8 @@ protected:
         menu->exitPanel->setActive(false);
         MenuManager::SettingsPanel& s = menu->settingsPanel;
         s.settingPanelRoot.reset(&node(e, "Settings"));
+        menu->resetConfirmPanel.reset(&node(e, "Reset", s.settingPanelRoot.get()));
+        menu->resetConfirmPanel->setActive(false);
         s.soundToggle = toggle(e, "Sound");
         for (const char* q : {"Q0", "Q1", "Q2", "Q3"}) s.qualityToggles.push_back(toggle(e, q));
         s.control1 = toggle(e, "C1");
@@ -138,6 +140,16 @@ TEST_F(MenuFixture, BackKeyAsksToQuitOnTheMainScreenAndGoesHomeFromAnyOther) {
     pressBack();
     EXPECT_TRUE(on("Exit"));
     EXPECT_EQ(screens(), "10000");
+    pressBack("gamepad b");
+    EXPECT_FALSE(on("Exit")) << "the back key answers the quit question with stay";
+    EXPECT_EQ(screens(), "10000");
+    EXPECT_FALSE(engine.quitRequested());
+
+    menu->ChangeStatus(1);
+    menu->AskReset();
+    pressBack();
+    EXPECT_FALSE(on("Reset")) << "the back key answers the reset question with cancel";
+    EXPECT_EQ(screens(), "01000") << "and stays on the settings";
 
     for (int screen : {1, 2, 3, 4}) {
         menu->ChangeStatus(screen);

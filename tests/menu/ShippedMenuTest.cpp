@@ -230,6 +230,11 @@ TEST_F(ShippedMenu, ResetAsksFirstThenStartsAfresh) {
 
 TEST_F(ShippedMenu, TheQuitButtonAndTheBackKeyAskBeforeQuitting) {
     boot();
+    press("escape");
+    ASSERT_TRUE(shown("/Canvas/ExitPanel"));
+    press("escape");
+    EXPECT_FALSE(shown("/Canvas/ExitPanel")) << "a second Esc stays";
+    EXPECT_FALSE(engine().quitRequested());
     tap("/Canvas/MainPanel/QuitButton");
     ASSERT_TRUE(shown("/Canvas/ExitPanel"));
     tap("/Canvas/ExitPanel/Box/QuitNo");
