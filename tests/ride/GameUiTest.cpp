@@ -29,6 +29,8 @@
 #include "platform/ui/WidgetSystem.hpp"
 #include "ride/GameManager.hpp"
 #include "support/TempDir.hpp"
+#include "traffic/AIContoller.hpp"
+#include "platform/gui/Gui.hpp"
 
 namespace rideout {
 namespace {
@@ -534,6 +536,30 @@ TEST_F(GameUi, ButtonsAreBigEnoughToTapAndFitApartOnScreensOfEveryShape) {
                     EXPECT_FALSE(overlap(r, boxes[j].r)) << boxes[i].path << " overlaps " << boxes[j].path;
             }
             if (g.root != kHud && g.root.rfind(kLayouts, 0) != 0) root->setActive(false);
+        }
+    }
+}
+
+// The traffic registry's count label is drawn in screen pixels at the registry's place for it,
+// black; the heads-up display scales with the screen. The dark card under it would hide it.
+TEST_F(GameUi, TheTrafficCountLabelStaysClearOfTheHudOnScreensOfEveryShape) {
+    ride();
+    AIContoller* registry = engine().findComponent<AIContoller>();
+    ASSERT_NE(registry, nullptr);
+    ASSERT_TRUE(registry->showGUI);
+    const std::vector<std::pair<int, int>> screens = {{1280, 720}, {1024, 768}, {1920, 1080}, {2340, 1080}, {2732, 2048}};
+    for (const auto& [width, height] : screens) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        engine().screen() = {width, height};
+        Gui gui(width, height);
+        registry->onGui(gui);
+        ASSERT_EQ(gui.commands().size(), 1u);
+        const Rect label = gui.commands()[0].rect;
+        for (const Transform* t : at(kHud)->transform().children()) {
+            SceneObject* o = &t->object();
+            const Widget* w = o->get<Widget>();
+            if (!w || !o->activeInHierarchy() || !o->get<Image>() || o->name() == "FadePanel") continue;
+            EXPECT_FALSE(overlap(label, w->screenBox())) << o->name() << " covers the label";
         }
     }
 }
