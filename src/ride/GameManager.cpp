@@ -1,5 +1,7 @@
 #include "ride/GameManager.hpp"
 
+#include "platform/ui/KeyBinding.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -23,6 +25,7 @@
 #include "platform/os/Share.hpp"
 #include "platform/physics/RigidBody.hpp"
 #include "platform/render/Camera.hpp"
+#include "platform/ui/KeyBinding.hpp"
 #include "platform/ui/Slider.hpp"
 #include "platform/ui/Text.hpp"
 #include "settings/PreferenceKeys.hpp"
@@ -250,6 +253,11 @@ void GameManager::Resume() {
     setActive(controlPanel.controlPanelRoot, true);
     setActive(tankPanel.tankPanelRoot, false);
     if (CanvasController* touch = canvasController.get()) touch->ResetToDefault();
+    // Keys held through the tap or the pause (the throttle held on the tap-to-start screen) press
+    // their controls again on the next frame instead of staying dead until pressed anew.
+    if (SceneObject* hud = controlPanel.controlPanelRoot.get())
+        for (KeyBinding* key : engine().findComponents<KeyBinding>())
+            if (key->object().transform().isChildOf(hud->transform())) key->letGo();
     restoreVolume();
     engine().time().setTimeScale(1.0f);
     state_ = RideState::Riding;

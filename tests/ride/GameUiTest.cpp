@@ -419,6 +419,42 @@ TEST_F(GameUi, TheFadePanelFadesInRespawnsAtItsEndThenFadesOutAndCloses) {
     EXPECT_EQ(gm->rideState(), RideState::Riding);
 }
 
+// A player holding the throttle (or a steer key) while tapping to start or resuming keeps it.
+TEST_F(GameUi, KeysHeldThroughTheTapOrAPauseStillHoldTheirControls) {
+    struct Case {
+        const char* key;
+        bool CanvasController::*control;
+    };
+    const Case keys[] = {{"w", &CanvasController::moveForward},
+                         {"a", &CanvasController::moveLeft},
+                         {"down", &CanvasController::moveBack}};
+    const auto press = [&](const char* key) {
+        engine().input().scripted().keyDown(key);
+        frames(1);
+        engine().input().scripted().keyUp(key);
+    };
+    for (const Case& c : keys) {
+        SCOPED_TRACE(c.key);
+        ride();
+        engine().input().scripted().keyDown(c.key);
+        frames(5);
+        press("return");  // the tap-to-start screen
+        frames(2);
+        ASSERT_EQ(gm->rideState(), RideState::Riding);
+        EXPECT_TRUE(controls->*c.control) << "held from before the tap";
+        press("escape");
+        frames(2);
+        ASSERT_EQ(gm->rideState(), RideState::Paused);
+        press("return");  // the pause panel's focus is on resume
+        frames(2);
+        ASSERT_EQ(gm->rideState(), RideState::Riding);
+        EXPECT_TRUE(controls->*c.control) << "held through the pause";
+        engine().input().scripted().keyUp(c.key);
+        frames(2);
+        EXPECT_FALSE(controls->*c.control) << "and let go with its key";
+    }
+}
+
 TEST_F(GameUi, EscPausesOnlyARideInProgress) {
     const std::vector<std::pair<RideState, RideState>> cases = {
         {RideState::WaitingForTap, RideState::WaitingForTap}, {RideState::Riding, RideState::Paused},

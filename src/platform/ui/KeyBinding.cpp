@@ -10,7 +10,7 @@ void registerKeyBindingTypes(TypeRegistry& types) {
     types.component<KeyBinding>("KeyBinding", [](auto& t) { t.fields(RIDEOUT_FIELDS(keys)); });
 }
 
-void KeyBinding::onDisable() {
+void KeyBinding::letGo() {
     if (!down_) return;
     down_ = false;
     if (Button* b = object().get<Button>()) b->deliverRelease();

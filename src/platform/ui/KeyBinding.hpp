@@ -18,8 +18,13 @@ public:
     /// Whether one of the keys was held at the last delivery.
     bool down() const { return down_; }
 
+    /// Lets go of the control as a lifted finger would. A key still held presses it again at the
+    /// next delivery, so code that clears the controls' state (a ride resuming) can have the keys
+    /// held through it work them again.
+    void letGo();
+
     /// A control hidden while its key is held lets go, as it would when the finger lifts.
-    void onDisable() override;
+    void onDisable() override { letGo(); }
 
 private:
     friend class WidgetSystem;
