@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "camera/BikeCamera.hpp"
 #include "content/SceneLoader.hpp"
 #include "platform/audio/AudioSource.hpp"
@@ -83,6 +85,20 @@ TEST_F(PoliceLightsTest, SwitchedOffItGoesDarkAndMutesThenSoundsAgain) {
     engine.frame(0.05f);
     EXPECT_FALSE(siren->mute);
     EXPECT_TRUE(siren->isPlaying());
+}
+
+TEST_F(PoliceLightsTest, EverySwitchOffDrawsTheNextSirenFromItsOwnClips) {
+    std::set<const AudioClip*> drawn;
+    for (int i = 0; i < 40; ++i) {
+        engine.frame(0.05f);  // on and sounding
+        lights->activeLight = false;
+        engine.frame(0.05f);
+        drawn.insert(siren->clip.get());
+        lights->activeLight = true;
+    }
+    for (const AudioClip* clip : drawn)
+        EXPECT_TRUE(clip == lights->policeAudioClips[0].get() || clip == lights->policeAudioClips[1].get());
+    EXPECT_EQ(drawn.size(), 2u) << "either of the two comes up";
 }
 
 // Motorcycle 3 is the police motorcycle: it starts dark and silent, and the chase camera's light
