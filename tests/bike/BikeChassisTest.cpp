@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include "BikeRig.hpp"
 #include "content/SceneLoader.hpp"
 #include "effects/WheelSkidmarks.hpp"
 #include "platform/physics/BoxCollider.hpp"
+#include "platform/render/Material.hpp"
+#include "platform/render/MeshRenderer.hpp"
 
 namespace rideout::testing {
 namespace {
@@ -321,7 +324,9 @@ TEST(BikeChassis, EachGroundKindChoosesItsWheelEffect) {
         const ParticleSystem* particles = fx->getInChildren<ParticleSystem>();
         ASSERT_NE(particles, nullptr);
         EXPECT_EQ(particles->isEmitting(), c.emitting);
-        if (*c.tag) EXPECT_EQ(particles->startColour, colourOf(c.tag));
+        if (*c.tag) {
+            EXPECT_EQ(particles->startColour, colourOf(c.tag));
+        }
         const AudioSource* audio = fx->get<AudioSource>();
         ASSERT_NE(audio, nullptr);
         if (c.clip) {
@@ -333,6 +338,34 @@ TEST(BikeChassis, EachGroundKindChoosesItsWheelEffect) {
         EXPECT_EQ(audio->isPlaying(), c.sounding);
     }
     EXPECT_NE(colourOf("grass"), colourOf("dirt")) << "the kinds look different too";
+}
+
+// The ground a wheel reads as grass, dirt or sand is drawn in that kind's own material, in every
+// shipped scene a rider reaches, so the dust and the sound match what the player sees.
+TEST(ShippedGround, EachKindIsDrawnInItsOwnMaterial) {
+    SceneLoader loader(RIDEOUT_CONTENT_ROOT);
+    for (const char* scene : {"TestTrack", "Game"}) {
+        SCOPED_TRACE(scene);
+        Engine engine;
+        engine.setObjectBuilder(&loader);
+        engine.setBuildList({scene});
+        std::string error;
+        ASSERT_TRUE(engine.loadSceneNow(scene, error)) << error;
+        std::set<std::string> seen;
+        for (MeshRenderer* r : engine.findComponentsAll<MeshRenderer>()) {
+            SceneObject& o = r->object();
+            const auto isKind = [](const std::string& tag) { return tag == "grass" || tag == "dirt" || tag == "sand"; };
+            std::string kind = o.tag();
+            if (!isKind(kind) && o.parent()) kind = o.parent()->tag();  // a drawn surface on its ground
+            if (!isKind(kind)) continue;
+            seen.insert(kind);
+            for (const auto& m : r->materials) {
+                ASSERT_NE(m, nullptr) << o.name();
+                EXPECT_EQ(m->name(), kind) << (o.parent() ? o.parent()->name() + "/" : "") << o.name();
+            }
+        }
+        EXPECT_EQ(seen, (std::set<std::string>{"dirt", "grass", "sand"}));
+    }
 }
 
 }  // namespace
