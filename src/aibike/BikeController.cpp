@@ -18,6 +18,7 @@
 #include "platform/render/Light.hpp"
 #include "platform/render/MeshRenderer.hpp"
 #include "traffic/AIContoller.hpp"
+#include "traffic/VehicleSensors.hpp"
 
 namespace rideout {
 
@@ -167,18 +168,8 @@ void BikeController::update() {
         return;
     }
     // 3 sensing: the player in front, or beside a turning motorcycle
-    if (target) {
-        const glm::vec3 at = target->transform().position();
-        auto near = [&](const Transform* sensor, float reach) {
-            return sensor && glm::distance(sensor->position(), at) < reach;
-        };
-        const bool turning = std::fabs(steer) > 0.1f;
-        const Transform* front = hitFront ? &hitFront->transform() : nullptr;
-        brake = near(front, kFrontSense) ||
-                (turning && (near(hitRight.get(), kSideSense) || near(hitLeft.get(), kSideSense)));
-    } else {
-        brake = false;
-    }
+    brake = VehicleSensors::playerNear(target, hitFront ? &hitFront->transform() : nullptr, kFrontSense,
+                                       hitRight.get(), hitLeft.get(), kSideSense, std::fabs(steer) > 0.1f);
     rotateSpeed = 1.0f;
     // 4 horn
     if (brake) {

@@ -34,9 +34,6 @@ public:
 
     void start() override;
     void update() override;
-
-private:
-    void castObstacleRays(float dt, bool& honk);
 };
 
 }  // namespace rideout

@@ -14,7 +14,7 @@
 #include "platform/render/Light.hpp"
 #include "platform/render/MeshRenderer.hpp"
 #include "traffic/AIContoller.hpp"
-#include "traffic/TaggedOverlap.hpp"
+#include "traffic/VehicleSensors.hpp"
 
 namespace rideout {
 
@@ -42,18 +42,6 @@ void registerCarControllerTypes(TypeRegistry& types) {
 }
 
 namespace {
-
-struct ObstacleRay {
-    glm::vec3 origin;     ///< in hitFront's frame, its scale applying
-    glm::vec3 direction;  ///< in hitFront's frame, rotated only
-    float length;         ///< m
-    float dodge;          ///< steerEvent target in degrees; 0 = the centre ray, which brakes
-};
-constexpr ObstacleRay kRays[] = {
-    {{-10.0f, 0.0f, 0.0f}, {-1.5f, 0.0f, 6.0f}, 6.0f, 60.0f},
-    {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 3.0f}, 3.0f, 0.0f},
-    {{10.0f, 0.0f, 0.0f}, {1.5f, 0.0f, 6.0f}, 6.0f, -60.0f},
-};
 
 bool isObstacle(const SceneObject* o) { return o && (o->tag() == "car" || o->tag() == "Collider"); }
 
@@ -205,17 +193,10 @@ void CarController::update() {
     }
     if (steerEvent != 0.0f) steerEvent = math::smoothstep(steerEvent, 0.0f, dt * 5.0f);
 
-    bool blocked = false;
-    if (target) {
-        const glm::vec3 at = target->transform().position();
-        auto within = [&](const Ref<SceneObject>& sensor, float d) {
-            const SceneObject* s = sensor.get();
-            return s && glm::distance(at, s->transform().position()) < d;
-        };
-        const bool steering = std::fabs(steer) > 0.1f;
-        blocked = within(hitFront, kPlayerFrontDistance) ||
-                  (steering && (within(hitRight, kPlayerSideDistance) || within(hitLeft, kPlayerSideDistance)));
-    }
+    auto sensorAt = [](const Ref<SceneObject>& sensor) { return sensor ? &sensor->transform() : nullptr; };
+    const bool blocked =
+        VehicleSensors::playerNear(target, sensorAt(hitFront), kPlayerFrontDistance, sensorAt(hitRight),
+                                   sensorAt(hitLeft), kPlayerSideDistance, std::fabs(steer) > 0.1f);
     bool honk = blocked;
     brake = blocked;
     const float lit = headlightLevel();
@@ -224,7 +205,12 @@ void CarController::update() {
             if (Light* light = ref.get()) light->intensity = math::blend(light->intensity, lit, dt * 5.0f);
 
     rotateSpeed = 1.0f;
-    if (hitFront) castObstacleRays(dt, honk);
+    if (hitFront) {
+        const VehicleSensors::RayReading rays = VehicleSensors::castObstacleRays(
+            e, hitFront->transform(), object(), ACScript.get(), isObstacle, dt, steerEvent, carHit);
+        if (rays.centre) brake = honk = true;
+        if (rays.dodged) rotateSpeed = 3.0f;
+    }
 
     if (honk) {
         hurnTime += dt;
@@ -245,40 +231,6 @@ void CarController::update() {
 float CarController::headlightLevel() const {
     const Light* light = sun_.get();
     return light && light->enabled() && light->intensity < kDuskSun ? kHeadlightsLit : 0.0f;
-}
-
-void CarController::castObstacleRays(float dt, bool& honk) {
-    const Transform& sensor = hitFront->transform();
-    // A ray counts only on a tagged collider, and none reaches farther from the sensor than its
-    // start's offset plus its length: with no tagged object that near (the car's own aside) none
-    // can count, so none is cast.
-    const glm::vec3 sensorAt = sensor.position();
-    float reach = 0.0f;
-    for (const ObstacleRay& ray : kRays)
-        reach = std::max(reach, glm::distance(sensor.toWorldPoint(ray.origin), sensorAt) + ray.length);
-    Engine& e = engine();
-    static const std::string vehicleTag = "Vehicle", colliderTag = "Collider";
-    bool near = false;
-    if (AIContoller* registry = ACScript.get())
-        near = taggedColliderWithin(e, registry->vehiclePlaces(), sensorAt, reach, &object()) ||
-               taggedColliderWithin(e, registry->obstaclePlaces(), sensorAt, reach, &object());
-    else
-        near = taggedColliderWithin(e, vehicleTag, sensorAt, reach, &object()) ||
-               taggedColliderWithin(e, colliderTag, sensorAt, reach, &object());
-    if (!near) return;
-    const PhysicsWorld& world = PhysicsWorld::of(e);
-    for (const ObstacleRay& ray : kRays) {
-        const glm::vec3 origin = sensor.toWorldPoint(ray.origin);
-        const glm::vec3 direction = glm::normalize(sensor.toWorldDirection(ray.direction));
-        if (!world.raycast(origin, direction, carHit, ray.length) || !isObstacle(carHit.object())) continue;
-        if (ray.dodge == 0.0f) {
-            brake = true;
-            honk = true;
-        } else {
-            rotateSpeed = 3.0f;
-            steerEvent = math::smoothstep(steerEvent, ray.dodge, dt * 8.0f);
-        }
-    }
 }
 
 void CarController::ShiftUp() {

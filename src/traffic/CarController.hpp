@@ -116,7 +116,6 @@ public:
     void fixedUpdate() override;
 
 private:
-    void castObstacleRays(float dt, bool& honk);
     void fadeIn(float dt);
     void automaticGearbox();
     void wheelStep(WheelData& w, std::size_t index, float step, float& sum, int& driven);
