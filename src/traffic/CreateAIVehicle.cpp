@@ -39,15 +39,15 @@ void CreateAIVehicle::update() {
 }
 
 void CreateAIVehicle::gather(const glm::vec3& at) {
-    const std::uint64_t generation = engine().structureGeneration();
-    if (gatheredGeneration_ == generation && gatheredMask_ == PointMask &&
-        glm::distance(at, gatheredAt_) <= kReuseReach)
+    PhysicsWorld& world = PhysicsWorld::of(engine());
+    const std::uint64_t revision = world.colliderRevision();
+    if (gatheredRevision_ == revision && gatheredMask_ == PointMask && glm::distance(at, gatheredAt_) <= kReuseReach)
         return;
-    PhysicsWorld::of(engine()).overlapSphere(at, kOuterRadius + kReuseReach, found_, PointMask);
+    world.overlapSphere(at, kOuterRadius + kReuseReach, found_, PointMask);
     foundAt_.clear();
     for (const Collider* c : found_) foundAt_.push_back(c->object().transform().position());
     gatheredAt_ = at;
-    gatheredGeneration_ = generation;
+    gatheredRevision_ = revision;
     gatheredMask_ = PointMask;
 }
 

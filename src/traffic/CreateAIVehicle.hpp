@@ -28,13 +28,14 @@ public:
 private:
     /// The points within kOuterRadius + kReuseReach of where they were gathered, in the overlap's
     /// order. Nodes and spots stand still, so while the spawner stays within kReuseReach of that
-    /// place and nothing came or went, every point of this frame's 100 m overlap is among them.
+    /// place and no collider came or went (the world's collider revision), every point of this
+    /// frame's 100 m overlap is among them.
     void gather(const glm::vec3& at);
     static constexpr float kReuseReach = 20.0f;  ///< m
     std::vector<Collider*> found_;
     std::vector<glm::vec3> foundAt_;  ///< where each found point's object stands
     glm::vec3 gatheredAt_{0.0f};
-    std::uint64_t gatheredGeneration_ = 0;
+    std::uint64_t gatheredRevision_ = 0;
     std::uint32_t gatheredMask_ = 0;
 };
 

@@ -291,6 +291,26 @@ TEST_F(RingTest, AtTheLimitNobodyIsAskedAndOneBelowOnlySpotsSpawn) {
     EXPECT_EQ(spawned("AICarPark").size(), 1u) << "parked spots are not held to limit − 1";
 }
 
+TEST_F(RingTest, PointsThatComeOrGoAreSeenWithoutTheRiderMoving) {
+    std::vector<VehicleWay*> nodes = nodesAt({85.0f, 90.0f});
+    for (VehicleWay* n : nodes) n->InstantiateTime = 10.0f;
+    frames(2);  // gathered: both are asked
+    for (VehicleWay* n : nodes) EXPECT_LT(n->InstantiateTime, 10.0f);
+
+    // One goes: the next frames ask the other without touching the gone one.
+    engine.destroy(nodes[0]->object());
+    frames(1);
+    const float left = nodes[1]->InstantiateTime;
+    frames(2);
+    EXPECT_LT(nodes[1]->InstantiateTime, left);
+
+    // One comes, on a lane of its own 95 m out: asked at once.
+    std::vector<VehicleWay*> late = nodesAt({95.0f});
+    late[0]->InstantiateTime = 10.0f;
+    frames(2);
+    EXPECT_LT(late[0]->InstantiateTime, 10.0f) << "a point that came is among the gathered ones";
+}
+
 TEST_F(RingTest, WithoutARegistryTheSpawnerDoesNothing) {
     std::vector<VehicleWay*> nodes = nodesAt({90.0f});
     engine.destroyNow(*root);

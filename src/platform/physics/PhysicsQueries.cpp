@@ -179,12 +179,12 @@ bool PhysicsWorld::Impl::castWheelRay(WheelRecord& wheel, const btVector3& from,
     btVector3 low = from, high = from;
     low.setMin(to);
     high.setMax(to);
-    if (wheel.groundRevision != staticRevision ||
+    if (wheel.groundRevision != colliderRevision ||
         !(low.x() >= wheel.groundLow.x() && low.y() >= wheel.groundLow.y() && low.z() >= wheel.groundLow.z() &&
           high.x() <= wheel.groundHigh.x() && high.y() <= wheel.groundHigh.y() && high.z() <= wheel.groundHigh.z())) {
         wheel.groundLow = low - kGroundReach;
         wheel.groundHigh = high + kGroundReach;
-        wheel.groundRevision = staticRevision;
+        wheel.groundRevision = colliderRevision;
         wheel.groundStatics.clear();
         StaticGather gather;
         gather.out = &wheel.groundStatics;
@@ -199,6 +199,12 @@ bool PhysicsWorld::Impl::castWheelRay(WheelRecord& wheel, const btVector3& from,
     for (auto it = first; it != bodyBoxes.end() && it->low.x() <= high.x(); ++it)
         if (boxesMeet(it->low, it->high, low, high)) test(*it->object);
     return test.hit;
+}
+
+std::uint64_t PhysicsWorld::colliderRevision() const {
+    Impl& m = *impl_;
+    if (m.structureDirty) m.refresh();
+    return m.colliderRevision;
 }
 
 bool PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction, RayHit& hit, float maxDistance,

@@ -112,7 +112,7 @@ struct WheelRecord {
     RigidBody* body = nullptr;  ///< the nearest body above it in this world
     /// The static colliders whose boxes meet `groundLow`..`groundHigh`, gathered when the probe
     /// last left that box or a static collider came, went or moved (`groundRevision` then differs
-    /// from the world's `staticRevision`; 0: never gathered).
+    /// from the world's `colliderRevision`; 0: never gathered).
     std::vector<StaticNear> groundStatics;
     btVector3 groundLow{0, 0, 0}, groundHigh{0, 0, 0};
     std::uint64_t groundRevision = 0;

@@ -193,12 +193,13 @@ void PhysicsWorld::Impl::settle(ColliderRecord& c) {
         c.object->setWorldTransform(toBt(c.localPosition, c.localRotation));
         world.updateSingleAabb(c.object.get());
         wakeAround(*c.object);
-        ++staticRevision;
+        ++colliderRevision;
     }
 }
 
 void PhysicsWorld::Impl::placeCollider(ColliderRecord& c, Placement want) {
     Collider& k = *c.component;
+    ++colliderRevision;
     if (want == Placement::Part) {
         BodyRecord& b = *record(*c.owner);
         c.body = c.owner;
@@ -235,10 +236,10 @@ void PhysicsWorld::Impl::placeCollider(ColliderRecord& c, Placement want) {
     c.object = std::move(obj);
     c.placement = want;
     world.addCollisionObject(c.object.get());
-    ++staticRevision;
 }
 
 void PhysicsWorld::Impl::unplaceCollider(ColliderRecord& c, bool keepShape) {
+    if (c.placement != Placement::None) ++colliderRevision;
     if (c.placement == Placement::Part && c.body) {
         if (BodyRecord* b = record(*c.body)) {
             b->parts.erase(std::remove(b->parts.begin(), b->parts.end(), c.component), b->parts.end());
@@ -256,7 +257,6 @@ void PhysicsWorld::Impl::unplaceCollider(ColliderRecord& c, bool keepShape) {
         }
         c.object.reset();
         riders.erase(std::remove(riders.begin(), riders.end(), c.component), riders.end());
-        ++staticRevision;
     }
     if (!keepShape) c.shape.reset();
     c.placement = Placement::None;
@@ -571,7 +571,7 @@ void PhysicsWorld::Impl::refilterAll() {
             world.removeCollisionObject(r.object.get());
             world.addCollisionObject(r.object.get());
         }
-    ++staticRevision;
+    ++colliderRevision;
 }
 
 }  // namespace rideout

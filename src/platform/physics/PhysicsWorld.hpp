@@ -62,6 +62,10 @@ public:
                                          std::uint32_t mask = LayerTable::kAllLayers) const;
     void overlapSphere(const glm::vec3& center, float radius, std::vector<Collider*>& out,
                        std::uint32_t mask = LayerTable::kAllLayers) const;
+    /// Moves on whenever a collider comes into the world or goes, or a collider without a body
+    /// moves (changes still pending brought in first, as the queries do). While it stands, what a
+    /// query found among colliders that do not ride a body stands too.
+    std::uint64_t colliderRevision() const;
 
     // ---- counts, for tests and the console ----
     std::size_t bodyCount() const;       ///< rigid bodies in Bullet's world

@@ -73,10 +73,10 @@ struct PhysicsWorld::Impl {
     std::uint64_t layersRevision = ~0ull;
     std::uint64_t nextId = 1;
     WheelModel wheelModel;
-    /// Moves on whenever a collider's own Bullet object comes, goes or moves (a static collider,
-    /// or a trigger riding a body): the wheels' lists of static colliders near them are then
-    /// gathered again.
-    std::uint64_t staticRevision = 1;
+    /// Moves on whenever a collider is placed in the Bullet world or taken out (its own object or
+    /// a part of its body's shape), a static collider moves or the layers are refiltered: the
+    /// wheels' lists of static colliders near them are then gathered again.
+    std::uint64_t colliderRevision = 1;
     /// The broadphase boxes of the bodies in the Bullet world, taken before the wheels' probes, in
     /// order of their low x; the widest is `bodyBoxesWidest` m wide along x.
     std::vector<StaticNear> bodyBoxes;

@@ -355,7 +355,9 @@ TEST_F(PhysicsWheels, WhatHappensToTheGroundUnderStandingWheelsShowsInTheNextSte
         for (WheelCollider* w : v.wheels) {
             WheelHit hit;
             EXPECT_EQ(w->groundHit(hit), c.grounded);
-            if (c.onTheChange) EXPECT_EQ(hit.collider, brought);
+            if (c.onTheChange) {
+                EXPECT_EQ(hit.collider, brought);
+            }
         }
     }
 }
