@@ -6,9 +6,7 @@
 // `wheelBase` and `steer` × `maxSteerAngle` of lock turns. It reads the AIVehicle on its object.
 //
 // With neither pedal pressed (no throttle, no brake) a van on its lane creeps at `creepSpeed`, as an
-// automatic does at idle: the driver's pace keeps the value of the last lane node, so a van that
-// ran on into a junction after its light changed would otherwise stand there. A van without a lane
-// (a parked one) holds still.
+// automatic does at idle. A van without a lane (a parked one) holds still.
 #include "platform/core/Component.hpp"
 #include "platform/core/Reflection.hpp"
 
