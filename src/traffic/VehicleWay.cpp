@@ -45,6 +45,17 @@ WayFollower* driverOf(SceneObject& vehicle) {
     return scripted;
 }
 
+/// Whether a vehicle just set up on its lane already stands within the junction it heads for, as
+/// the follower measures arrivals (from the front sensor).
+bool startsInJunction(const WayFollower& driver, const Transform& vehicle) {
+    const SceneObject* target = driver.next_point.get();
+    const VehicleWays* junction = target ? target->get<VehicleWays>() : nullptr;
+    if (!junction) return false;
+    const SceneObject* front = driver.hitFront.get();
+    const glm::vec3 from = front ? front->transform().position() : vehicle.position();
+    return glm::distance(from, target->transform().position()) < junction->stopDistance;
+}
+
 }  // namespace
 
 void VehicleWay::inheritMode() {
@@ -92,21 +103,23 @@ void VehicleWay::InstantiateCar() {
 
     if (WayFollower* driver = driverOf(*vehicle)) {
         if (mode == 1) {
-            random = e.random().range(1, 3);
-            if (random == 1) {
-                driver->randomStart = 1;
-                driver->myStatue = "next";
-                face(way_before);
+            auto setUp = [&](int direction) {
+                random = direction;
+                const bool backward = direction == 1;
+                driver->randomStart = direction;
+                driver->myStatue = backward ? "next" : "before";
+                face(backward ? way_before : way_next);
                 driver->currentPoint.reset(&object());
                 shiftRight();
-                driver->next_point = way_before;
-            } else {
-                driver->randomStart = 2;
-                driver->myStatue = "before";
-                face(way_next);
-                driver->currentPoint.reset(&object());
-                shiftRight();
-                driver->next_point = way_next;
+                driver->next_point = backward ? way_before : way_next;
+            };
+            setUp(e.random().range(1, 3));
+            // Facing a junction from within its radius, the vehicle would arrive there at once,
+            // with no node passed and so no way back to refuse: it may turn round in the crossing.
+            if (startsInJunction(*driver, pose)) {
+                pose.setPosition(at + glm::vec3(0.0f, kSpawnLift, 0.0f));
+                pose.setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+                setUp(3 - random);
             }
         } else {
             driver->myStatue = "before";

@@ -10,6 +10,7 @@
 #include "traffic/TrafficFixture.hpp"
 #include "traffic/TrafficLight.hpp"
 #include "traffic/VehicleParked.hpp"
+#include "traffic/VehicleWays.hpp"
 
 namespace rideout {
 namespace {
@@ -145,6 +146,37 @@ TEST_F(SpawningTest, SideLaneSpawnsFaceEitherWayFiveMetresToTheirRight) {
         engine.destroyNow(van);
     }
     EXPECT_EQ(directions, (std::set<int>{1, 2}));
+}
+
+// A lane end 2 m from its junction (radius 9 m), as in a corner's crossing: facing the junction a
+// van would start inside it with no node passed, so every spawn there faces along the lane.
+TEST_F(SpawningTest, ASideLaneSpawnNeverFacesAJunctionItStartsIn) {
+    begin();
+    SceneObject& j = junction("J", {0, 0, -2});
+    SceneObject& k = junction("K", {0, 0, 40});
+    SceneObject& path = lane("Lane", line({0, 0, 0}, {0, 0, 30}, 4), &j, &k, 1);
+    end();
+    j.get<VehicleWays>()->stopDistance = 9.0f;
+    frames(1);
+    VehicleWay& n = node(path, 1);
+    const glm::vec3 nodeAt = n.transform().position();
+    for (int i = 0; i < 24; ++i) {
+        n.InstantiateTime = 0.0f;
+        n.InstantiateCar();
+        ASSERT_EQ(spawned().size(), 1u);
+        SceneObject& van = *spawned()[0];
+        const AIVehicle& driver = *van.get<AIVehicle>();
+        EXPECT_EQ(n.random, 2);
+        EXPECT_EQ(driver.randomStart, 2);
+        EXPECT_EQ(driver.myStatue, "before");
+        EXPECT_EQ(driver.next_point.get(), &nodeObject(path, 2));
+        const Transform& pose = van.transform();
+        EXPECT_NEAR(pose.forward().z, 1.0f, 0.01f);
+        const glm::vec3 offset = pose.position() - (nodeAt + glm::vec3(0, 1.0f / 3.0f, 0));
+        EXPECT_NEAR(glm::dot(offset, pose.right()), 5.0f, 0.02f) << "5 m to its own right";
+        EXPECT_NEAR(glm::length(offset), 5.0f, 0.02f);
+        engine.destroyNow(van);
+    }
 }
 
 TEST_F(SpawningTest, AZeroModeIsResolvedAgainAtSpawn) {

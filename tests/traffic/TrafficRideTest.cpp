@@ -41,7 +41,7 @@ struct RideFigures {
     int redsRun = 0;        ///< junctions entered from a node that showed red since the arrival
     int crossedFromSpawn = 0;  ///< the same, by vehicles spawned at that red stop line
     int turnedBack = 0;     ///< junctions left by the lane a vehicle came in on
-    int turnedBackFromSpawn = 0;  ///< the same, by vehicles that reached it before passing a node (spawned
+    int turnedBackFromSpawn = 0;  ///< the same, by vehicles that reached it before passing a node (started
                                   ///< within its radius), which have no way back to refuse
     double longestHeldByProps = 0.0;  ///< s standing behind something solid no sensor sees
     int stuck = 0;          ///< vehicles standing still, unexcused, for more than two signal cycles
@@ -315,6 +315,7 @@ TEST_P(TrafficRideTest, TenMinutesOfTrafficAroundTheRider) {
     EXPECT_EQ(f.redsRun, 0);
     EXPECT_EQ(f.crossedFromSpawn, 0) << "a vehicle spawned at a red stop line waits there too";
     EXPECT_EQ(f.turnedBack, 0) << "every way into a junction has a way on";
+    EXPECT_EQ(f.turnedBackFromSpawn, 0) << "no vehicle starts inside a junction";
     EXPECT_EQ(f.stuck, 0);
     EXPECT_EQ(f.overLimit, 0);
     EXPECT_EQ(f.offRoad, 0);
