@@ -1,6 +1,7 @@
 #include "menu/MenuManager.hpp"
 
 #include "ads/AdManager1.hpp"
+#include "ads/RateDialog.hpp"
 #include "menu/ColorChanger.hpp"
 #include "platform/audio/AudioSystem.hpp"
 #include "platform/core/Engine.hpp"
@@ -128,6 +129,11 @@ void MenuManager::update() {
     }
     if (shown(resetConfirmPanel)) {
         CancelReset();
+        return;
+    }
+    // The rate prompt over the main screen: the back key puts it off, as "later" does.
+    if (RateDialog* rate = object().get<RateDialog>(); rate && shown(rate->RatePanel)) {
+        rate->ClickRemindMeLater();
         return;
     }
     if (shown(mainPanel.mainPanelRoot)) {

@@ -228,6 +228,21 @@ TEST_F(ShippedMenu, ResetAsksFirstThenStartsAfresh) {
     EXPECT_TRUE(shown("/Canvas/MainPanel"));
 }
 
+// The rate prompt of a second visit: Esc puts it off (as LATER) and asks nothing behind it.
+TEST_F(ShippedMenu, TheBackKeyPutsTheRatePromptOff) {
+    boot();
+    std::string error;
+    ASSERT_TRUE(program->loadScene("Menu", error)) << error;
+    program->frame();
+    ASSERT_TRUE(shown("/Canvas/RatePanel")) << "asked on the second visit";
+    press("escape");
+    EXPECT_FALSE(shown("/Canvas/RatePanel"));
+    EXPECT_FALSE(shown("/Canvas/ExitPanel")) << "no quit question hidden behind the prompt";
+    EXPECT_EQ(engine().prefs().getInt("RateDialog", -1), 3) << "answered later";
+    press("escape");
+    EXPECT_TRUE(shown("/Canvas/ExitPanel")) << "then Esc asks to quit as usual";
+}
+
 TEST_F(ShippedMenu, TheQuitButtonAndTheBackKeyAskBeforeQuitting) {
     boot();
     press("escape");
