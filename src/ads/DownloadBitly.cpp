@@ -53,6 +53,8 @@ Routine DownloadBitly::run() {
     downloadedLink = storelinks::moreGamesLink(publisherName);
     const OutsideWorld* world = OutsideWorld::of(engine());
     if (!world || !world->fetcher || !world->reachability || !world->reachability->isReachable()) co_return;
+    // A build without a promotion keeps the publisher's button and asks the network nothing.
+    if (Image.empty() || Link.empty()) co_return;
     Fetcher& fetcher = *world->fetcher;
 
     // The waits are named: g++ 12 destroys a temporary awaiter holding a heap-stored callable twice.

@@ -178,6 +178,21 @@ TEST_F(DownloadBitlyTest, OfflineItFetchesNothingAndOpensThePublishersGames) {
     EXPECT_EQ(press(promo), kPublisherLink);
 }
 
+TEST_F(DownloadBitlyTest, WithoutPromotionAddressesItFetchesNothingAndWarnsOfNothing) {
+    server.route("/promo.png", HttpResponse{200, "image/png", png(2, 2)});
+    for (const auto& [image, link] : {std::pair<std::string, std::string>{"", ""},
+                                      {server.url("/promo.png"), ""}, {"", server.url("/link.txt")}}) {
+        SCOPED_TRACE(image + " | " + link);
+        fresh();
+        LogCapture log;
+        DownloadBitly& promo = run(image, link);
+        EXPECT_EQ(log.count(LogLevel::Warning), 0u);
+        EXPECT_FALSE(promo.promoting());
+        EXPECT_EQ(press(promo), kPublisherLink);
+    }
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
 TEST_F(DownloadBitlyTest, MissingSceneObjectsAreToleratedAndTheLookUpsStopAtTheFirst) {
     engine->createObject("Download_Button_Publisher_Text").add<Text>();
     DownloadBitly& promo = engine->createObject("Promo").add<DownloadBitly>();
