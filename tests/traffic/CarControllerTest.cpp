@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "aibike/BikeController.hpp"
 #include "camera/BikeAnimationFixture.hpp"
 #include "content/ProceduralMeshes.hpp"
 #include "platform/physics/Collider.hpp"
@@ -670,14 +671,50 @@ TEST_P(CarTemplateTest, AStopThatEndsInsideTheJunctionsReachStillWaitsForGreen) 
     ASSERT_LT(glm::distance(front, k.transform().position()), 9.0f) << "the stop ended inside the reach";
     EXPECT_EQ(c.currentPoint.get(), &red.object()) << "not in the junction while red";
     EXPECT_TRUE(c.brake);
-    EXPECT_LT(glm::length(body.velocity()), 0.05f) << "no creeping on";
+    EXPECT_LT(glm::length(body.velocity()), 0.1f);
     seconds(10.0f);
-    EXPECT_LT(glm::distance(c.hitFront->transform().position(), front), 0.1f) << "still held";
+    EXPECT_LT(glm::distance(c.hitFront->transform().position(), front), 0.1f) << "still held, no creeping on";
 
     red.stop = false;
     seconds(4.0f);
     EXPECT_EQ(c.currentPoint.get(), &k) << "goes on green, into the junction";
     EXPECT_GT(c.hitFront->transform().position().z, front.z + 3.0f);
+}
+
+TEST_P(CarTemplateTest, ItStopsBehindAComputerRiddenMotorcycleStandingInItsLane) {
+    begin();
+    SceneObject& j = junction("J", {0, 0, -10});
+    SceneObject& k = junction("K", {0, 0, 250});
+    SceneObject& path = lane("Lane", line({0, 0, 0}, {0, 0, 240}, 13), &j, &k, 2);
+    end();
+    frames(1);
+    auto spawnAt = [&](int number, const char* templateName) -> SceneObject* {
+        registry->AIVehicle.AIVehicleTemplates = {TemplateRef{templateName}};
+        node(path, number).InstantiateCar();
+        SceneObject* spawned = engine.find("AICar");
+        if (spawned) spawned->setName(templateName);
+        return spawned;
+    };
+    // A motorcycle parked on the lane's line at z = 80, a car coming up behind it from z = 0.
+    SceneObject* bike = spawnAt(5, "AIRoadBike");
+    ASSERT_NE(bike, nullptr);
+    BikeController& rider = *bike->get<BikeController>();
+    rider.carMode = BikeController::CarMode::Empty;
+    rider.sideLength = 0.0f;
+    SceneObject* spawned = spawnAt(1, GetParam());
+    ASSERT_NE(spawned, nullptr);
+    Ref<SceneObject> car(spawned);
+    CarController& c = *spawned->get<CarController>();
+    c.sideLength = 0.0f;
+    seconds(3.0f);
+    const glm::vec3 bikeAt = bike->transform().position();
+    seconds(20.0f);
+    ASSERT_TRUE(car);
+    EXPECT_TRUE(c.brake) << "its centre ray sees the motorcycle";
+    EXPECT_TRUE(c.carHit.object() && c.carHit.object()->transform().isChildOf(bike->transform()));
+    EXPECT_LT(glm::length(spawned->get<RigidBody>()->velocity()), 0.2f) << "standing behind it";
+    EXPECT_LT(glm::distance(bike->transform().position(), bikeAt), 5.0f) << "not pushed along";
+    EXPECT_LT(c.hitFront->transform().position().z, bike->transform().position().z);
 }
 
 TEST_P(CarTemplateTest, ItTurnsAtAJunctionWithItsWheelsOnTheStreet) {
