@@ -272,7 +272,11 @@ void BikeController::fixedUpdate() {
         WheelCollider* col = w.collider.get();
         if (!col) continue;
         if (w.drive) {
-            if (std::fabs(col->rpm()) > std::fabs(wantedRPM) || (currentGear == 0 && speed > 10.0f))
+            // No throttle, no drive: the target then only decays toward 0, and a standing
+            // motorcycle's wheel at 0 rpm would keep the drive on and creep away (parked, or held
+            // at a red light).
+            if (accel == 0.0f || std::fabs(col->rpm()) > std::fabs(wantedRPM) ||
+                (currentGear == 0 && speed > 10.0f))
                 col->motorTorque = 0.0f;
             else
                 col->motorTorque = curTorque * g * efficiency * 0.1f + col->motorTorque * 0.9f;

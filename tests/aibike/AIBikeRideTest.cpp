@@ -141,6 +141,17 @@ TEST_F(AIBikeRideTest, AHardTurnOntoALanesFirstNodeKeepsToTheLane) {
     EXPECT_LT(beyond, 1.0f);
 }
 
+TEST_F(AIBikeRideTest, ParkedOnItsLaneItStandsStill) {
+    BikeController& bike = spawn();
+    bike.carMode = BikeController::CarMode::Empty;
+    seconds(2.0f);
+    const glm::vec3 at = bikeObject->transform().position();
+    seconds(20.0f);
+    ASSERT_TRUE(bikeObject);
+    EXPECT_LT(glm::distance(bikeObject->transform().position(), at), 0.02f);
+    for (const BikeController::WheelComponent& w : bike.wheels) EXPECT_EQ(w.collider->motorTorque, 0.0f);
+}
+
 TEST_F(AIBikeRideTest, ItStopsAtARedStopNodeAndGoesOnGreen) {
     BikeController& bike = spawn();
     node(*a, 11).stop = true;
