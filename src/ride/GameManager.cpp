@@ -219,8 +219,13 @@ void GameManager::update() {
     if (Slider* fuel = controlPanel.fuelSlider.get()) fuel->setValue(std::trunc(timeToReFuel));
     if (timeToReFuel <= 3.0f) setText(controlPanel.countDownText, formatNumber(timeToReFuel, 1));
 
-    // The back key pauses only a ride in progress; on every panel it does nothing.
-    if (state_ == RideState::Riding && engine().input().backPressed()) PauseGame();
+    // The back key pauses a ride in progress and resumes a paused one, as the pause panel's first
+    // button does (not beneath an advertisement: the ride waits for it). On the tap-to-start, fuel
+    // and tank panels it does nothing.
+    if (engine().input().backPressed()) {
+        if (state_ == RideState::Riding) PauseGame();
+        else if (state_ == RideState::Paused && !covered) Resume();
+    }
 }
 
 void GameManager::ShowSpeedGear() {

@@ -404,7 +404,7 @@ TEST_F(RideStatesTest, RefuelsAddTheirFuelAndClearTheCountdown) {
     }
 }
 
-TEST_F(RideStatesTest, TheBackKeyPausesOnlyARideInProgress) {
+TEST_F(RideStatesTest, TheBackKeyPausesARideInProgressAndResumesAPausedOne) {
     struct Case {
         const char* state;
         std::function<void(GameManager&)> enter;
@@ -413,7 +413,7 @@ TEST_F(RideStatesTest, TheBackKeyPausesOnlyARideInProgress) {
     const std::vector<Case> cases = {
         {"waiting", [](GameManager&) {}, RideState::WaitingForTap},
         {"riding", [](GameManager& g) { g.Resume(); }, RideState::Paused},
-        {"paused", [](GameManager& g) { g.Resume(); g.PauseGame(); }, RideState::Paused},
+        {"paused", [](GameManager& g) { g.Resume(); g.PauseGame(); }, RideState::Riding},
         {"out of fuel", [](GameManager& g) { g.Resume(); g.timeToReFuel = 0.0f; }, RideState::OutOfFuel},
         {"refuelled", [](GameManager& g) { g.Resume(); g.timeToReFuel = 0.0f; }, RideState::Refuelled},
     };
@@ -431,7 +431,10 @@ TEST_F(RideStatesTest, TheBackKeyPausesOnlyARideInProgress) {
         engine.input().scripted().keyUp("escape");
         frames(1);
         EXPECT_EQ(gm->rideState(), c.after);
-        if (c.after != RideState::Paused || pauseShown) {
+        if (pauseShown) {
+            EXPECT_FALSE(pause->activeSelf()) << "resumed as the resume button does";
+            EXPECT_EQ(engine.time().timeScale(), 1.0f);
+        } else if (c.after != RideState::Paused) {
             EXPECT_EQ(engine.time().timeScale(), scale);
             EXPECT_EQ(pause->activeSelf(), pauseShown);
         } else {

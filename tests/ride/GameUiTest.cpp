@@ -455,10 +455,10 @@ TEST_F(GameUi, KeysHeldThroughTheTapOrAPauseStillHoldTheirControls) {
     }
 }
 
-TEST_F(GameUi, EscPausesOnlyARideInProgress) {
+TEST_F(GameUi, EscPausesARideInProgressAndResumesAPausedOne) {
     const std::vector<std::pair<RideState, RideState>> cases = {
         {RideState::WaitingForTap, RideState::WaitingForTap}, {RideState::Riding, RideState::Paused},
-        {RideState::Paused, RideState::Paused},               {RideState::OutOfFuel, RideState::OutOfFuel},
+        {RideState::Paused, RideState::Riding},               {RideState::OutOfFuel, RideState::OutOfFuel},
         {RideState::Refuelled, RideState::Refuelled},
     };
     for (const auto& [from, to] : cases) {
