@@ -12,6 +12,7 @@
 #include "platform/ui/Slider.hpp"
 #include "platform/ui/Text.hpp"
 #include "platform/ui/Toggle.hpp"
+#include "settings/BuildSettings.hpp"
 #include "settings/PreferenceKeys.hpp"
 
 namespace rideout {
@@ -34,7 +35,7 @@ void registerMenuManagerTypes(TypeRegistry& types) {
         t.fields(RIDEOUT_FIELDS(debugBool, mainPanel, exitPanel, settingsPanel, resultsPanel, selectCarPanel,
                                 selectMapPanel, loadingPanel, prevStatus, distance, lock1Car, lock2Car, lock3Car,
                                 lock1Map, distanceText, nextUnlockText, carNames, mapNames, backKeys,
-                                resetConfirmPanel));
+                                resetConfirmPanel, privacyButton));
         t.ops(RIDEOUT_OPS(ChangeStatus, ToSelectCar, ToMapSelect, SelectCar, SelectMap, ExitGame, SettingWarmUp,
                           QualityToggle, SelectControl1, SelectControl2, AutoGas, Sound, OpenPrivacyPolicy, ResetGame,
                           ShowExitPanel, CloseExitPanel, AskReset, CancelReset));
@@ -231,6 +232,8 @@ void MenuManager::SettingWarmUp() {
     setOn(settingsPanel.control2, !arrows);
     // The ride reads "AutoGas" too, so the tile must not show the scene's default over a stored choice.
     setOn(settingsPanel.autoGas, prefkeys::get(prefs, prefkeys::kAutoGas) != 0);
+    // A button that would open nothing is not offered.
+    setActive(privacyButton, !BuildSettings::current().privacyPolicy.empty());
 }
 
 void MenuManager::QualityToggle(int num) {

@@ -83,6 +83,7 @@ public:
     std::vector<std::string> mapNames;  ///< maps 0..1 by name
     std::vector<std::string> backKeys{"escape", "gamepad start", "gamepad b"};  ///< the back key
     Ref<SceneObject> resetConfirmPanel;  ///< "reset everything?" asked before ResetGame
+    Ref<SceneObject> privacyButton;      ///< the settings' privacy button; hidden while the build has no address
 
     void ChangeStatus(int num);
     void ToSelectCar();

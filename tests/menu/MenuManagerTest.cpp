@@ -17,6 +17,7 @@
 #include "platform/ui/Text.hpp"
 #include "platform/ui/Toggle.hpp"
 #include "ride/CodeScenes.hpp"
+#include "settings/BuildSettings.hpp"
 #include "support/TempDir.hpp"
 
 namespace rideout {
@@ -54,6 +55,7 @@ protected:
         s.settingPanelRoot.reset(&node(e, "Settings"));
         menu->resetConfirmPanel.reset(&node(e, "Reset", s.settingPanelRoot.get()));
         menu->resetConfirmPanel->setActive(false);
+        menu->privacyButton.reset(&node(e, "Privacy", s.settingPanelRoot.get()));
         s.soundToggle = toggle(e, "Sound");
         for (const char* q : {"Q0", "Q1", "Q2", "Q3"}) s.qualityToggles.push_back(toggle(e, q));
         s.control1 = toggle(e, "C1");
@@ -306,6 +308,19 @@ TEST_F(MenuFixture, WarmUpSetsTheWidgetsFromTheStoredValues) {
         EXPECT_EQ(s.autoGas->on(), c.autoGasOn);
         EXPECT_EQ(screens(), "01000");
     }
+}
+
+TEST_F(MenuFixture, ThePrivacyButtonIsOfferedOnlyWithAnAddressToOpen) {
+    for (const char* address : {"", "https://apps.rideout.example/privacy", ""}) {
+        SCOPED_TRACE(address);
+        BuildSettings settings;
+        settings.privacyPolicy = address;
+        BuildSettings::setCurrent(settings);
+        boot();
+        menu->ChangeStatus(1);
+        EXPECT_EQ(on("Privacy"), *address != '\0');
+    }
+    BuildSettings::resetCurrent();
 }
 
 TEST_F(MenuFixture, EverySettingWritesItsKeyAndSaysSo) {

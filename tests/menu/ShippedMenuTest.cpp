@@ -79,7 +79,7 @@ protected:
 TEST_F(ShippedMenu, EveryFieldTheOperationsDriveIsWired) {
     boot();
     const MenuManager& m = *menu;
-    EXPECT_TRUE(m.mainPanel.mainPanelRoot && m.exitPanel && m.loadingPanel && m.resetConfirmPanel);
+    EXPECT_TRUE(m.mainPanel.mainPanelRoot && m.exitPanel && m.loadingPanel && m.resetConfirmPanel && m.privacyButton);
     EXPECT_TRUE(m.distanceText && m.nextUnlockText);
     const MenuManager::SettingsPanel& s = m.settingsPanel;
     EXPECT_TRUE(s.settingPanelRoot && s.soundToggle && s.control1 && s.control2 && s.autoGas);
