@@ -232,8 +232,18 @@ void GameManager::ShowSpeedGear() {
     BikeControl* bike = bikeScript.get();
     if (!bike) return;
     setText(controlPanel.speedText, formatNumber(bike->speed, 0) + " km/h");
-    setText(controlPanel.gearText,
-            bike->currentGear == 0 ? std::string("Gear No: R") : "Gear No: " + std::to_string(bike->currentGear));
+    // The same letter as the dashboard's dial: the automatic box reads N at a standstill, the manual
+    // one while in neutral, and R only when reverse is engaged.
+    std::string gear = std::to_string(bike->currentGear);
+    if (bike->bikeSetting.automaticGear) {
+        if (bike->speed <= 1.0f) gear = "N";
+        else if (bike->currentGear < 1) gear = "R";
+    } else if (bike->NeutralGear) {
+        gear = "N";
+    } else if (bike->currentGear == 0) {
+        gear = "R";
+    }
+    setText(controlPanel.gearText, "Gear No: " + gear);
 }
 
 void GameManager::CalculateDistance(const glm::vec3& current) {

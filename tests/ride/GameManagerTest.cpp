@@ -147,24 +147,32 @@ TEST_F(GameManagerTest, WithoutTemplatesOrSpawnPointsTheSceneStillRuns) {
 // ---- every frame -------------------------------------------------------------------------------------
 
 TEST_F(GameManagerTest, SpeedAndGearTexts) {
+    // The gear letter agrees with the dashboard's dial: N in neutral (the automatic box at a
+    // standstill), R only in reverse.
     struct Case {
+        bool automatic;
         float speed;
         int gear;
+        bool neutral;
         const char* speedText;
         const char* gearText;
     };
     const Case cases[] = {
-        {0.0f, 0, "0 km/h", "Gear No: R"},       {0.4f, 1, "0 km/h", "Gear No: 1"},
-        {49.5f, 3, "50 km/h", "Gear No: 3"},     {1234.4f, 5, "1,234 km/h", "Gear No: 5"},
-        {20.0f, 0, "20 km/h", "Gear No: R"},
+        {true, 0.0f, 0, false, "0 km/h", "Gear No: N"},      {true, 0.4f, 1, false, "0 km/h", "Gear No: N"},
+        {true, 49.5f, 3, false, "50 km/h", "Gear No: 3"},    {true, 1234.4f, 5, false, "1,234 km/h", "Gear No: 5"},
+        {true, 20.0f, 0, false, "20 km/h", "Gear No: R"},    {true, 0.5f, 3, false, "1 km/h", "Gear No: N"},
+        {false, 0.0f, 0, true, "0 km/h", "Gear No: N"},      {false, 12.0f, 0, false, "12 km/h", "Gear No: R"},
+        {false, 0.0f, 1, false, "0 km/h", "Gear No: 1"},     {false, 30.0f, 2, true, "30 km/h", "Gear No: N"},
     };
     buildRide();
     frames(1);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.speedText);
+        SCOPED_TRACE(::testing::Message() << (c.automatic ? "automatic " : "manual ") << c.speedText << " gear "
+                                          << c.gear);
+        bike().bikeSetting.automaticGear = c.automatic;
         bike().speed = c.speed;
         bike().currentGear = c.gear;
-        bike().NeutralGear = c.gear == 0;
+        bike().NeutralGear = c.neutral;
         frames(1);
         EXPECT_EQ(shown(gm->controlPanel.speedText), c.speedText);
         EXPECT_EQ(shown(gm->controlPanel.gearText), c.gearText);
