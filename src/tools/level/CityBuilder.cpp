@@ -43,6 +43,8 @@ constexpr float kSeabed = -8.0f;        // top of the harbour floor
 constexpr float kStorey = 3.2f;
 constexpr float kLaneOffset = 3.5f;     // right of the centreline, where a rider keeps
 constexpr float kSpawnPastKerb = 15.0f;  // metres into a segment from the kerb line
+constexpr float kWorksHalfLength = 9.0f;  // roadworks island, centreline to either point
+constexpr float kWorksHalfWidth = 0.8f;   // centreline to the cones down its sides
 constexpr int kVanesPerMap = 4;
 constexpr float kPatchDepth = 0.1f;     // lawn, path, sandpit and the quay's wet edge
 
@@ -439,24 +441,27 @@ ObjectData CityBuilder::build() const {
         root.children.push_back(std::move(lamps));
     }
 
-    // Roadworks: a taper of cones from the centreline to the kerb, barrels closing the lane behind.
+    // Roadworks: an island on the centreline, cones at its two points and down both its sides,
+    // barrels in its middle. Traffic keeps 4.5-5 m either side of the centreline and has no way to
+    // leave its line round an obstacle, so nothing stands in a lane: the island is narrow enough
+    // that both directions pass it with their rays clear, and the rider (2-3.5 m out) too.
     {
         Dice dice(seed_, kProps);
         ObjectData props = T::object("Props");
         int cones = 0, barrels = 0;
         for (int k : p.roadworkSegments) {
             const auto& s = segments[static_cast<std::size_t>(k)];
-            const bool forward = dice.chance(0.5f);
-            const glm::vec3 f = forward ? directionOf(s) : -directionOf(s);
+            const glm::vec3 f = directionOf(s);
             const glm::vec3 r = rightOf(f);
             const glm::vec3 mid = (s.from + s.to) * 0.5f + f * dice.uniform(-8.0f, 8.0f);
-            for (int i = 0; i < 5; ++i) {
-                const float along = -8.0f + 3.0f * static_cast<float>(i);
-                const float across = 0.8f + (h - 1.6f) * static_cast<float>(i) / 4.0f;
-                props.children.push_back(cone("Cone" + std::to_string(cones++), mid + f * along + r * across));
-            }
-            for (float along : {6.0f, 9.0f})
-                props.children.push_back(barrel("Barrel" + std::to_string(barrels++), mid + f * along + r * (h - 1.2f)));
+            for (float along : {-kWorksHalfLength, kWorksHalfLength})
+                props.children.push_back(cone("Cone" + std::to_string(cones++), mid + f * along));
+            for (float along : {-6.0f, -2.0f, 2.0f, 6.0f})
+                for (float side : {-1.0f, 1.0f})
+                    props.children.push_back(
+                        cone("Cone" + std::to_string(cones++), mid + f * along + r * (side * kWorksHalfWidth)));
+            for (float along : {-2.5f, 2.5f})
+                props.children.push_back(barrel("Barrel" + std::to_string(barrels++), mid + f * along));
         }
         root.children.push_back(std::move(props));
     }

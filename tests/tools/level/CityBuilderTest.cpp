@@ -277,6 +277,43 @@ TEST(CityBuilder, KnockablePropsAreLightBodiesThatCanBeHit) {
     EXPECT_GE(barrels, 5);
 }
 
+// Traffic keeps 4.5-5 m either side of a street's centreline and cannot leave that line to pass
+// an obstacle: its inner obstacle ray, starting 1.2 m nearer the centreline, reaches 1.46 m nearer
+// still (to 1.84 m), and the rider's line is 2 m out. Roadworks within 1.5 m of the centreline
+// meet none of them; roadworks in a lane would hold its traffic for good.
+TEST(CityBuilder, RoadworksStandOnTheCentrelineClearOfBothLanesAndOfTheCrossings) {
+    for (std::uint32_t seed : {1u, 5u, 7u, 8u, 99u}) {
+        for (const auto& settings : bothMaps()) {
+            const CityBuilder city(settings, seed);
+            const ObjectData root = city.build();
+            const auto segments = city.grid().segments();
+            const float h = city.grid().settings().roadWidth * 0.5f;
+            int props = 0;
+            for (const auto& p : flatten(root)) {
+                if (p.path.find("/Props/") == std::string::npos) continue;
+                SCOPED_TRACE(p.path + ", seed " + std::to_string(seed));
+                ++props;
+                const float radius = boxSize(*p.object).x * 0.5f;
+                const StreetGrid::Segment* on = nullptr;
+                float along = 0.0f, across = 0.0f;
+                for (const auto& s : segments) {
+                    const glm::vec3 d = glm::normalize(s.to - s.from);
+                    const glm::vec3 r{d.z, 0.0f, -d.x};
+                    const glm::vec3 rel = p.position - s.from;
+                    const float a = glm::dot(rel, d), c = glm::dot(rel, r);
+                    if (a >= 0.0f && a <= glm::distance(s.from, s.to) && std::abs(c) <= h)
+                        on = &s, along = a, across = c;
+                }
+                ASSERT_NE(on, nullptr) << "on a carriageway";
+                EXPECT_LE(std::abs(across) + radius, 1.5f) << "clear of both lanes and their rays";
+                const float toCrossing = std::min(along, glm::distance(on->from, on->to) - along);
+                EXPECT_GE(toCrossing - radius, h + 13.0f) << "clear of the lane ends and the turns";
+            }
+            EXPECT_GT(props, 0) << settings.rootName;
+        }
+    }
+}
+
 // The map alone, built and woken in a real engine with its physics: what a wheel or a falling
 // rider actually meets.
 TEST(CityBuilder, UnderEverySpawnPointIsTheRoadAndBeyondTheQuayTheWater) {
