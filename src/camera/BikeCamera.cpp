@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bike/BikeControl.hpp"
+#include "camera/RiderRagdoll.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/math/Euler.hpp"
 #include "platform/math/Smoothing.hpp"
@@ -86,7 +87,7 @@ void BikeCamera::update() {
 
     Transform& self = transform();
     if (bike->crash) {
-        if (const Transform* rider = BikerMan.get()) {
+        if (const Transform* rider = thrownBody()) {
             const glm::vec3 look = rider->position() - self.position();
             if (glm::dot(look, look) > 1e-12f) self.setRotation(math::lookRotation(look, glm::vec3(0, 1, 0)));
         }
@@ -96,6 +97,15 @@ void BikeCamera::update() {
     const Transform* mount = Switch > 0 ? cameraSwitchView[static_cast<std::size_t>(Switch - 1)].get() : nullptr;
     if (mount) mountView(*mount, dt);
     else chaseView(dt);
+}
+
+const Transform* BikeCamera::thrownBody() const {
+    const Transform* rider = BikerMan.get();
+    if (!rider) return nullptr;
+    // A built rider's own object stays where he left the saddle; his ragdoll's hips fly.
+    if (const RiderRagdoll* ragdoll = rider->object().get<RiderRagdoll>())
+        if (const Transform* hips = ragdoll->body()) return hips;
+    return rider;
 }
 
 void BikeCamera::chaseView(float dt) {

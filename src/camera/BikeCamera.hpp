@@ -27,7 +27,7 @@ public:
     };
 
     Ref<Transform> target;                    ///< the followed motorcycle; nothing happens while unset
-    Ref<Transform> BikerMan;                  ///< the rider's body, looked at in the crash view
+    Ref<Transform> BikerMan;                  ///< the rider, looked at in the crash view (a built rider: his hips)
     float smooth = 0.3f;                      ///< s, smoothing time of the heading
     float distance = 5.0f;                    ///< m from the look point back to the camera when unblocked
     float height = 1.0f;                      ///< m of the look point above the motorcycle's origin
@@ -68,6 +68,7 @@ public:
 
 private:
     void resolveBike();
+    const Transform* thrownBody() const;
     void chaseView(float dt);
     // The motorcycle the chase view was last placed behind: a new one is met head-on, not eased
     // toward (while the ride waits behind tap-to-start time stands still and nothing eases at all).

@@ -41,7 +41,8 @@ void RiderRagdoll::build() {
     options.rootName = "Skeleton";
     options.player = playerRider;
     options.addRig = false;  // the rig goes on this object, the rider's root
-    options.onBody = [](SceneObject& bone, const RiderSkeleton::Body& body) {
+    options.onBody = [this](SceneObject& bone, const RiderSkeleton::Body& body) {
+        if (!body_) body_.reset(&bone.transform());
         bone.setLayer(LayerTable::kRider);
         RigidBody& rb = bone.add<RigidBody>();
         rb.mass = body.mass;

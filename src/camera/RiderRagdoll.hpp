@@ -24,12 +24,15 @@ public:
     bool built() const { return built_; }
     /// The head sensor, once built (null for a rider that is not the player's).
     SphereCollider* sensor() const { return sensor_.get(); }
+    /// The bone of the skeleton's first body (the hips), once built: where the thrown rider is.
+    Transform* body() const { return body_.get(); }
 
     void awake() override { build(); }
 
 private:
     bool built_ = false;
     Ref<SphereCollider> sensor_;
+    Ref<Transform> body_;
 };
 
 }  // namespace rideout

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "bike/BikeControl.hpp"
+#include "camera/RiderRagdoll.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/math/Euler.hpp"
@@ -210,6 +211,20 @@ TEST_F(BikeCameraTest, TheCrashViewStaysPutAndLooksAtTheRider) {
             EXPECT_NEAR(glm::length(camera().position() - mount.position()), 0.0f, 1e-4f);
         }
     }
+}
+
+TEST_F(BikeCameraTest, TheCrashViewFollowsABuiltRidersHipsNotHisSeat) {
+    // The motorcycles name the rider's root; his body is the ragdoll built under it, and only that flies.
+    RiderRagdoll& ragdoll = rider->add<RiderRagdoll>();
+    ragdoll.playerRider = false;
+    frames(10);
+    ASSERT_NE(ragdoll.body(), nullptr);
+    EXPECT_EQ(ragdoll.body()->object().name(), "Hips");
+    bike->crash = true;
+    ragdoll.body()->setPosition({10.0f, 0.3f, 40.0f});  // thrown far ahead of the empty saddle
+    frames(2);
+    const glm::vec3 toHips = glm::normalize(ragdoll.body()->position() - camera().position());
+    EXPECT_GT(glm::dot(camera().forward(), toHips), 0.9999f);
 }
 
 TEST_F(BikeCameraTest, WithoutATargetNothingMoves) {
