@@ -24,7 +24,12 @@ void SceneObject::setTag(const std::string& tag) {
     engine_->tagChanged(*this, old);
 }
 
-void SceneObject::setLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
+void SceneObject::setLayer(int layer) {
+    const int clamped = layer < 0 ? 0 : (layer > 31 ? 31 : layer);
+    if (clamped == layer_) return;
+    layer_ = clamped;
+    if (transform_.watcher_) transform_.watcher_->watchedChanged(transform_);
+}
 
 bool SceneObject::activeInHierarchy() const {
     for (const Transform* t = &transform_; t; t = t->parent_)

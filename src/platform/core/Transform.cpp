@@ -26,6 +26,7 @@ void Transform::markWorldDirty(bool force) {
     if (matrixDirty_ && rotationDirty_ && !force) return;
     matrixDirty_ = rotationDirty_ = true;
     worldRevision_ = ++worldRevisions;
+    if (watcher_) watcher_->watchedChanged(*this);
     for (Transform* c : children_) c->markWorldDirty(force);
 }
 

@@ -73,6 +73,20 @@ public:
     /// Changes whenever the world pose may have changed: a write here or above, or a new parent.
     std::uint64_t worldRevision() const { return worldRevision_; }
 
+    /// Told whenever `worldRevision` moves on (the world pose may have changed: a write here or
+    /// above since the pose was last read, a new parent) and when the object's layer changes. It
+    /// must not write transforms. One a transform: the physics world watches those of its static
+    /// colliders, so a step looks only at the ones that moved.
+    class Watcher {
+    public:
+        virtual void watchedChanged(Transform& transform) = 0;
+
+    protected:
+        ~Watcher() = default;
+    };
+    void setWatcher(Watcher* watcher) { watcher_ = watcher; }
+    Watcher* watcher() const { return watcher_; }
+
 private:
     friend class SceneObject;
     friend class Engine;
@@ -101,6 +115,7 @@ private:
     // World pose cache, filled on demand from the parent's.
     mutable bool matrixDirty_ = true;
     mutable bool rotationDirty_ = true;
+    Watcher* watcher_ = nullptr;
     mutable glm::mat4 worldMatrix_{1.0f};
     mutable glm::vec3 worldPosition_{0.0f};
     mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};

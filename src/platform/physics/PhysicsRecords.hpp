@@ -88,6 +88,10 @@ struct ColliderRecord {
     glm::vec3 builtCenter{0.0f};
     Collider::ShapeKey builtKey{};           ///< what the shape was built from
     std::uint64_t settledRevision = 0;       ///< world revision of a static collider's transform when last placed
+    /// A placed static collider whose transform the world watches: while nothing stirs it, the
+    /// step checks only its settings.
+    Transform* watched = nullptr;
+    bool stirred = false;  ///< its transform moved or its layer changed since it was settled
     RigidBody* owner = nullptr;              ///< nearest body among the object and its parents
     RigidBody* body = nullptr;               ///< the owner, while placed with it
     std::unique_ptr<btCollisionShape> shape;

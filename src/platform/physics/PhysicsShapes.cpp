@@ -45,21 +45,18 @@ void PhysicsWorld::Impl::refresh() {
         resolveWheels();
     }
     for (RigidBody* b : bodies) updateBody(*record(*b));
-    // Most colliders only need their settings read; those reads are spread over the collider, its
-    // object and its record, so they are asked for a few colliders ahead.
+    // Most colliders are static and unmoved: their transforms are watched, so only their settings
+    // (public fields) are read, from the collider and its record, asked for a few colliders ahead.
     constexpr std::size_t kAhead = 4;
     for (std::size_t i = 0; i < colliders.size(); ++i) {
         if (i + kAhead < colliders.size()) {
             const Collider* next = colliders[i + kAhead];
             const char* bytes = reinterpret_cast<const char*>(next);
             for (std::size_t offset = 0; offset < sizeof(Collider) + 16; offset += 64) __builtin_prefetch(bytes + offset);
-            const SceneObject& o = next->object();
-            __builtin_prefetch(&o.transform());
-            __builtin_prefetch(reinterpret_cast<const char*>(&o.transform()) + 112);
             __builtin_prefetch(colliderPool.get(next->physicsLink().handle()));
         }
         ColliderRecord& r = *record(*colliders[i]);
-        if (structureDirty || !settled(r)) updateCollider(r);
+        if (structureDirty || !resting(r)) updateCollider(r);
     }
     structureDirty = false;
     for (RigidBody* b : bodies)
@@ -93,6 +90,42 @@ bool PhysicsWorld::Impl::settled(const ColliderRecord& c) const {
            o.layer() == c.builtLayer && k.center == c.builtCenter && sameKey(k.shapeKey(), c.builtKey);
 }
 
+bool PhysicsWorld::Impl::resting(const ColliderRecord& c) const {
+    const Collider& k = *c.component;
+    return c.watched && !c.stirred && k.trigger == c.builtTrigger && k.center == c.builtCenter &&
+           sameKey(k.shapeKey(), c.builtKey);
+}
+
+void PhysicsWorld::Impl::watchedChanged(Transform& transform) {
+    const auto it = watchers.find(&transform);
+    if (it == watchers.end()) return;
+    for (Collider* k : it->second) record(*k)->stirred = true;
+}
+
+void PhysicsWorld::Impl::watch(ColliderRecord& c) {
+    c.stirred = false;
+    Transform& t = c.component->transform();
+    if (c.watched == &t) return;
+    unwatch(c);
+    watchers[&t].push_back(c.component);
+    t.setWatcher(this);
+    c.watched = &t;
+}
+
+void PhysicsWorld::Impl::unwatch(ColliderRecord& c) {
+    c.stirred = false;
+    Transform* t = c.watched;
+    if (!t) return;
+    c.watched = nullptr;
+    const auto it = watchers.find(t);
+    if (it == watchers.end()) return;
+    std::vector<Collider*>& list = it->second;
+    list.erase(std::remove(list.begin(), list.end(), c.component), list.end());
+    if (!list.empty()) return;
+    watchers.erase(it);
+    if (t->watcher() == this) t->setWatcher(nullptr);
+}
+
 bool PhysicsWorld::Impl::chainMatches(const ColliderRecord& c) const {
     if (c.chain.empty()) return false;
     const Transform* t = &c.component->transform();
@@ -124,13 +157,19 @@ std::uint64_t PhysicsWorld::Impl::chainRevision(const ColliderRecord& c) const {
 }
 
 void PhysicsWorld::Impl::updateCollider(ColliderRecord& c) {
-    if (!structureDirty && settled(c)) return;
+    if (!structureDirty && settled(c)) {
+        c.stirred = false;  // stirred, but back as it was (a layer set and set back)
+        return;
+    }
     settle(c);
-    if (!c.owner && c.placement == Placement::Standalone) {
+    if (!c.owner && c.placement == Placement::Standalone && c.shape) {
         // A world revision only moves on while the pose is computed; computing it now makes the
-        // next write here or above show.
+        // next write here or above show, and tells the watcher.
         c.component->transform().position();
         c.settledRevision = c.component->transform().worldRevision();
+        watch(c);
+    } else {
+        unwatch(c);
     }
 }
 
@@ -259,6 +298,7 @@ void PhysicsWorld::Impl::unplaceCollider(ColliderRecord& c, bool keepShape) {
         riders.erase(std::remove(riders.begin(), riders.end(), c.component), riders.end());
     }
     if (!keepShape) c.shape.reset();
+    unwatch(c);
     c.placement = Placement::None;
     c.body = nullptr;
     c.builtLayer = -1;

@@ -6,10 +6,12 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <functional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/core/Ref.hpp"
+#include "platform/core/Transform.hpp"
 #include "platform/physics/BulletConvert.hpp"
 #include "platform/physics/Collision.hpp"
 #include "platform/physics/PhysicsRecords.hpp"
@@ -38,9 +40,11 @@ protected:
     }
 };
 
-struct PhysicsWorld::Impl {
+struct PhysicsWorld::Impl : Transform::Watcher {
     explicit Impl(PhysicsWorld& owner);
     ~Impl();
+    /// A watched static collider's transform moved or its layer changed: its colliders look again.
+    void watchedChanged(Transform& transform) override;
 
     PhysicsWorld& owner;
     btDefaultCollisionConfiguration config;
@@ -69,6 +73,8 @@ struct PhysicsWorld::Impl {
     std::vector<Collider*> riders;  // colliders with an object of their own on a body, in the order of `colliders`
     std::vector<WheelCollider*> wheels;
     std::vector<Joint*> joints;
+    /// The watched static colliders of each transform (for look-ups only, never walked in order).
+    std::unordered_map<const Transform*, std::vector<Collider*>> watchers;
     bool structureDirty = true;
     std::uint64_t layersRevision = ~0ull;
     std::uint64_t nextId = 1;
@@ -102,6 +108,10 @@ struct PhysicsWorld::Impl {
     void updateCollider(ColliderRecord& c);
     void settle(ColliderRecord& c);
     bool settled(const ColliderRecord& c) const;
+    /// A watched collider, unstirred, with the settings it was built from: nothing to do.
+    bool resting(const ColliderRecord& c) const;
+    void watch(ColliderRecord& c);
+    void unwatch(ColliderRecord& c);
     bool chainMatches(const ColliderRecord& c) const;
     void resolveOwner(ColliderRecord& c);
     std::uint64_t chainRevision(const ColliderRecord& c) const;

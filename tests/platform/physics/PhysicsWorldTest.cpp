@@ -156,6 +156,77 @@ TEST_F(PhysicsQueries, DisabledCollidersAndLayerChangesShowAtOnce) {
     EXPECT_FALSE(world.raycast({0, 0, 0}, {0, 0, 1}, hit));
 }
 
+// A static collider is placed once and then left alone until something about it changes: each
+// change below shows in the next step's queries, however it reaches the collider.
+TEST_F(PhysicsQueries, StaticCollidersFollowEveryChangeAfterSettling) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneObject& grand, SceneObject& parent, SceneObject& wall)> change;
+        float hitZ;  // where the ray along +Z from the origin meets the wall after it; NAN: not at all
+    };
+    const Case cases[] = {
+        {"its own position", [](SceneObject&, SceneObject&, SceneObject& w) { w.transform().setLocalPosition({0, 0, 8}); }, 7.5f},
+        {"its parent's position", [](SceneObject&, SceneObject& p, SceneObject&) { p.transform().setPosition({0, 0, 3}); }, 7.5f},
+        {"its grandparent's turn",
+         [](SceneObject& g, SceneObject&, SceneObject&) { g.transform().setRotation(glm::angleAxis(glm::pi<float>(), glm::vec3(0, 1, 0))); },
+         NAN},
+        {"two writes above with a read between",
+         [](SceneObject&, SceneObject& p, SceneObject& w) {
+             p.transform().setPosition({0, 0, 3});
+             (void)w.transform().position();
+             p.transform().setPosition({0, 0, 6});
+         },
+         10.5f},
+        {"a new parent",
+         [](SceneObject& g, SceneObject&, SceneObject& w) {
+             SceneObject& other = g.engine().createObject("Other");
+             other.transform().setPosition({0, 0, 10});
+             w.transform().setParent(&other.transform(), false);
+         },
+         14.5f},
+        {"its layer", [](SceneObject&, SceneObject&, SceneObject& w) { w.setLayer(LayerTable::kIgnoreRays); }, NAN},
+        {"its layer set and set back",
+         [](SceneObject&, SceneObject&, SceneObject& w) {
+             w.setLayer(LayerTable::kIgnoreRays);
+             w.setLayer(LayerTable::kDefault);
+         },
+         4.5f},
+        {"its centre", [](SceneObject&, SceneObject&, SceneObject& w) { w.get<BoxCollider>()->center = {0, 0, 2}; }, 6.5f},
+        {"its size", [](SceneObject&, SceneObject&, SceneObject& w) { w.get<BoxCollider>()->size = {1, 1, 3}; }, 3.5f},
+        {"a trigger now", [](SceneObject&, SceneObject&, SceneObject& w) { w.get<BoxCollider>()->trigger = true; }, NAN},
+        {"a second collider on it gone, then moved",
+         [](SceneObject&, SceneObject&, SceneObject& w) {
+             w.get<SphereCollider>()->setEnabled(false);
+             w.transform().setLocalPosition({0, 0, 8});
+         },
+         7.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine engine;
+        PhysicsWorld& world = PhysicsWorld::of(engine);
+        SceneObject& grand = engine.createObject("Grand");
+        SceneObject& parent = engine.createObject("Parent", &grand.transform());
+        SceneObject& wall = engine.createObject("Wall", &parent.transform());
+        wall.transform().setLocalPosition({0, 0, 5});
+        wall.add<BoxCollider>();
+        wall.add<SphereCollider>().center = {3, 0, 0};  // beside the ray
+        for (int i = 0; i < 3; ++i) engine.frame(Time::kPhysicsStep);
+        RayHit hit;
+        ASSERT_TRUE(world.raycast({0, 0, 0}, {0, 0, 1}, hit));
+        EXPECT_NEAR(hit.point.z, 4.5f, 1e-3f);
+
+        c.change(grand, parent, wall);
+        engine.frame(Time::kPhysicsStep);
+        if (std::isnan(c.hitZ)) {
+            EXPECT_FALSE(world.raycast({0, 0, 0}, {0, 0, 1}, hit));
+        } else {
+            ASSERT_TRUE(world.raycast({0, 0, 0}, {0, 0, 1}, hit));
+            EXPECT_NEAR(hit.point.z, c.hitZ, 1e-3f);
+        }
+    }
+}
+
 class PhysicsEvents : public testing::PhysicsScene {};
 
 TEST_F(PhysicsEvents, TriggerEnterFiresOncePerEntryWhereTheMatrixAllows) {
