@@ -77,7 +77,7 @@ void Skidmarks::lateUpdate() {
             wheel->object().add<WheelSkidmarks>();
         skidmake = true;
     }
-    if (!updated) return;
+    if (!updated || !engine().screen().drawn) return;  // headless nothing reads the mesh
     updated = false;
     rebuildMesh();
 }

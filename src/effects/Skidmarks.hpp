@@ -1,7 +1,8 @@
 #pragma once
 // Tyre marks for the whole scene as one dynamic mesh. A ring buffer of mark sections; each wheel's
 // WheelSkidmarks emitter adds sections that join its previous one, so a slide becomes a strip of
-// quads. The mesh is rebuilt after a frame in which sections were added, never more than once.
+// quads. The mesh is rebuilt after a frame in which sections were added, never more than once, and
+// only while something draws the frames (`Screen::drawn`): a headless run never builds it.
 #include <glm/glm.hpp>
 #include <vector>
 
@@ -30,7 +31,7 @@ public:
     float minDistance = 0.1f;    ///< metres; kept with the mark settings, sections are spaced by the physics step
     int numMarks = 0;            ///< sections ever added; absolute index of the next one
     std::vector<markSection> skidmarks;  ///< absolute index i lives in slot i mod maxMarks
-    bool updated = false;        ///< a section was added since the last rebuild
+    bool updated = false;        ///< a section was added since the last rebuild (or nothing draws yet)
     bool skidmake = false;       ///< emitters were attached to the scene's wheels
 
     /// Adds a section; returns its absolute index, or −1 (nothing added) for a negative intensity.

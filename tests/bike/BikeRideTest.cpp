@@ -167,6 +167,7 @@ TEST(BikeRide, FullLockAtSixtyTurnsHardWithoutSpinningOrLifting) {
 TEST(BikeRide, AHandBrakeSlideLeavesMarksThatStopWithTheSlide) {
     TrackRide ride(3);
     ASSERT_NE(ride.marks, nullptr);
+    ride.engine().screen().drawn = true;  // the mesh is built only while something draws
     ride.speedUpTo(70.0f);
     const int before = ride.marks->numMarks;
     ride.controls->HandBrakeOn();

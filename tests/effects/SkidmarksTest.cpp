@@ -22,7 +22,10 @@ const glm::vec3 kUp(0.0f, 1.0f, 0.0f);
 
 class SkidmarksTest : public ::testing::Test {
 protected:
-    SkidmarksTest() { engine.prefs().open(data.str()); }
+    SkidmarksTest() {
+        engine.prefs().open(data.str());
+        engine.screen().drawn = true;  // as a window would
+    }
 
     Skidmarks& makeMarks(int maxMarks = 1024, glm::vec3 at = glm::vec3(0.0f)) {
         SceneObject& o = engine.createObject("Skidmarks");
@@ -77,6 +80,7 @@ TEST_F(SkidmarksTest, StripsJoinAndTheMeshHasOneQuadPerLiveSegment) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Engine fresh;
+        fresh.screen().drawn = true;
         SceneObject& o = fresh.createObject("Skidmarks");
         o.add<MeshRenderer>();
         fresh.beginBatch();
@@ -162,6 +166,24 @@ TEST_F(SkidmarksTest, TheMeshChangesOnlyAfterAFrameThatAddedSections) {
     engine.frame(kFrame);
     EXPECT_NE(mesh(marks).revision(), built);
     EXPECT_EQ(mesh(marks).vertices().size(), 8u);
+}
+
+TEST_F(SkidmarksTest, NothingDrawingBuildsNoMeshUntilSomethingDraws) {
+    engine.screen().drawn = false;
+    Skidmarks& marks = makeMarks();
+    int last = marks.AddSkidMark({0, 0, 0}, kUp, 0.5f, -1);
+    last = marks.AddSkidMark({0, 0, 1}, kUp, 0.5f, last);
+    engine.frame(kFrame);
+    const std::uint64_t before = mesh(marks).revision();
+    marks.AddSkidMark({0, 0, 2}, kUp, 0.5f, last);
+    engine.frame(kFrame);
+    EXPECT_EQ(mesh(marks).revision(), before);
+    EXPECT_TRUE(mesh(marks).vertices().empty());
+    EXPECT_EQ(marks.numMarks, 3) << "the marks are still laid";
+
+    engine.screen().drawn = true;
+    engine.frame(kFrame);
+    EXPECT_EQ(mesh(marks).vertices().size(), 8u) << "both segments laid while nothing drew";
 }
 
 TEST_F(SkidmarksTest, AMarksObjectAwayFromTheOriginMovesThereWhenItStarts) {

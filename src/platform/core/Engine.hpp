@@ -35,6 +35,9 @@ public:
 struct Screen {
     int width = 1920;
     int height = 1080;
+    /// A backend draws the frames (a window, on or off screen). Headless nothing does, so work
+    /// whose only reader is the drawing (the tyre marks' mesh) waits until something draws.
+    bool drawn = false;
 };
 
 /// Graphics quality, index 0..3; the renderer reads it.

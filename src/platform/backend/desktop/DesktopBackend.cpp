@@ -94,12 +94,14 @@ bool DesktopBackend::openWindow(Engine& engine, std::string& error) {
     engine.input().addSource(&input_);
     engine_ = &engine;
     updateSize(engine);
+    engine.screen().drawn = true;
     Log::info(std::string("window open: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " +
               std::to_string(width_) + "x" + std::to_string(height_) + (offscreen ? " (offscreen)" : ""));
     return true;
 }
 
 void DesktopBackend::close(Engine& engine) {
+    engine.screen().drawn = false;
     if (engine_) engine.input().removeSource(&input_);
     engine_ = nullptr;
     audio_.reset();
