@@ -35,6 +35,10 @@ constexpr float kMountTurnRate = 5.0f;  // 1/s: share of the way to a mount poin
 constexpr float kMinFov = 60.0f;        // degrees at standstill
 constexpr float kMaxFov = 90.0f;        // degrees from 300 km/h up
 constexpr float kRestForce = 500000.0f;  // N upward push of the righting command
+// The push is meant to lift the motorcycle clear of the ground while it is turned upright. On a
+// body of a few hundred kilograms the full push over one step would throw it tens of metres up,
+// so it is held to what hops the body this high.
+constexpr float kRestHopHeight = 1.0f;  // m
 constexpr float kRestCoolDown = 2.0f;    // s between two rightings
 const glm::vec4 kGreen{0.0f, 1.0f, 0.0f, 1.0f};
 const glm::vec4 kRed{1.0f, 0.0f, 0.0f, 1.0f};
@@ -179,7 +183,10 @@ void BikeCamera::RestBike() {
     if (restTime != 0.0f) return;
     RigidBody* body = myRigidbody.get();
     if (!body) return;
-    body->addForce(glm::vec3(0.0f, kRestForce, 0.0f));
+    const float fall = std::max(0.0f, -PhysicsWorld::of(engine()).gravity.y);
+    const float hopSpeed = std::sqrt(2.0f * fall * kRestHopHeight);
+    const float hopForce = body->mass * hopSpeed / engine().time().fixedDelta();
+    body->addForce(glm::vec3(0.0f, std::min(kRestForce, hopForce), 0.0f));
     body->moveRotation(math::fromEuler(glm::vec3(0.0f, transform().eulerAngles().y, 0.0f)));
     restTime = kRestCoolDown;
 }

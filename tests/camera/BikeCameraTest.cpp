@@ -395,6 +395,29 @@ TEST_F(DashboardTest, RightingWorksAtMostOnceInTwoSeconds) {
     EXPECT_LT(body.velocity().y, 1.0f);
 }
 
+TEST_F(DashboardTest, RightingHopsTheMotorcycleClearOfTheGroundWithoutThrowingItUp) {
+    // The push lifts whatever the body weighs about a metre: a light one is not thrown into the sky.
+    RigidBody& body = *bikeObject->get<RigidBody>();
+    body.kinematic = false;
+    body.useGravity = true;
+    for (const float mass : {50.0f, 300.0f, 900.0f}) {
+        SCOPED_TRACE(mass);
+        body.mass = mass;
+        body.setVelocity(glm::vec3(0.0f));
+        frames(1);
+        chase->restTime = 0.0f;
+        const float start = body.position().y;
+        chase->RestBike();
+        float highest = start;
+        for (int i = 0; i < 120; ++i) {
+            frames(1);
+            highest = std::max(highest, body.position().y);
+        }
+        EXPECT_GT(highest - start, 0.7f);
+        EXPECT_LT(highest - start, 1.3f);
+    }
+}
+
 TEST_F(DashboardTest, RightingLevelsTheMotorcycleToTheCamerasHeading) {
     RigidBody& body = *bikeObject->get<RigidBody>();
     body.kinematic = false;
