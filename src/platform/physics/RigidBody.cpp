@@ -61,14 +61,20 @@ glm::vec3 RigidBody::inertia() const {
     return r ? r->inertia : glm::vec3(1.0f);
 }
 
+// A dynamic body whose transform was written by someone else since the world's own write (a
+// teleport, such as a spawn's placement) starts the next step from that write, so that is its pose.
+static bool teleported(const RigidBody& body, const BodyRecord& r) {
+    return !body.kinematic && body.transform().revision() != r.ownWrite;
+}
+
 glm::vec3 RigidBody::position() const {
     const BodyRecord* r = recordOf(*this);
-    return r ? r->stepPosition : transform().position();
+    return r && !teleported(*this, *r) ? r->stepPosition : transform().position();
 }
 
 glm::quat RigidBody::rotation() const {
     const BodyRecord* r = recordOf(*this);
-    return r ? r->stepRotation : transform().rotation();
+    return r && !teleported(*this, *r) ? r->stepRotation : transform().rotation();
 }
 
 void RigidBody::movePosition(const glm::vec3& p) {

@@ -58,7 +58,8 @@ public:
     /// Principal moments about the centre of mass, kg·m², along the object's axes.
     glm::vec3 inertia() const;
 
-    /// The pose of the last physics step (the object's origin), not the interpolated one.
+    /// The pose of the last physics step (the object's origin), not the interpolated one; after a
+    /// write to a dynamic body's transform (a teleport), the written pose the next step starts from.
     glm::vec3 position() const;
     glm::quat rotation() const;
     /// Moves applied at the start of the next physics step (velocities are kept).

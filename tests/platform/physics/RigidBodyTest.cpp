@@ -190,6 +190,21 @@ TEST_F(PhysicsBodies, WritingTheTransformOfADynamicBodyTeleportsIt) {
     EXPECT_NEAR(b.transform().position().x, 10.0f, 1e-4f);
 }
 
+TEST_F(PhysicsBodies, ATeleportedBodyReportsItsNewPoseAndAMoveBuildsOnIt) {
+    // A spawn places a body and a controller then turns it from its pose before any step: the
+    // turn must start from the placement, not from where the body stood before it.
+    RigidBody& b = floating();
+    steps(1);
+    const glm::quat facing = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+    b.transform().setPositionAndRotation({3, 4, 5}, facing);
+    EXPECT_NEAR(glm::distance(b.position(), glm::vec3(3, 4, 5)), 0.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(glm::dot(b.rotation(), facing)), 1.0f, 1e-6f);
+    const glm::quat roll = glm::angleAxis(glm::radians(10.0f), glm::vec3(0, 0, 1));
+    b.moveRotation(b.rotation() * roll);
+    steps(1);
+    EXPECT_NEAR(std::fabs(glm::dot(b.rotation(), facing * roll)), 1.0f, 1e-5f);
+}
+
 TEST_F(PhysicsBodies, KinematicBodyFollowsAMovingParent) {
     struct Case {
         const char* name;
