@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bike/TurnRateHold.hpp"
 #include "platform/audio/AudioSource.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
@@ -297,29 +298,11 @@ void BikeController::fixedUpdate() {
 }
 
 void BikeController::turnRateHold(float dt) {
-    // The body's angular drag (10 on the ground) pulls its yaw rate toward none and leaves it a
-    // third of the turn the front tyre makes, too little to make a junction's turn from a standing
-    // start; on both wheels it pulls toward the rate the wheelbase gives at this steering angle,
-    // within what the tyres' grip allows at this speed. A yaw beyond that grip is cut back to it:
-    // the body would only spin past the way it is going (a hard turn onto a lane's first node
-    // overshot and slid the motorcycle off the carriageway).
     RigidBody* body = body_.get();
     if (!body || crash || wheels.size() < 2) return;
     const WheelCollider* front = wheels[0].collider.get();
     const WheelCollider* rear = wheels[1].collider.get();
-    if (!front || !rear || !front->isGrounded() || !rear->isGrounded()) return;
-    const float along = glm::dot(body->velocity(), transform().forward());
-    const float base = glm::distance(front->transform().position(), rear->transform().position());
-    if (std::fabs(along) < 1.0f || base < 0.1f) return;
-    const float asked = along * std::tan(glm::radians(front->steerAngle)) / base;
-    const float most = front->sidewaysFriction.peak() * 9.81f / std::fabs(along);
-    const float rate = std::clamp(asked, -most, most);
-    const float drag = std::clamp(body->angularDrag * dt, 0.0f, 1.0f) / dt;
-    const glm::vec3 up = transform().up();
-    const glm::vec3 spin = body->angularVelocity();
-    const float yaw = glm::dot(spin, up);
-    if (std::fabs(yaw) > most) body->setAngularVelocity(spin + up * (std::clamp(yaw, -most, most) - yaw));
-    body->addTorque(up * (body->inertia().y * drag * rate));
+    if (front && rear) holdTurnRate(*body, transform(), *front, *rear, dt, YawBeyondGrip::Cut);
 }
 
 // ---- drivetrain ---------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "bike/CanvasController.hpp"
+#include "bike/TurnRateHold.hpp"
 #include "effects/WheelSkidmarks.hpp"
 #include "platform/audio/AudioSource.hpp"
 #include "platform/core/Engine.hpp"
@@ -81,7 +82,6 @@ constexpr float kBrakeLightOn = 8.0f;          // brake light intensity while br
 // wheels as it would there, while the body's own centre of mass stays low so it never tips over.
 // Higher, full throttle would unload the front so far that full lock no longer turns at 0.75 g.
 constexpr float kMassHeight = 0.4f;
-constexpr float kG = 9.81f;                    // m/s²
 // The engine's torque at the driven wheel, per unit of a step's drive term (curTorque × ratio ×
 // efficiency). The drive torque builds up to ten such terms, several times what the rear tyre
 // carries at any speed; the engine itself turns the wheel with two, so the tyre's traction limits
@@ -597,24 +597,11 @@ void BikeControl::steeringAngle(WheelComponent& w) {
 }
 
 void BikeControl::turnRateHold(float dt) {
-    // The body's angular drag (10 on the ground) would pull its yaw rate toward none, taking a
-    // third of the turn the front tyre makes; on both wheels it pulls toward the turn rate the
-    // steering asks for instead: the rate the wheelbase gives at this steering angle, within what
-    // the tyres' grip allows at this speed.
     RigidBody* body = myRigidbody.get();
     if (!body || crash || wheels.size() < 2) return;
     const WheelCollider* front = wheels[0].collider.get();
     const WheelCollider* rear = wheels[1].collider.get();
-    if (!front || !rear || !front->isGrounded() || !rear->isGrounded()) return;
-    const glm::vec3 up = transform().up();
-    const float along = glm::dot(body->velocity(), transform().forward());
-    const float base = glm::distance(front->transform().position(), rear->transform().position());
-    if (std::fabs(along) < 1.0f || base < 0.1f) return;
-    const float asked = along * std::tan(glm::radians(front->steerAngle)) / base;
-    const float most = front->sidewaysFriction.peak() * kG / std::fabs(along);
-    const float rate = std::clamp(asked, -most, most);
-    const float drag = std::clamp(body->angularDrag * dt, 0.0f, 1.0f) / dt;
-    body->addTorque(up * (body->inertia().y * drag * rate));
+    if (front && rear) holdTurnRate(*body, transform(), *front, *rear, dt, YawBeyondGrip::Kept);
 }
 
 // ---- frame --------------------------------------------------------------------------------------
