@@ -139,8 +139,21 @@ SceneObject& ObjectTreeBuilder::create(const ObjectData& data, Transform* parent
         setFields(*c->typeInfo(), c, fields, cd.place + ".fields", ctx);
         if (!cd.enabled) c->setEnabled(false);
     }
-    for (const ObjectData& child : data.children) create(child, &t, ctx, false);
     return o;
+}
+
+void ObjectTreeBuilder::createTree(const ObjectData& root, Transform* parent, LoadContext& ctx) {
+    // Parents before children and children in file order, as a walk down the tree would make
+    // them; the walk keeps its place on a list rather than the call stack, so a deep tree needs no
+    // deeper stack than a flat one.
+    std::vector<std::pair<const ObjectData*, Transform*>> todo{{&root, parent}};
+    while (!todo.empty()) {
+        const auto [data, under] = todo.back();
+        todo.pop_back();
+        Transform& made = create(*data, under, ctx, data == &root).transform();
+        for (auto child = data->children.rbegin(); child != data->children.rend(); ++child)
+            todo.emplace_back(&*child, &made);
+    }
 }
 
 bool ObjectTreeBuilder::build(const std::vector<ObjectData>& roots, Transform* parent, std::string& error) {
@@ -148,7 +161,7 @@ bool ObjectTreeBuilder::build(const std::vector<ObjectData>& roots, Transform* p
     DataLoadContext ctx(engine_, scope_, roots_);
     std::string why;
     try {
-        for (const ObjectData& r : roots) create(r, parent, ctx, true);
+        for (const ObjectData& r : roots) createTree(r, parent, ctx);
         if (!ctx.finish(why)) why = file_ + ": " + why;
     } catch (const BuildError& e) {
         why = file_ + ": " + e.place + ": " + e.reason;

@@ -33,6 +33,7 @@ public:
     const std::vector<SceneObject*>& roots() const { return roots_; }
 
 private:
+    void createTree(const ObjectData& root, Transform* parent, LoadContext& ctx);
     SceneObject& create(const ObjectData& data, Transform* parent, LoadContext& ctx, bool root);
 
     Engine& engine_;

@@ -85,13 +85,32 @@ std::string placeOf(const std::vector<std::string>& steps) {
     return out;
 }
 
-ObjectData readObject(const Json& j, std::vector<std::string>& steps) {
-    const std::string place = placeOf(steps);
-    expect(j.is_object(), j, place, "an object");
-    ObjectData o;
-    o.place = place;
+// One object being read: its keys are taken in file order, and at "children" the reading of the
+// object pauses while each child is read on top of it.
+struct Pending {
+    const Json* json;
+    ObjectData object;
+    Json::const_iterator key;
+    const Json* children = nullptr;  ///< set while its children are read
+    std::size_t nextChild = 0;
     bool named = false;
-    for (const auto& [key, value] : j.items()) {
+};
+
+Pending begin(const Json& j, const std::vector<std::string>& steps) {
+    Pending p{&j, {}, {}};
+    p.object.place = placeOf(steps);
+    expect(j.is_object(), j, p.object.place, "an object");
+    p.key = j.cbegin();
+    return p;
+}
+
+// Reads the keys of `p` up to its children or its end; true once the object is complete.
+bool readKeys(Pending& p) {
+    ObjectData& o = p.object;
+    const std::string& place = o.place;
+    for (; p.key != p.json->cend(); ++p.key) {
+        const std::string& key = p.key.key();
+        const Json& value = p.key.value();
         const std::string at = place + "." + key;
         if (key == "name") {
             expect(value.is_string(), value, at, "a string");
@@ -100,7 +119,7 @@ ObjectData readObject(const Json& j, std::vector<std::string>& steps) {
             // These would make the object unreachable by path.
             if (o.name.find_first_of("/[]") != std::string::npos)
                 fail(at, "a name must not contain '/', '[' or ']'");
-            named = true;
+            p.named = true;
         } else if (key == "tag") {
             expect(value.is_string() && !value.get<std::string>().empty(), value, at, "a tag name");
             o.tag = value.get<std::string>();
@@ -123,19 +142,44 @@ ObjectData readObject(const Json& j, std::vector<std::string>& steps) {
                 o.components.push_back(readComponent(value[i], at + "[" + std::to_string(i) + "]"));
         } else if (key == "children") {
             expect(value.is_array(), value, at, "an array of objects");
-            for (std::size_t i = 0; i < value.size(); ++i) {
-                steps.push_back("children[" + std::to_string(i) + "]");
-                o.children.push_back(readObject(value[i], steps));
-                steps.pop_back();
-            }
+            p.children = &value;
+            p.nextChild = 0;
+            return false;
         } else {
             fail(at, "unknown key \"" + key +
                          "\" (an object has name, tag, layer, active, position, rotation, scale, components and "
                          "children)");
         }
     }
-    if (!named) fail(place, "the object has no \"name\"");
-    return o;
+    if (!p.named) fail(place, "the object has no \"name\"");
+    return true;
+}
+
+// Reads one root and everything under it. The objects being read are held on a list rather than
+// the call stack, so a deep tree needs no deeper stack than a flat one.
+ObjectData readObject(const Json& j, std::vector<std::string>& steps) {
+    std::vector<Pending> open;
+    open.push_back(begin(j, steps));
+    while (true) {
+        Pending& top = open.back();
+        if (top.children) {
+            if (top.nextChild < top.children->size()) {
+                const Json& child = (*top.children)[top.nextChild];
+                steps.push_back("children[" + std::to_string(top.nextChild) + "]");
+                ++top.nextChild;
+                open.push_back(begin(child, steps));  // `top` is not used past this point
+                continue;
+            }
+            top.children = nullptr;
+            ++top.key;
+        }
+        if (!readKeys(top)) continue;
+        ObjectData done = std::move(top.object);
+        open.pop_back();
+        if (open.empty()) return done;
+        open.back().object.children.push_back(std::move(done));
+        steps.pop_back();
+    }
 }
 
 }  // namespace

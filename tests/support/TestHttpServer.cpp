@@ -188,12 +188,14 @@ void TestHttpServer::serve(int fd) {
         return;
     }
 
-    std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " +
-                      reasonFor(response.status) + "\r\n";
-    out += "Content-Type: " + response.contentType + "\r\n";
-    if (response.sendLength) out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
-    for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
-    out += "Connection: close\r\n\r\n";
+    std::string out;
+    if (!response.bodyOnly) {
+        out = "HTTP/1.1 " + std::to_string(response.status) + " " + reasonFor(response.status) + "\r\n";
+        out += "Content-Type: " + response.contentType + "\r\n";
+        if (response.sendLength) out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+        for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
+        out += "Connection: close\r\n\r\n";
+    }
     if (request.method != "HEAD") out += response.body;
     sendAll(fd, out);
     ::shutdown(fd, SHUT_WR);

@@ -26,6 +26,7 @@ struct HttpResponse {
     std::vector<std::pair<std::string, std::string>> headers;  ///< extra header lines
     bool sendLength = true;    ///< false: no Content-Length, the body ends when the connection does
     double stallSeconds = 0;   ///< wait this long (or until the server stops) before answering
+    bool bodyOnly = false;     ///< true: the body is sent alone, with no status line or headers
 };
 
 class TestHttpServer {

@@ -402,14 +402,14 @@ public:
     /// Fields from a RIDEOUT_FIELDS list, in its order.
     template <typename List>
     TypeBuilder& fields(List list) {
-        std::apply([this](const auto&... entry) { (field(entry.first, entry.second), ...); },
+        std::apply([this](const auto&... entry) { (this->field(entry.first, entry.second), ...); },
                    list(std::type_identity<C>{}));
         return *this;
     }
     /// Operations from a RIDEOUT_OPS list, in its order.
     template <typename List>
     TypeBuilder& ops(List list) {
-        std::apply([this](const auto&... entry) { (op(entry.first, entry.second), ...); },
+        std::apply([this](const auto&... entry) { (this->op(entry.first, entry.second), ...); },
                    list(std::type_identity<C>{}));
         return *this;
     }

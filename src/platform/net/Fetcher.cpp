@@ -93,8 +93,7 @@ void decodeImage(const std::string& body, const std::string& address, FetchResul
     }
     r.image.width = w;
     r.image.height = h;
-    r.image.pixels.assign(pixels, pixels + static_cast<std::size_t>(w) * h * 4);
-    stbi_image_free(pixels);
+    r.image.pixels = PixelBuffer(pixels, static_cast<std::size_t>(w) * h * 4, stbi_image_free);
     r.ok = true;
 }
 
@@ -128,7 +127,13 @@ FetchResult finish(Transfer& t, CURLcode code) {
             r.error = str("fetch ", a, ": could not connect (", detail, ")");
             return r;
         case CURLE_UNSUPPORTED_PROTOCOL:
-            r.error = str("fetch ", a, ": only http and https are fetched (", detail, ")");
+            // The address itself was checked before the request started, so this is a redirect
+            // elsewhere or a reply that is not HTTP at all.
+            if (status >= 300 && status < 400) {
+                r.error = str("fetch ", a, ": redirect refused: only http and https are fetched (", detail, ")");
+            } else {
+                r.error = str("fetch ", a, ": the server's reply is not HTTP/1.0 or later (", detail, ")");
+            }
             return r;
         default:
             r.error = str("fetch ", a, ": ", detail);
@@ -136,6 +141,11 @@ FetchResult finish(Transfer& t, CURLcode code) {
     }
     if (status >= 400) {
         r.error = str("fetch ", a, ": HTTP status ", status);
+        return r;
+    }
+    if (status >= 300) {
+        // Redirects with somewhere to go were followed: this one named no address.
+        r.error = str("fetch ", a, ": HTTP status ", status, " with no Location to go to");
         return r;
     }
     if (t.kind == FetchKind::Image) {

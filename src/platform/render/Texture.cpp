@@ -20,7 +20,7 @@ Texture::Texture(std::string name, const ImageData& image) : name_(std::move(nam
     if (!image.empty() && image.pixels.size() == static_cast<std::size_t>(image.width) * image.height * 4) {
         width_ = image.width;
         height_ = image.height;
-        pixels_ = image.pixels;
+        pixels_.assign(image.pixels.begin(), image.pixels.end());
     }
 }
 

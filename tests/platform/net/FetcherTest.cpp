@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/core/Log.hpp"
 #include "support/TestHttpServer.hpp"
@@ -90,7 +92,7 @@ TEST_F(FetcherTest, PngDecodesToRgbaPixels) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.image.width, w);
     EXPECT_EQ(r.image.height, h);
-    EXPECT_EQ(r.image.pixels, rgba);
+    EXPECT_EQ(std::vector<std::uint8_t>(r.image.pixels.begin(), r.image.pixels.end()), rgba);
     EXPECT_TRUE(r.text.empty());
 }
 
@@ -197,6 +199,36 @@ TEST_F(FetcherTest, RedirectWithinHttpIsFollowed) {
     EXPECT_EQ(handle->result().text, "arrived");
 }
 
+TEST_F(FetcherTest, RepliesThatLeadNowhereFailNamingTheAddressAndWhy) {
+    struct Case {
+        const char* name;
+        HttpResponse reply;
+        std::vector<std::string> says;
+    };
+    HttpResponse noLocation{301, "text/plain", "moved"};
+    HttpResponse elsewhere{302, "text/plain", ""};
+    elsewhere.headers = {{"Location", "ftp://127.0.0.1/file"}};
+    HttpResponse headless{200, "text/plain", "just some bytes, no status line\n"};
+    headless.bodyOnly = true;
+    const Case cases[] = {
+        {"301 without Location", noLocation, {"HTTP status 301", "no Location"}},
+        {"redirect to ftp", elsewhere, {"redirect refused", "only http and https"}},
+        {"HTTP/0.9 reply", headless, {"not HTTP/1.0 or later"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("/reply", c.reply);
+        Fetcher fetcher;
+        auto handle = fetcher.fetchText(server.url("/reply"));
+        ASSERT_TRUE(pollUntilDone(fetcher, handle));
+        const FetchResult& r = handle->result();
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.text.empty());
+        EXPECT_NE(r.error.find(server.url("/reply")), std::string::npos) << r.error;
+        for (const std::string& words : c.says) EXPECT_NE(r.error.find(words), std::string::npos) << r.error;
+    }
+}
+
 TEST_F(FetcherTest, RefusedConnectionIsAFailure) {
     // A port that was just free: bound, read back and closed again.
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -244,7 +276,7 @@ TEST_F(FetcherTest, CallbackMayStartTheNextFetch) {
     ASSERT_TRUE(link);
     ASSERT_TRUE(pollUntilDone(fetcher, link));
     EXPECT_EQ(link->result().text, "market://details?id=x");
-    EXPECT_EQ(image->result().image.pixels, pixel);
+    EXPECT_EQ(std::vector<std::uint8_t>(image->result().image.pixels.begin(), image->result().image.pixels.end()), pixel);
 }
 
 TEST_F(FetcherTest, ManyRequestsAllComplete) {
