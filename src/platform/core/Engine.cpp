@@ -60,7 +60,8 @@ void Engine::componentAdded(Component& c) {
     ++structureGeneration_;
     for (int h = 0; h < kHookCount; ++h)
         if (c.hooks_ & (1u << h)) hooked_[h].push_back(&c);
-    ++componentGeneration_;
+    for (auto& [type, cache] : typeCache_)
+        if (void* t = cache.cast(&c)) cache.matches.push_back({&c, t});
     if (batchDepth_ > 0) {  // woken when the batch ends
         noteBatchObject(c.object());
         return;
@@ -254,12 +255,12 @@ void Engine::finishDestroys() {
     if (deaths_ == 0) return;
     deaths_ = 0;
     auto deadComponent = [](Component* c) { return !c->alive(); };
-    const std::size_t before = components_.size();
     components_.erase(std::remove_if(components_.begin(), components_.end(), deadComponent), components_.end());
     for (auto& list : hooked_) list.erase(std::remove_if(list.begin(), list.end(), deadComponent), list.end());
     pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), deadComponent),
                         pendingStart_.end());
-    if (components_.size() != before) ++componentGeneration_;
+    for (auto& [type, cache] : typeCache_)
+        std::erase_if(cache.matches, [](const auto& m) { return !m.first->alive(); });
     batchObjects_.erase(std::remove_if(batchObjects_.begin(), batchObjects_.end(),
                                        [](SceneObject* o) { return !o->alive(); }),
                         batchObjects_.end());

@@ -54,7 +54,7 @@ private:
 
 class Engine {
     struct TypeCache;
-    /// The components of type T, remembered until a component comes or goes.
+    /// The components of type T in creation order, kept up to date as components come and go.
     template <typename T>
     const TypeCache& typeCacheFor() const;
 
@@ -222,13 +222,12 @@ private:
     void collectSubtree(SceneObject& root, std::vector<SceneObject*>& out, std::vector<std::size_t>* parents = nullptr);
 
     struct TypeCache {
-        std::uint64_t generation = 0;
+        void* (*cast)(Component*) = nullptr;                ///< the component's T* view, or null
         std::vector<std::pair<Component*, void*>> matches;  ///< the component and its T* view
     };
     /// First, so they outlive everything else the engine holds.
     std::vector<std::unique_ptr<EngineSystem>> ownedSystems_;
     mutable std::map<std::type_index, TypeCache> typeCache_;
-    std::uint64_t componentGeneration_ = 1;  ///< bumped whenever a component comes or goes
     std::uint64_t structureGeneration_ = 1;
     std::uint64_t activationGeneration_ = 1;  ///< bumped whenever what is active or where it hangs may change
     std::uint64_t activationPass_ = 1;        ///< bumped by each batch's end; marks objects brought up to date
@@ -268,11 +267,11 @@ private:
 template <typename T>
 const Engine::TypeCache& Engine::typeCacheFor() const {
     TypeCache& cache = typeCache_[std::type_index(typeid(T))];
-    if (cache.generation != componentGeneration_) {
-        cache.matches.clear();
+    if (!cache.cast) {
+        // Filled once; componentAdded and the end-of-frame compaction keep it current after that.
+        cache.cast = [](Component* c) -> void* { return componentCast<T>(c); };
         for (Component* c : components_)
             if (T* t = componentCast<T>(c)) cache.matches.push_back({c, t});
-        cache.generation = componentGeneration_;
     }
     return cache;
 }

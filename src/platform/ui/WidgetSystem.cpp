@@ -128,10 +128,12 @@ SceneObject* WidgetSystem::focused() const {
 }
 
 void WidgetSystem::navigate(Engine& engine, bool keys) {
-    // The scope on top: the last shown in drawing order.
+    // The scope on top: the last shown in drawing order. With none shown anywhere (a ride with no
+    // panel up) there is no screen to walk.
     KeyNavigation* scope = nullptr;
-    for (Widget* w : drawList(engine))
-        if (KeyNavigation* k = w->object().get<KeyNavigation>(); k && k->isLive()) scope = k;
+    if (!engine.findComponents<KeyNavigation>().empty())
+        for (Widget* w : drawList(engine))
+            if (KeyNavigation* k = w->object().get<KeyNavigation>(); k && k->isLive()) scope = k;
     if (!scope) {
         focused_.reset(nullptr);
         scope_.reset(nullptr);

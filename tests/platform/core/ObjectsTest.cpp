@@ -176,6 +176,26 @@ TEST_F(Objects, FindComponentsByType) {
     EXPECT_EQ(added->typeName(), "Recorder");
 }
 
+TEST_F(Objects, LookUpsByTypeFollowComponentsThatComeAndGoAfterTheFirstAsk) {
+    SceneObject& a = make("A");
+    Recorder& r1 = a.add<Recorder>();
+    ASSERT_EQ(engine.findComponents<Recorder>(), std::vector<Recorder*>{&r1});
+    ASSERT_EQ(engine.findComponents<Component>().size(), 1u);
+    SceneObject& b = make("B");
+    Recorder& r2 = b.add<Recorder>();
+    Recorder& r3 = a.add<Recorder>();
+    EXPECT_EQ(engine.findComponents<Recorder>(), (std::vector<Recorder*>{&r1, &r2, &r3})) << "in creation order";
+    EXPECT_EQ(engine.findComponents<Component>().size(), 3u) << "a base type sees every kind added";
+    engine.destroy(r1);
+    EXPECT_EQ(engine.findComponents<Recorder>(), (std::vector<Recorder*>{&r2, &r3})) << "marked, not yet gone";
+    engine.destroyNow(b);
+    engine.frame(kFrame);
+    EXPECT_EQ(engine.findComponents<Recorder>(), std::vector<Recorder*>{&r3});
+    EXPECT_EQ(engine.findComponentsAll<Recorder>(), std::vector<Recorder*>{&r3}) << "the dead are dropped";
+    Recorder& r4 = make("C").add<Recorder>();
+    EXPECT_EQ(engine.findComponents<Recorder>(), (std::vector<Recorder*>{&r3, &r4}));
+}
+
 TEST_F(Objects, EveryChangeAWalkCouldSeeMovesTheStructureGeneration) {
     // Caches of what a walk over objects finds are kept until this number moves.
     SceneObject& root = make("Root");
