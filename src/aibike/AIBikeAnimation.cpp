@@ -1,6 +1,7 @@
 #include "aibike/AIBikeAnimation.hpp"
 
 #include "aibike/BikeController.hpp"
+#include "camera/RiderIk.hpp"
 #include "camera/RiderRagdoll.hpp"
 #include "platform/anim/RiderSkeleton.hpp"
 #include "platform/anim/Rig.hpp"
@@ -129,45 +130,10 @@ void AIBikeAnimation::feedRig(float dt) {
     }
 }
 
-void AIBikeAnimation::holdAnimatedPose(Rig& r, Limb limb) const {
-    const RiderSkeleton::Chain* chain = RiderSkeleton::standard().chain(limb);
-    if (!chain) return;
-    if (Transform* end = r.bone(chain->end)) {
-        r.setGoalPosition(limb, end->position());
-        r.setGoalRotation(limb, end->rotation());
-    }
-}
-
 void AIBikeAnimation::onRigIk(Rig& r) {
     if (&r != animator.get() || !r.enabled()) return;
-    if (!ikActive) {
-        r.setGoalPositionWeight(Limb::RightHand, 0.0f);
-        r.setGoalRotationWeight(Limb::RightHand, 0.0f);
-        for (Limb limb : {Limb::LeftHand, Limb::RightFoot, Limb::LeftFoot}) holdAnimatedPose(r, limb);
-        return;
-    }
-    for (Limb limb : {Limb::RightHand, Limb::LeftHand, Limb::RightFoot, Limb::LeftFoot}) {
-        r.setGoalPositionWeight(limb, 1.0f);
-        r.setGoalRotationWeight(limb, 1.0f);
-    }
-    // A goal given no target this pass follows the limb's animated pose, so nothing stays pinned
-    // to where its target used to be.
-    bool aimed[kLimbCount] = {};
-    auto take = [&](Limb limb, const Ref<Transform>& target) {
-        if (const Transform* t = target.get()) {
-            r.setGoalPosition(limb, t->position());
-            r.setGoalRotation(limb, t->rotation());
-            aimed[static_cast<std::size_t>(limb)] = true;
-        }
-    };
-    take(Limb::LeftHand, leftHandObj);
-    if (speed > -1.0f) {
-        take(Limb::RightHand, rightHandObj);
-        take(Limb::RightFoot, rightFootObj);
-        if (BikeScript && BikeScript->speed > kLeftFootSpeed) take(Limb::LeftFoot, leftFootObj);
-    }
-    for (std::size_t i = 0; i < kLimbCount; ++i)
-        if (!aimed[i]) holdAnimatedPose(r, static_cast<Limb>(i));
+    aimRiderLimbs(r, {leftHandObj.get(), rightHandObj.get(), rightFootObj.get(), leftFootObj.get()},
+                  {ikActive, speed > -1.0f, BikeScript && BikeScript->speed > kLeftFootSpeed});
 }
 
 void AIBikeAnimation::onGui(Gui& gui) {

@@ -72,7 +72,6 @@ private:
     void throwRider();
     void restore();
     void feedRig(float dt);
-    void holdAnimatedPose(Rig& rig, Limb limb) const;
     bool riderOn() const;
 
     glm::vec3 probeDirection_{0.0f, 0.0f, 1.0f};

@@ -1,6 +1,7 @@
 #include "camera/BikeAnimation.hpp"
 
 #include "bike/BikeControl.hpp"
+#include "camera/RiderIk.hpp"
 #include "camera/RiderRagdoll.hpp"
 #include "platform/anim/RiderSkeleton.hpp"
 #include "platform/anim/Rig.hpp"
@@ -157,46 +158,10 @@ void BikeAnimation::feedRig(float dt) {
     }
 }
 
-void BikeAnimation::holdAnimatedPose(Rig& r, Limb limb) const {
-    const RiderSkeleton::Chain* chain = RiderSkeleton::standard().chain(limb);
-    if (!chain) return;
-    if (Transform* end = r.bone(chain->end)) {
-        r.setGoalPosition(limb, end->position());
-        r.setGoalRotation(limb, end->rotation());
-    }
-}
-
 void BikeAnimation::onRigIk(Rig& r) {
     if (&r != animator.get() || !r.enabled()) return;
-    auto aim = [&r](Limb limb, const Transform& target) {
-        r.setGoalPosition(limb, target.position());
-        r.setGoalRotation(limb, target.rotation());
-    };
-    if (!ikActive) {
-        r.setGoalPositionWeight(Limb::RightHand, 0.0f);
-        r.setGoalRotationWeight(Limb::RightHand, 0.0f);
-        for (Limb limb : {Limb::LeftHand, Limb::RightFoot, Limb::LeftFoot}) holdAnimatedPose(r, limb);
-        return;
-    }
-    for (Limb limb : {Limb::RightHand, Limb::LeftHand, Limb::RightFoot, Limb::LeftFoot}) {
-        r.setGoalPositionWeight(limb, 1.0f);
-        r.setGoalRotationWeight(limb, 1.0f);
-    }
-    bool aimed[kLimbCount] = {};
-    auto take = [&](Limb limb, const Ref<Transform>& target) {
-        if (const Transform* t = target.get()) {
-            aim(limb, *t);
-            aimed[static_cast<std::size_t>(limb)] = true;
-        }
-    };
-    take(Limb::LeftHand, IKPoints.leftHand);
-    if (speed > -1.0f) {
-        take(Limb::RightHand, IKPoints.rightHand);
-        take(Limb::RightFoot, IKPoints.rightFoot);
-        if (BikeScript && BikeScript->speed > kFootDownSpeed) take(Limb::LeftFoot, IKPoints.leftFoot);
-    }
-    for (std::size_t i = 0; i < kLimbCount; ++i)
-        if (!aimed[i]) holdAnimatedPose(r, static_cast<Limb>(i));
+    aimRiderLimbs(r, {IKPoints.leftHand.get(), IKPoints.rightHand.get(), IKPoints.rightFoot.get(), IKPoints.leftFoot.get()},
+                  {ikActive, speed > -1.0f, BikeScript && BikeScript->speed > kFootDownSpeed});
 }
 
 void BikeAnimation::onDebugDraw(DebugDraw& draw) {

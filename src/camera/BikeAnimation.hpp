@@ -78,8 +78,6 @@ private:
     void throwRider();
     void restore();
     void feedRig(float dt);
-    /// The goal follows the limb's animated pose, so a weight left on pins nothing stale.
-    void holdAnimatedPose(Rig& rig, Limb limb) const;
 
     glm::vec3 probeDirection_{0.0f, 0.0f, 1.0f};
     RagdollSwitch ragdoll_;  ///< the bodies under `player` and their seat poses
