@@ -371,14 +371,34 @@ void CarController::wheelStep(WheelData& w, std::size_t index, float step, float
     if (c->groundHit(hit)) {
         tyreSmoke(w, index);
         const float scale = transform().lossyScale().x;
-        const float h = glm::dot(visual->position() - hit.point, transform().up()) / (scale != 0.0f ? scale : 1.0f);
+        // Where the wheel stands, from its parent: its own spin just written does not move it.
+        const Transform* parent = visual->parent();
+        const glm::vec3 at = parent ? parent->toWorldPoint(local) : local;
+        const float h = glm::dot(at - hit.point, transform().up()) / (scale != 0.0f ? scale : 1.0f);
         local.y = std::clamp(local.y - (h - c->radius), -10.0f, w.curY);
     } else {
-        if (SceneObject* fx = Particle[index].get())
-            if (ParticleSystem* ps = fx->getInChildren<ParticleSystem>()) ps->setEmitting(false);
+        if (ParticleSystem* ps = index < smoke_.size() ? smokeParticles(smokeOf(index)) : nullptr)
+            ps->setEmitting(false);
         local.y = w.startPos.y - suspensionDistance;
     }
     visual->setLocalPosition(local);
+}
+
+CarController::Smoke& CarController::smokeOf(std::size_t index) {
+    Smoke& smoke = smoke_[index];
+    SceneObject* fx = index < Particle.size() ? Particle[index].get() : nullptr;
+    if (smoke.fx.get() != fx) {
+        smoke.fx.reset(fx);
+        smoke.particles.reset(fx ? fx->getInChildren<ParticleSystem>(true) : nullptr);
+        smoke.skid.reset(fx ? fx->get<AudioSource>() : nullptr);
+    }
+    return smoke;
+}
+
+ParticleSystem* CarController::smokeParticles(const Smoke& smoke) const {
+    // As the emitter's object looks it up below itself: only while it and the way down are active.
+    ParticleSystem* ps = smoke.particles.get();
+    return ps && !ps->pendingDestroy() && ps->object().activeInHierarchy() ? ps : nullptr;
 }
 
 void CarController::tyreSmoke(WheelData& w, std::size_t index) {
@@ -395,8 +415,11 @@ void CarController::tyreSmoke(WheelData& w, std::size_t index) {
         skid.loop = true;
         Particle[index].reset(fx);
     }
-    ParticleSystem* ps = fx->getInChildren<ParticleSystem>();
-    AudioSource* audio = fx->get<AudioSource>();
+    if (index >= smoke_.size()) return;
+    const Smoke& smoke = smokeOf(index);
+    ParticleSystem* ps = smokeParticles(smoke);
+    AudioSource* audio = smoke.skid.get();
+    if (audio && audio->pendingDestroy()) audio = nullptr;
     const bool rearWheel = index >= 2;
     const bool skidding = (brake || brackF > 3.0f || accel < 0.0f) && speed > 10.0f;
     if (skidding) {

@@ -20,6 +20,7 @@ namespace rideout {
 class AudioClip;
 class AudioSource;
 class Light;
+class ParticleSystem;
 class RigidBody;
 class WheelCollider;
 
@@ -120,8 +121,17 @@ private:
     void automaticGearbox();
     void wheelStep(WheelData& w, std::size_t index, float step, float& sum, int& driven);
     void tyreSmoke(WheelData& w, std::size_t index);
+    /// A wheel's tyre-smoke emitter and skid sound, found on `Particle[index]` when it changes.
+    struct Smoke {
+        Ref<SceneObject> fx;
+        Ref<ParticleSystem> particles;
+        Ref<AudioSource> skid;
+    };
+    Smoke& smokeOf(std::size_t index);
+    ParticleSystem* smokeParticles(const Smoke& smoke) const;
 
     bool wheelsBuilt_ = false;
+    std::array<Smoke, 4> smoke_;
     Ref<Light> sun_;
 };
 

@@ -47,10 +47,15 @@ void AudioSource::advance(float unscaledDelta) {
 }
 
 void AudioSource::writeVoice(Mixer& mixer) {
-    if (voice_ == 0 || !mixer.find(voice_)) voice_ = mixer.add();
-    Voice& v = *mixer.find(voice_);
-    v.clip = clip;
-    v.position = transform().position();
+    Voice* found = voice_ != 0 ? mixer.find(voice_) : nullptr;
+    if (!found) {
+        voice_ = mixer.add();
+        found = mixer.find(voice_);
+    }
+    Voice& v = *found;
+    if (v.clip != clip) v.clip = clip;
+    // Where a silent voice stands matters to no one; it is written again before it sounds.
+    if (playing_ || restart_ || v.playing) v.position = transform().position();
     v.gain = mute ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
     v.pitch = pitch;
     v.loop = loop;
