@@ -1,6 +1,5 @@
 #include "platform/net/Fetcher.hpp"
 
-#include <curl/curl.h>
 #include <stb_image.h>
 
 #include <algorithm>
@@ -13,17 +12,13 @@
 #include <sstream>
 
 #include "platform/core/Log.hpp"
+#include "platform/net/CurlLibrary.hpp"
 
 namespace rideout {
 namespace {
 
 // Decoded pictures above this many pixels are refused: a small file can claim a huge size.
 constexpr long long maxImagePixels = 8192LL * 8192LL;
-
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::string printable(const std::string& text) {
     std::string out;
@@ -97,13 +92,13 @@ void decodeImage(const std::string& body, const std::string& address, FetchResul
     r.ok = true;
 }
 
-FetchResult finish(Transfer& t, CURLcode code) {
+FetchResult finish(const CurlLibrary& curl, Transfer& t, CURLcode code) {
     FetchResult r;
     long status = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl.easyGetinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     r.status = status;
     const std::string& a = t.address;
-    const std::string detail = t.errorText[0] ? std::string(t.errorText) : curl_easy_strerror(code);
+    const std::string detail = t.errorText[0] ? std::string(t.errorText) : curl.easyStrerror(code);
     switch (code) {
         case CURLE_OK:
             break;
@@ -172,6 +167,7 @@ struct Fetcher::Shared {
     std::vector<std::pair<std::uint64_t, FetchResult>> completed;
     std::uint64_t cancelBelow = 0;  // jobs with a smaller id are dropped
     bool stop = false;
+    const CurlLibrary* curl = nullptr;  // loaded by the first request
     CURLM* multi = nullptr;
 
     void run();
@@ -179,36 +175,36 @@ struct Fetcher::Shared {
 };
 
 CURL* Fetcher::Shared::makeEasy(Transfer& t) {
-    CURL* e = curl_easy_init();
+    CURL* e = curl->easyInit();
     if (!e) return nullptr;
-    curl_easy_setopt(e, CURLOPT_URL, t.address.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, t.limits.maxRedirects)));
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl->easySetopt(e, CURLOPT_URL, t.address.c_str());
+    curl->easySetopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl->easySetopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl->easySetopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl->easySetopt(e, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, t.limits.maxRedirects)));
+    curl->easySetopt(e, CURLOPT_NOSIGNAL, 1L);
     if (t.limits.timeoutSeconds > 0) {
         const long ms = std::max(1L, std::lround(t.limits.timeoutSeconds * 1000.0));
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ms);
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, ms);
+        curl->easySetopt(e, CURLOPT_TIMEOUT_MS, ms);
+        curl->easySetopt(e, CURLOPT_CONNECTTIMEOUT_MS, ms);
     }
     if (t.limits.maxBytes > 0) {
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.limits.maxBytes));
+        curl->easySetopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.limits.maxBytes));
     }
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "Rideout/1.0");
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
-    curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+    curl->easySetopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl->easySetopt(e, CURLOPT_USERAGENT, "Rideout/1.0");
+    curl->easySetopt(e, CURLOPT_WRITEFUNCTION, onBody);
+    curl->easySetopt(e, CURLOPT_WRITEDATA, &t);
+    curl->easySetopt(e, CURLOPT_ERRORBUFFER, t.errorText);
+    curl->easySetopt(e, CURLOPT_PRIVATE, &t);
     return e;
 }
 
 void Fetcher::Shared::run() {
     std::vector<std::unique_ptr<Transfer>> active;
     auto drop = [&](Transfer& t) {
-        curl_multi_remove_handle(multi, t.easy);
-        curl_easy_cleanup(t.easy);
+        curl->multiRemoveHandle(multi, t.easy);
+        curl->easyCleanup(t.easy);
         t.easy = nullptr;
     };
     for (;;) {
@@ -232,8 +228,8 @@ void Fetcher::Shared::run() {
             t->address = std::move(job.address);
             t->limits = job.limits;
             t->easy = makeEasy(*t);
-            if (!t->easy || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
-                if (t->easy) curl_easy_cleanup(t->easy);
+            if (!t->easy || curl->multiAddHandle(multi, t->easy) != CURLM_OK) {
+                if (t->easy) curl->easyCleanup(t->easy);
                 FetchResult r;
                 r.error = str("fetch ", t->address, ": could not start the request");
                 std::lock_guard lock(mutex);
@@ -244,14 +240,14 @@ void Fetcher::Shared::run() {
         }
 
         int running = 0;
-        curl_multi_perform(multi, &running);
+        curl->multiPerform(multi, &running);
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg* msg = curl->multiInfoRead(multi, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             Transfer* t = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+            curl->easyGetinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
             if (!t) continue;
-            FetchResult r = finish(*t, msg->data.result);
+            FetchResult r = finish(*curl, *t, msg->data.result);
             {
                 std::lock_guard lock(mutex);
                 completed.emplace_back(t->id, std::move(r));
@@ -260,7 +256,7 @@ void Fetcher::Shared::run() {
         }
         std::erase_if(active, [](const auto& t) { return t->easy == nullptr; });
         // Sleeps until a socket is ready, a transfer's own timer is due, or wakeup() is called.
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        curl->multiPoll(multi, nullptr, 0, 1000, nullptr);
     }
     for (auto& t : active) drop(*t);
 }
@@ -274,10 +270,10 @@ Fetcher::~Fetcher() {
             std::lock_guard lock(shared_->mutex);
             shared_->stop = true;
         }
-        curl_multi_wakeup(shared_->multi);
+        shared_->curl->multiWakeup(shared_->multi);
         worker_.join();
     }
-    if (shared_->multi) curl_multi_cleanup(shared_->multi);
+    if (shared_->multi) shared_->curl->multiCleanup(shared_->multi);
 }
 
 void Fetcher::setLimits(const FetchLimits& limits) { limits_ = limits; }
@@ -303,12 +299,19 @@ FetchHandle Fetcher::fetchImage(const std::string& address, Callback done) {
     return start(address, FetchKind::Image, std::move(done));
 }
 
-void Fetcher::ensureWorker() {
-    if (worker_.joinable()) return;
-    initCurlOnce();
-    shared_->multi = curl_multi_init();
-    curl_multi_setopt(shared_->multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, 8L);
+bool Fetcher::ensureWorker(std::string& error) {
+    if (worker_.joinable()) return true;
+    const CurlLibrary* curl = CurlLibrary::get(error);
+    if (!curl) return false;
+    shared_->curl = curl;
+    shared_->multi = curl->multiInit();
+    if (!shared_->multi) {
+        error = "the network library could not start";
+        return false;
+    }
+    curl->multiSetopt(shared_->multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, 8L);
     worker_ = std::thread([s = shared_] { s->run(); });
+    return true;
 }
 
 FetchHandle Fetcher::start(const std::string& address, FetchKind kind, Callback done) {
@@ -322,12 +325,17 @@ FetchHandle Fetcher::start(const std::string& address, FetchKind kind, Callback 
         refusedNow_.emplace_back(id, std::move(r));
         return request;
     }
-    ensureWorker();
+    if (std::string cannot; !ensureWorker(cannot)) {
+        FetchResult r;
+        r.error = str("fetch ", address, ": ", cannot);
+        refusedNow_.emplace_back(id, std::move(r));
+        return request;
+    }
     {
         std::lock_guard lock(shared_->mutex);
         shared_->incoming.push_back({id, kind, address, limits_});
     }
-    curl_multi_wakeup(shared_->multi);
+    shared_->curl->multiWakeup(shared_->multi);
     return request;
 }
 
@@ -366,7 +374,7 @@ void Fetcher::cancelAll() {
             shared_->cancelBelow = nextId_;
             shared_->completed.clear();
         }
-        curl_multi_wakeup(shared_->multi);
+        shared_->curl->multiWakeup(shared_->multi);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Fetches http and https addresses on a worker thread (libcurl) as text or as a decoded image.
+// Fetches http and https addresses on a worker thread (libcurl, loaded by the first request:
+// CurlLibrary) as text or as a decoded image.
 //
 // Every request ends with a FetchResult: ok, or not ok with a message saying why (refused scheme,
 // name lookup, connection refused, HTTP status >= 400, time limit, size limit, bad image). Nothing
@@ -100,7 +101,9 @@ private:
     };
 
     FetchHandle start(const std::string& address, FetchKind kind, Callback done);
-    void ensureWorker();
+    /// Loads the network library and starts the worker on the first request; false, with why, when
+    /// the library cannot be loaded.
+    bool ensureWorker(std::string& error);
 
     FetchLimits limits_;
     std::shared_ptr<Shared> shared_;   // with the worker thread

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/Log.hpp"
+#include "platform/net/CurlLibrary.hpp"
 #include "support/TestHttpServer.hpp"
 
 namespace rideout {
@@ -330,6 +331,29 @@ TEST(FetcherRefusal, NamesTheRule) {
     EXPECT_EQ(Fetcher::refusal("HTTP://x.test/a"), "");
     EXPECT_NE(Fetcher::refusal("ftp://x.test/a"), "");
     EXPECT_NE(Fetcher::refusal(""), "");
+}
+
+TEST(CurlLibrary, LoadsOnceAndNamesWhatCannotBeLoaded) {
+    std::string why;
+    const CurlLibrary* curl = CurlLibrary::get(why);
+    ASSERT_NE(curl, nullptr) << why;
+    EXPECT_EQ(CurlLibrary::get(why), curl);
+    struct Case {
+        const char* file;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"libcurl-missing.so.4", "cannot load the network library libcurl-missing.so.4 ("},
+        {"libm.so.6", "the network library libm.so.6 has no curl_global_init"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::string error;
+            EXPECT_EQ(CurlLibrary::open(c.file, error), nullptr);
+            EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+        }
+    }
 }
 
 }  // namespace
