@@ -7,6 +7,7 @@
 
 #include "content/DashboardPictures.hpp"
 #include "content/MenuPictures.hpp"
+#include "content/PixelPainting.hpp"
 #include "platform/core/NamedAssets.hpp"
 #include "platform/core/Reflection.hpp"
 
@@ -25,17 +26,12 @@ float hash(int x, int y, std::uint32_t seed) {
 
 using Painter = std::function<glm::vec4(int x, int y)>;
 
-std::shared_ptr<Texture> paint(const std::string& name, int width, int height, const Painter& painter) {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const glm::vec4 c = glm::clamp(painter(x, y), 0.0f, 1.0f);
-            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
-            for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(std::lround(c[k] * 255.0f));
-        }
-    auto texture = std::make_shared<Texture>(name, 0, 0);
-    texture->setPixels(width, height, std::move(pixels));
-    return texture;
+// Painted when something first reads the pixels: a headless run, and the boot's check of every
+// scene, never does.
+std::shared_ptr<Texture> paint(const std::string& name, int width, int height, Painter painter) {
+    return painting::paintOnFirstRead(name, width, height, [painter = std::move(painter)](float x, float y) {
+        return painter(static_cast<int>(x), static_cast<int>(y));
+    });
 }
 
 std::shared_ptr<Texture> lamp(const std::string& name, const glm::vec3& colour) {
@@ -97,7 +93,7 @@ std::shared_ptr<Texture> windows() {
 // edge blends toward the tint instead of toward black.
 std::shared_ptr<Texture> uiShape(const std::string& name, const std::function<float(float x, float y)>& inside) {
     constexpr int kSize = 128;
-    return paint(name, kSize, kSize, [&inside](int x, int y) {
+    return paint(name, kSize, kSize, [inside](int x, int y) {
         // Signed distance in texels (positive inside) from unit coordinates, y up.
         const float u = (static_cast<float>(x) + 0.5f) / kSize, v = 1.0f - (static_cast<float>(y) + 0.5f) / kSize;
         return glm::vec4(1.0f, 1.0f, 1.0f, std::clamp(inside(u, v) * kSize + 0.5f, 0.0f, 1.0f));
