@@ -1,5 +1,7 @@
 // Start-up to the first frame, as `rideout --headless --frames 1` does it: boot (preferences,
-// content, the first scene) and one frame, in a fresh data folder each time.
+// content, the first scene) and one frame. /0: a fresh data folder each time, so every scene and
+// template is checked; /1: the same folder throughout, whose stamp says the content passed before.
+// The program's own loading (shared libraries) is not in these figures: docs/physics.md.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -13,16 +15,25 @@ namespace {
 
 using namespace rideout;
 
+std::string freshFolder() {
+    std::string dir = (std::filesystem::temp_directory_path() / "rideout-bench-XXXXXX").string();
+    return ::mkdtemp(dir.data()) ? dir : std::string();
+}
+
 void BM_StartupToFirstFrame(benchmark::State& state) {
     Log::setQuiet(true);
+    const bool keepFolder = state.range(0) == 1;
+    std::string dir = keepFolder ? freshFolder() : std::string();
     for (auto _ : state) {
-        state.PauseTiming();
-        std::string dir = (std::filesystem::temp_directory_path() / "rideout-bench-XXXXXX").string();
-        if (!::mkdtemp(dir.data())) {
+        if (!keepFolder) {
+            state.PauseTiming();
+            dir = freshFolder();
+            state.ResumeTiming();
+        }
+        if (dir.empty()) {
             state.SkipWithError("no temporary data folder");
             return;
         }
-        state.ResumeTiming();
         {
             Program::Settings settings;
             settings.dataDir = dir;
@@ -36,15 +47,19 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
             program.frame();
             program.shutdown();
         }
-        state.PauseTiming();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        state.ResumeTiming();
+        if (!keepFolder) {
+            state.PauseTiming();
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+            state.ResumeTiming();
+        }
     }
+    std::error_code ec;
+    if (keepFolder) std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace
 
-BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_StartupToFirstFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include "app/UiWidgetEvents.hpp"
 #include "platform/ads/HouseAdsView.hpp"
 #include "app/GameTypes.hpp"
+#include "content/ContentStamp.hpp"
 #include "platform/anim/RiderSkeleton.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Reflection.hpp"
@@ -34,7 +35,12 @@ bool Program::boot(std::string& error) {
         error = why;
         return false;
     }
-    auto problems = loader_->validateAll();
+    // Scenes and templates are read and built in full only when the data set differs from the one
+    // that last passed here (ContentStamp): a changed file, however small, is checked again.
+    const std::string dataDir = resolveDataDir(settings_.dataDir);
+    const std::string stamp = ContentStamp::digest(content);
+    const bool checkedBefore = ContentStamp::matches(dataDir, stamp);
+    auto problems = checkedBefore ? std::vector<std::string>{} : loader_->validateAll();
     std::string rigError;
     if (!RiderSkeleton::load(RiderSkeleton::pathIn(content), rigError)) problems.push_back(rigError);
     if (!outside_.readSettings(content, why)) problems.push_back(why);
@@ -50,7 +56,7 @@ bool Program::boot(std::string& error) {
     }
     BuildSettings::setCurrent(*build);
 
-    dataDir_ = resolveDataDir(settings_.dataDir);
+    dataDir_ = dataDir;
     std::error_code ec;
     fs::create_directories(dataDir_, ec);
     if (ec) {
@@ -59,6 +65,11 @@ bool Program::boot(std::string& error) {
     }
     Log::setFile((fs::path(dataDir_) / "rideout.log").string());
     logFileOpen_ = true;
+    if (checkedBefore) {
+        Log::info("content unchanged since it last passed the check: scenes and templates not checked again");
+    } else if (!ContentStamp::record(dataDir_, stamp) && !stamp.empty()) {
+        Log::warning("cannot write " + ContentStamp::pathIn(dataDir_) + ": the content is checked again next start");
+    }
     engine_.prefs().open(dataDir_);
     // The stored quality holds from the first frame, not only once the settings screen is opened.
     const int quality = prefkeys::get(engine_.prefs(), prefkeys::kQuality);

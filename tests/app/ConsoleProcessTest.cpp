@@ -93,6 +93,7 @@ public:
         buffer_.clear();
         return rest;
     }
+    pid_t pid() const { return pid_; }
     int wait() {
         int status = 0;
         ::waitpid(pid_, &status, 0);
@@ -273,6 +274,77 @@ TEST_F(RideoutProgram, ABadDataFileStopsTheBootAndWritesNothing) {
               std::string::npos)
         << errors();
     EXPECT_FALSE(fs::exists(data()));
+}
+
+// A start on content that passed before skips reading and building every scene and template again;
+// any change to a file brings the whole check back, so a file broken since is still refused.
+TEST_F(RideoutProgram, ContentThatPassedIsNotCheckedAgainUntilAFileChanges) {
+    const fs::path content = tmp / "content";
+    const std::string skipped = "content unchanged since it last passed the check";
+    auto e = env();
+    e["RIDEOUT_CONTENT_DIR"] = content.string();
+    auto start = [&] {
+        RideoutProcess p({"--headless", "--frames", "1", "--data-dir", data().string()}, e, tmp / "stderr.txt");
+        p.closeInput();
+        EXPECT_EQ(p.readRest(), "");
+        return p.wait();
+    };
+    auto stamp = [&] { return readFile(data() / "content.checked"); };
+    fs::copy(RIDEOUT_CONTENT_ROOT, content, fs::copy_options::recursive);
+    ASSERT_EQ(start(), 0) << errors();
+    EXPECT_EQ(readFile(data() / "rideout.log").find(skipped), std::string::npos) << "the first start checks all";
+    const std::string passed = stamp();
+    ASSERT_FALSE(passed.empty());
+    fs::remove(data() / "rideout.log");
+    ASSERT_EQ(start(), 0) << errors();
+    EXPECT_NE(readFile(data() / "rideout.log").find(skipped), std::string::npos);
+
+    struct Edit {
+        std::string file, from, to, place;
+    };
+    const std::vector<Edit> edits = {
+        {"scenes/Game.json", "\"fieldOfView\": 60", "\"fieldOfView\": \"60\"",
+         "objects[1].components[0].fields.fieldOfView: "},
+        {"templates/Saloon.json", "\"mass\": 1350", "\"mass\": true", "objects[0].components[0].fields.mass: "},
+        {"scenes/Zz.json", "", R"({"objects": [{"name": "A/B"}]})", "objects[0].name: "},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.file);
+        const fs::path file = content / edit.file;
+        const std::string before = fs::exists(file) ? readFile(file) : "";
+        std::string after = before;
+        if (edit.from.empty()) {
+            after = edit.to;
+        } else {
+            const auto at = after.find(edit.from);
+            ASSERT_NE(at, std::string::npos);
+            after.replace(at, edit.from.size(), edit.to);
+        }
+        std::ofstream(file, std::ios::binary) << after;
+        const auto logBefore = fs::file_size(data() / "rideout.log");
+        EXPECT_EQ(start(), 2);
+        EXPECT_NE(errors().find("rideout: " + file.string() + ": " + edit.place), std::string::npos) << errors();
+        EXPECT_EQ(stamp(), passed) << "a refused start records nothing";
+        EXPECT_EQ(fs::file_size(data() / "rideout.log"), logBefore) << "nor writes its log";
+        if (edit.from.empty()) fs::remove(file);
+        else std::ofstream(file, std::ios::binary) << before;
+    }
+    // Put back as it was, the content is the one that passed.
+    fs::remove(data() / "rideout.log");
+    ASSERT_EQ(start(), 0) << errors();
+    EXPECT_NE(readFile(data() / "rideout.log").find(skipped), std::string::npos);
+}
+
+// The network library (and what it pulls in) is opened by the first fetch, not at start.
+TEST_F(RideoutProgram, AHeadlessStartMapsNoNetworkLibrary) {
+    RideoutProcess p(consoleArgs(), env(), tmp / "stderr.txt");
+    ASSERT_EQ(p.ask("load Game"), "ok") << errors();
+    const std::string maps = readFile("/proc/" + std::to_string(p.pid()) + "/maps");
+    ASSERT_NE(maps.find("libstdc++"), std::string::npos) << "the process's libraries can be read";
+    EXPECT_EQ(maps.find("libcurl"), std::string::npos);
+    EXPECT_EQ(maps.find("libssl"), std::string::npos);
+    EXPECT_EQ(p.ask("quit"), "ok");
+    EXPECT_EQ(p.wait(), 0) << errors();
 }
 
 TEST_F(RideoutProgram, HeadlessFramesRunAndQuit) {

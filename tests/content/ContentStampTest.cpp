@@ -1,0 +1,95 @@
+#include "content/ContentStamp.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "support/TempDir.hpp"
+
+namespace rideout {
+namespace {
+
+namespace fs = std::filesystem;
+
+void write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// A small content folder: what the digest reads is any file, at any depth.
+void fill(const fs::path& root) {
+    write(root / "scenes/Menu.json", R"({"objects": [{"name": "A"}]})");
+    write(root / "scenes/parts/Ui.json", R"({"objects": []})");
+    write(root / "templates/Car.json", R"({"objects": [{"name": "Car", "layer": 4}]})");
+    write(root / "settings/build.json", "{}");
+}
+
+TEST(ContentStamp, AnyChangeToAnyFileOrToTheProgramGivesAnotherDigest) {
+    testing::TempDir tmp;
+    const fs::path content = tmp / "content";
+    fill(content);
+    const std::string original = ContentStamp::digest(content.string(), "build-a");
+    ASSERT_EQ(original.size(), 32u);
+    EXPECT_EQ(ContentStamp::digest(content.string(), "build-a"), original) << "the same files, the same digest";
+
+    struct Change {
+        std::string what;
+        std::function<void(const fs::path&)> apply;
+        std::string program = "build-a";
+    };
+    const std::vector<Change> changes = {
+        {"one byte of a scene", [](const fs::path& r) { write(r / "scenes/Menu.json", R"({"objects": [{"name": "B"}]})"); }},
+        {"a nested file", [](const fs::path& r) { write(r / "scenes/parts/Ui.json", R"({"objects": [ ]})"); }},
+        {"a file grows", [](const fs::path& r) { std::ofstream(r / "settings/build.json", std::ios::app) << " "; }},
+        {"a file emptied", [](const fs::path& r) { write(r / "templates/Car.json", ""); }},
+        {"a file added", [](const fs::path& r) { write(r / "templates/Van.json", "{}"); }},
+        {"a file removed", [](const fs::path& r) { fs::remove(r / "scenes/parts/Ui.json"); }},
+        {"a file renamed", [](const fs::path& r) { fs::rename(r / "templates/Car.json", r / "templates/Cab.json"); }},
+        {"bytes moved between two files",
+         [](const fs::path& r) {
+             write(r / "scenes/Menu.json", R"({"objects": [{"name": "A"}]}{})");
+             write(r / "settings/build.json", "");
+         }},
+        {"another build of the program", [](const fs::path&) {}, "build-b"},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(content);
+        fill(content);
+        c.apply(content);
+        EXPECT_NE(ContentStamp::digest(content.string(), c.program), original);
+    }
+
+    // Touching a file without changing it keeps the digest: it is the bytes that count.
+    fs::remove_all(content);
+    fill(content);
+    fs::last_write_time(content / "scenes/Menu.json", fs::file_time_type::clock::now() + std::chrono::hours(1));
+    EXPECT_EQ(ContentStamp::digest(content.string(), "build-a"), original);
+}
+
+TEST(ContentStamp, NothingIsRememberedWithoutAProgramIdentityOrAReadableFolder) {
+    testing::TempDir tmp;
+    fill(tmp / "content");
+    EXPECT_EQ(ContentStamp::digest((tmp / "content").string(), ""), "");
+    EXPECT_EQ(ContentStamp::digest((tmp / "missing").string(), "build-a"), "");
+    EXPECT_FALSE(ContentStamp::record(tmp.str(), ""));
+    EXPECT_FALSE(ContentStamp::matches(tmp.str(), "")) << "an empty digest matches nothing, even an empty stamp";
+    EXPECT_FALSE(ContentStamp::programId().empty()) << "the build writes a build id the stamp is keyed on";
+}
+
+TEST(ContentStamp, MatchesOnlyTheDigestLastRecorded) {
+    testing::TempDir tmp;
+    EXPECT_FALSE(ContentStamp::matches(tmp.str(), "0123")) << "no stamp yet";
+    ASSERT_TRUE(ContentStamp::record(tmp.str(), "0123"));
+    EXPECT_TRUE(ContentStamp::matches(tmp.str(), "0123"));
+    EXPECT_FALSE(ContentStamp::matches(tmp.str(), "01234"));
+    ASSERT_TRUE(ContentStamp::record(tmp.str(), "4567"));
+    EXPECT_FALSE(ContentStamp::matches(tmp.str(), "0123"));
+    EXPECT_TRUE(ContentStamp::matches(tmp.str(), "4567"));
+    EXPECT_FALSE(fs::exists(ContentStamp::pathIn(tmp.str()) + ".new")) << "nothing left aside";
+    EXPECT_FALSE(ContentStamp::record((tmp / "no/such/folder").string(), "0123"));
+}
+
+}  // namespace
+}  // namespace rideout
