@@ -92,12 +92,12 @@ bool taggedColliderMayMeetRay(Engine& engine, TaggedPlaces& places, const glm::v
         if (glm::dot(d, d) > reach * reach) continue;
         SceneObject* o = places.objects()[i];
         if (skip && (o == skip || o->transform().isChildOf(skip->transform()))) continue;
-        for (const auto& component : o->components()) {
-            Component* c = component.get();
-            if (!c->isLive() || c->pendingDestroy() || !componentCast<Collider>(c)) continue;
-            if (const auto* box = componentCast<BoxCollider>(c)) {
+        for (const TaggedPlaces::Shape* s = places.shapesBegin(i); s != places.shapesEnd(i); ++s) {
+            const Collider* c = s->collider;
+            if (!c->isLive() || c->pendingDestroy()) continue;
+            if (const BoxCollider* box = s->box) {
                 if (!box->trigger && boxMeetsRay(*box, origin, direction, length)) return true;
-            } else if (const auto* sphere = componentCast<SphereCollider>(c)) {
+            } else if (const SphereCollider* sphere = s->sphere) {
                 if (!sphere->trigger && sphereMeetsRay(*sphere, origin, direction, length)) return true;
             } else {
                 return true;
@@ -111,10 +111,21 @@ void TaggedPlaces::refresh(Engine& engine) {
     const std::uint64_t frame = engine.time().frameCount();
     const std::uint64_t generation = engine.structureGeneration();
     if (gathered_ && frame == frame_ && generation == generation_) return;
+    if (!gathered_ || generation != generation_) {
+        objects_ = engine.findAllWithTag(tag_);
+        shapes_.clear();
+        firstShape_.clear();
+        for (const SceneObject* o : objects_) {
+            firstShape_.push_back(shapes_.size());
+            for (const auto& component : o->components())
+                if (auto* c = componentCast<Collider>(component.get()))
+                    shapes_.push_back({c, componentCast<BoxCollider>(c), componentCast<SphereCollider>(c)});
+        }
+        firstShape_.push_back(shapes_.size());
+    }
     gathered_ = true;
     frame_ = frame;
     generation_ = generation;
-    objects_ = engine.findAllWithTag(tag_);
     positions_.clear();
     for (const SceneObject* o : objects_) positions_.push_back(o->transform().position());
 }
@@ -141,13 +152,13 @@ bool taggedColliderWithin(Engine& engine, TaggedPlaces& places, const glm::vec3&
         if (glm::dot(d, d) > reach * reach) continue;
         SceneObject* o = places.objects()[i];
         if (skipped(*o)) continue;
-        for (const auto& component : o->components()) {
-            Component* c = component.get();
+        for (const TaggedPlaces::Shape* s = places.shapesBegin(i); s != places.shapesEnd(i); ++s) {
+            const Collider* c = s->collider;
             // Live: what the world holds, or places at its next look.
-            if (!c->isLive() || c->pendingDestroy() || !componentCast<Collider>(c)) continue;
-            if (const auto* box = componentCast<BoxCollider>(c)) {
+            if (!c->isLive() || c->pendingDestroy()) continue;
+            if (const BoxCollider* box = s->box) {
                 if (boxDistance(*box, at) <= radius) return true;
-            } else if (const auto* sphere = componentCast<SphereCollider>(c)) {
+            } else if (const SphereCollider* sphere = s->sphere) {
                 if (sphereDistance(*sphere, at) <= radius) return true;
             } else {
                 askWorld = true;

@@ -10,19 +10,33 @@
 
 namespace rideout {
 
+class BoxCollider;
+class Collider;
 class Engine;
 class SceneObject;
+class SphereCollider;
 
 /// The active objects with one tag and where they stand, gathered once a frame: every vehicle asks
 /// about every other each frame. Gathered again when the frame or anything in the scene's
 /// structure changes (a spawn, a removal); within a frame's updates the vehicles stand still.
 class TaggedPlaces {
 public:
+    /// A collider of one of the objects, sorted by the shapes measured directly.
+    struct Shape {
+        Collider* collider;
+        const BoxCollider* box;        ///< or null
+        const SphereCollider* sphere;  ///< or null; neither: the world is asked
+    };
+
     explicit TaggedPlaces(std::string tag) : tag_(std::move(tag)) {}
     const std::string& tag() const { return tag_; }
     void refresh(Engine& engine);
     const std::vector<SceneObject*>& objects() const { return objects_; }
     const std::vector<glm::vec3>& positions() const { return positions_; }
+    /// The colliders of objects()[i], as its components stood when the scene's structure last
+    /// changed (adding, removing or (de)activating anything changes it).
+    const Shape* shapesBegin(std::size_t i) const { return shapes_.data() + firstShape_[i]; }
+    const Shape* shapesEnd(std::size_t i) const { return shapes_.data() + firstShape_[i + 1]; }
 
 private:
     std::string tag_;
@@ -31,6 +45,8 @@ private:
     std::uint64_t generation_ = 0;
     std::vector<SceneObject*> objects_;
     std::vector<glm::vec3> positions_;
+    std::vector<Shape> shapes_;
+    std::vector<std::size_t> firstShape_;  ///< objects_.size() + 1 offsets into shapes_
 };
 
 /// `skip`: an object whose own hierarchy is left out (the asking vehicle).
