@@ -2,9 +2,13 @@
 // 0, 8, 32 and 128 scripted delivery vans driving its lanes, and then as many AI cars on wheel
 // colliders (the four car templates in turn), and as many computer-ridden motorcycles (the road
 // bike and the scooter in turn). The ring spawner is held off (limit 0)
-// so the count stays as set, and the vans never leave (no clear distance). "traffic_per_vehicle"
-// is the frame's time over the empty scene's, per van: how the cost of one vehicle grows with the
-// number of others.
+// so the count stays as set, and the vans never leave (no clear distance).
+//
+// Each case rides the same frames in several fresh scenes and reports the fastest: the work is the
+// same each time, and a shared machine only ever adds to it, so the fastest is the steadiest
+// figure. "traffic_per_vehicle_us" is the frame's time over the empty scene's, per vehicle: how
+// the cost of one vehicle grows with the number of others; "over_8" (at 128) is the traffic's cost
+// over its cost with 8 of the same kind, 16 when it grows only with the count.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -22,6 +26,11 @@ namespace {
 using namespace rideout;
 
 double emptyFrameSeconds = 0.0;  ///< measured by the 0-van run, which goes first
+double costOf8[3] = {0.0, 0.0, 0.0};  ///< the traffic's seconds a frame with 8, by kind
+
+constexpr int kRounds = 5;         // fresh scenes a case rides
+constexpr int kSettleFrames = 600;  // untimed: the vehicles get going, one-off work is done
+constexpr int kTimedFrames = 600;
 
 /// The vehicles a run places.
 enum Kind { kVans = 0, kCars = 1, kBikes = 2 };
@@ -72,23 +81,37 @@ int placeVehicles(Engine& engine, int count, int kind) {
 void BM_GameFrame(benchmark::State& state) {
     const int vans = static_cast<int>(state.range(0));
     const int kind = static_cast<int>(state.range(1));
-    bench::GameSceneBench scene(0);
-    if (!scene.ready()) {
-        state.SkipWithError(scene.error().c_str());
-        return;
+    double best = 0.0;
+    double counted = 0.0, timeScale = 0.0;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            bench::GameSceneBench scene(0);
+            if (!scene.ready()) {
+                state.SkipWithError(scene.error().c_str());
+                return;
+            }
+            Engine& engine = scene.engine();
+            if (placeVehicles(engine, vans, kind) < vans) {
+                state.SkipWithError("the scene has no lane network to place the vans on");
+                return;
+            }
+            scene.settle(kSettleFrames);
+            const double perFrame = scene.frameSeconds(kTimedFrames);
+            if (round == 0 || perFrame < best) best = perFrame;
+            counted = static_cast<double>(engine.countWithTag("Vehicle"));
+            timeScale = engine.time().timeScale();
+        }
+        state.SetIterationTime(best);
     }
-    Engine& engine = scene.engine();
-    if (placeVehicles(engine, vans, kind) < vans) {
-        state.SkipWithError("the scene has no lane network to place the vans on");
-        return;
+    if (vans == 0) emptyFrameSeconds = best;
+    state.counters["vans"] = counted;
+    state.counters["time_scale"] = timeScale;
+    if (vans > 0 && emptyFrameSeconds > 0.0) {
+        const double cost = best - emptyFrameSeconds;
+        state.counters["traffic_per_vehicle_us"] = cost / vans * 1e6;
+        if (vans == 8) costOf8[kind] = cost;
+        if (vans == 128 && costOf8[kind] > 0.0) state.counters["over_8"] = cost / costOf8[kind];
     }
-    scene.settle(120);  // the vans get going
-    const double perFrame = scene.timeFrames(state);
-    if (vans == 0) emptyFrameSeconds = perFrame;
-    state.counters["vans"] = static_cast<double>(engine.countWithTag("Vehicle"));
-    state.counters["time_scale"] = engine.time().timeScale();
-    if (vans > 0 && emptyFrameSeconds > 0.0)
-        state.counters["traffic_per_vehicle_us"] = (perFrame - emptyFrameSeconds) / vans * 1e6;
 }
 
 }  // namespace
@@ -106,6 +129,7 @@ BENCHMARK(BM_GameFrame)
     ->Args({32, 2})
     ->Args({128, 2})
     ->Unit(benchmark::kMicrosecond)
-    ->MinTime(2.0);
+    ->UseManualTime()
+    ->Iterations(1);
 
 BENCHMARK_MAIN();

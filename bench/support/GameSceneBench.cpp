@@ -72,4 +72,11 @@ double GameSceneBench::timeFrames(benchmark::State& state) {
     return total / static_cast<double>(std::max(frames, 1L));
 }
 
+double GameSceneBench::frameSeconds(int frames) {
+    using Clock = std::chrono::steady_clock;
+    const auto began = Clock::now();
+    for (int i = 0; i < frames; ++i) engine().frame(Program::kFrame);
+    return std::chrono::duration<double>(Clock::now() - began).count() / static_cast<double>(std::max(frames, 1));
+}
+
 }  // namespace rideout::bench

@@ -28,6 +28,8 @@ public:
     void settle(int frames);
     /// Times one engine frame per iteration of `state`; the mean seconds a frame.
     double timeFrames(benchmark::State& state);
+    /// Runs `frames` frames and returns their mean seconds a frame.
+    double frameSeconds(int frames);
 
 private:
     std::string dir_;
