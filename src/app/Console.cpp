@@ -221,6 +221,7 @@ std::string Console::dispatch(const std::string& c, Words& w) {
     if (c == "time") return time(w);
     if (c == "log") return log(w);
     if (c == "screenshot") return screenshot(w);
+    if (c == "window") return window(w);
     if (c == "quit") {
         if (!w.done()) return fail("usage: quit");
         quit_ = true;
@@ -536,6 +537,21 @@ std::string Console::screenshot(Words& w) {
     if (file.empty()) return fail("usage: screenshot FILE");
     std::string error;
     if (!program_.backend().screenshot(program_.engine(), file, error)) return fail(error);
+    return "ok";
+}
+
+std::string Console::window(Words& w) {
+    std::vector<std::string> a;
+    if (!w.exactly(2, a)) return fail("usage: window WIDTH HEIGHT");
+    const auto width = wholeNumber(a[0]);
+    const auto height = wholeNumber(a[1]);
+    const auto fits = [](const std::optional<long long>& n) { return n && *n >= kLeastWindow && *n <= kMostWindow; };
+    if (!fits(width) || !fits(height))
+        return fail("window takes two whole numbers of pixels from " + std::to_string(kLeastWindow) + " to " +
+                    std::to_string(kMostWindow) + ", not " + a[0] + " " + a[1]);
+    std::string error;
+    if (!program_.backend().resize(program_.engine(), static_cast<int>(*width), static_cast<int>(*height), error))
+        return fail(error);
     return "ok";
 }
 

@@ -25,6 +25,9 @@ public:
     /// The most game time one `seconds` or `frames` command runs: a day.
     static constexpr int kMostSeconds = 86400;
     static constexpr long long kMostFrames = 60LL * kMostSeconds;
+    /// The sizes `window W H` takes, in pixels each way.
+    static constexpr int kLeastWindow = 64;
+    static constexpr int kMostWindow = 8192;
 
     bool anyFailed() const { return anyFailed_; }
     /// After `quit`, or once the game itself quit.
@@ -52,6 +55,7 @@ private:
     std::string time(Words& w);
     std::string log(Words& w);
     std::string screenshot(Words& w);
+    std::string window(Words& w);
 
     /// Resolves PATH: nullptr with `error` set.
     SceneObject* object(const std::string& path, std::string& error) const;

@@ -246,6 +246,11 @@ TEST_F(ConsoleCommands, BadCommandsAnswerErrorsAndChangeNothing) {
              {"press /Rider", "error: /Rider has no button, toggle or slider*"},
              {"click /Nobody", "error: no widget at /Nobody"},
              {"screenshot shot.png", "error: no renderer in headless mode*"},
+             {"window 800", "error: usage: window WIDTH HEIGHT"},
+             {"window 800 600 1", "error: usage: window WIDTH HEIGHT"},
+             {"window 63 600", "error: window takes two whole numbers of pixels from 64 to 8192, not 63 600"},
+             {"window 800 8193", "error: window takes two whole numbers of pixels from 64 to 8192, not 800 8193"},
+             {"window wide 600", "error: window takes two whole numbers of pixels*"},
              {"time now", "error: usage: time"},
              {"quit now", "error: usage: quit"},
          },
@@ -261,6 +266,17 @@ TEST_F(ConsoleCommands, BadCommandsAnswerErrorsAndChangeNothing) {
     EXPECT_EQ(program->engine().prefs().find("Car"), std::nullopt);
     EXPECT_EQ(program->engine().countWithTag("Light"), 2u);  // nothing spawned
     EXPECT_FALSE(std::filesystem::exists("shot.png"));
+    EXPECT_EQ(program->engine().screen().width, 1920);  // no bad window command resized
+    EXPECT_EQ(program->engine().screen().height, 1080);
+}
+
+TEST_F(ConsoleCommands, WindowGivesTheWidgetsTheirScreenHeadless) {
+    boot();
+    ASSERT_EQ(run("window 1024 768"), "ok");
+    EXPECT_EQ(program->engine().screen().width, 1024);
+    EXPECT_EQ(program->engine().screen().height, 768);
+    ASSERT_EQ(run("load Game"), "ok");  // a scene loaded later lays out on the same screen
+    EXPECT_EQ(program->engine().screen().width, 1024);
 }
 
 TEST_F(ConsoleCommands, UntilRunsFramesUntilAFieldReadsTheValue) {

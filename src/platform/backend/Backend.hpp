@@ -19,6 +19,9 @@ public:
     virtual void present(Engine& engine) = 0;
     /// Writes the last drawn frame as a PNG; false with `error` where nothing is drawn.
     virtual bool screenshot(Engine& engine, const std::string& path, std::string& error) = 0;
+    /// Makes the screen `width` × `height` pixels (the window's drawable, or headless the size
+    /// the widgets lay out on); false with `error` if it cannot.
+    virtual bool resize(Engine& engine, int width, int height, std::string& error) = 0;
     virtual bool hasWindow() const = 0;
 };
 

@@ -44,6 +44,7 @@ bool DesktopBackend::openWindow(Engine& engine, std::string& error) {
     sdlStarted_ = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool offscreen = driver && std::strcmp(driver, "offscreen") == 0;
+    offscreen_ = offscreen;
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (offscreen && !(asked && std::strcmp(asked, "offscreen") == 0))
         Log::warning("no display found: drawing offscreen, so nothing is shown (screenshots still work)");
@@ -170,6 +171,36 @@ void DesktopBackend::toggleFullscreen() {
     const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (engine_) updateSize(*engine_);
+}
+
+bool DesktopBackend::resize(Engine& engine, int width, int height, std::string& error) {
+    if (!window_) {
+        error = "no window to resize";
+        return false;
+    }
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) SDL_SetWindowFullscreen(window_, 0);
+    if (!offscreen_) {
+        SDL_SetWindowSize(window_, width, height);
+        updateSize(engine);
+        return true;
+    }
+    // The offscreen driver's drawing surface keeps the size the window was made with, so a new
+    // window of the new size takes over the GL context (and with it every texture and mesh).
+    SDL_Window* fresh = SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                         height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!fresh || SDL_GL_MakeCurrent(fresh, context_) != 0) {
+        error = std::string("could not make a ") + std::to_string(width) + "x" + std::to_string(height) +
+                " window: " + SDL_GetError();
+        if (fresh) SDL_DestroyWindow(fresh);
+        SDL_GL_MakeCurrent(window_, context_);
+        return false;
+    }
+    ui_->shutdown();
+    SDL_DestroyWindow(window_);
+    window_ = fresh;
+    if (!ui_->init(window_, context_, renderer_->textures(), error)) return false;
+    updateSize(engine);
+    return true;
 }
 
 void DesktopBackend::drawFrame(Engine& engine) {

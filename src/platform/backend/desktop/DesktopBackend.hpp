@@ -39,6 +39,7 @@ public:
     bool pumpEvents(Engine& engine) override;
     void present(Engine& engine) override;
     bool screenshot(Engine& engine, const std::string& path, std::string& error) override;
+    bool resize(Engine& engine, int width, int height, std::string& error) override;
     bool hasWindow() const override { return window_ != nullptr; }
     /// Why no window opened (empty while one is open).
     const std::string& windowError() const { return windowError_; }
@@ -77,6 +78,7 @@ private:
     std::string windowError_;
     const Share* clipboardShare_ = nullptr;  ///< the share facility whose clipboard is SDL's
     bool sdlStarted_ = false;
+    bool offscreen_ = false;  ///< drawing with SDL's offscreen driver
     int width_ = 0;
     int height_ = 0;
 };

@@ -10,6 +10,7 @@ public:
     bool pumpEvents(Engine&) override { return true; }
     void present(Engine&) override {}
     bool screenshot(Engine&, const std::string&, std::string& error) override;
+    bool resize(Engine& engine, int width, int height, std::string& error) override;
     bool hasWindow() const override { return false; }
 };
 
