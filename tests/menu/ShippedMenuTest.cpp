@@ -307,5 +307,38 @@ TEST_F(ShippedMenu, EachScreensButtonsAndCardsFitApartOnScreensOfEveryShape) {
     }
 }
 
+// On the motorcycle and map cards each line of text stands clear of the picture and of the other
+// lines, all inside its card.
+TEST_F(ShippedMenu, TheCardsTextsStandClearOfTheirPictures) {
+    boot();
+    const auto overlap = [](const Rect& a, const Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    const auto inside = [](const Rect& a, const Rect& card) {
+        return a.x >= card.x && a.y >= card.y && a.x + a.width <= card.x + card.width &&
+               a.y + a.height <= card.y + card.height;
+    };
+    for (const std::string card : {"/Canvas/SelectCarPanel/Car0", "/Canvas/SelectCarPanel/Car1",
+                                   "/Canvas/SelectCarPanel/Car2", "/Canvas/SelectCarPanel/Car3",
+                                   "/Canvas/SelectMapPanel/Map0", "/Canvas/SelectMapPanel/Map1"}) {
+        SCOPED_TRACE(card);
+        SceneObject* root = engine().findPath(card);
+        ASSERT_NE(root, nullptr);
+        for (SceneObject* o = root; o; o = o->parent()) o->setActive(true);
+        const Rect cardBox = root->get<Widget>()->screenBox();
+        std::vector<std::pair<std::string, Rect>> parts;
+        for (const std::string part : {"Picture", "Name", "Stat", "Goal", "LockText"}) {
+            SceneObject* o = engine().findPath(card + "/" + part);
+            ASSERT_NE(o, nullptr) << part;
+            parts.emplace_back(part, o->get<Widget>()->screenBox());
+        }
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_TRUE(inside(parts[i].second, cardBox)) << parts[i].first << " leaves its card";
+            for (std::size_t j = i + 1; j < parts.size(); ++j)
+                EXPECT_FALSE(overlap(parts[i].second, parts[j].second)) << parts[i].first << " overlaps " << parts[j].first;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace rideout
