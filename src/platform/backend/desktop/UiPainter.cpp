@@ -291,14 +291,19 @@ void UiPainter::drawWidget(Engine&, Widget& w, ImDrawList& list) {
     const Text* text = o.get<Text>();
 
     // A held button darkens and one that cannot be used fades, the usual tint of pressable images.
+    // Held, a half-clear face also fills in most of the way, or a dark disc over the street (the
+    // ride's controls) would look the same held or not.
     glm::vec4 tint(1.0f);
+    bool held = false;
     if (button && button->isLive()) {
         if (!button->interactable) tint = glm::vec4(0.78f, 0.78f, 0.78f, 0.5f);
-        else if (button->held()) tint = glm::vec4(0.78f, 0.78f, 0.78f, 1.0f);
+        else if (button->held()) tint = glm::vec4(0.78f, 0.78f, 0.78f, 1.0f), held = true;
     }
 
     if (image && image->isLive()) {
-        const ImU32 colour = colourOf(image->colour * tint, alpha);
+        glm::vec4 face = image->colour * tint;
+        if (held) face.a += (1.0f - face.a) * 0.6f;
+        const ImU32 colour = colourOf(face, alpha);
         if (image->texture) {
             const auto id = reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(textures_->get(image->texture, frame_)));
             const Rect& uv = image->uv;

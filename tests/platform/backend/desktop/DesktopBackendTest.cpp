@@ -1,5 +1,6 @@
-// The window's events: pointer presses reach the widgets and the GUI's buttons, focus loss lets go
-// of held keys, and the command line's screenshot works offscreen.
+// The window's events: pointer presses reach the widgets and the GUI's buttons, a held button looks
+// held, focus loss lets go of held keys, a resized window draws all over, and the command line's
+// screenshot works offscreen.
 #include "platform/backend/desktop/DesktopBackend.hpp"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,24 @@ protected:
         return o;
     }
 
+    /// A white image over the whole screen, under everything made after it.
+    void whiteBackdrop(SceneObject& canvas) {
+        SceneObject& o = engine_.createObject("Backdrop", &canvas.transform());
+        auto& w = o.add<Widget>();
+        w.anchorMin = {0, 0};
+        w.anchorMax = {1, 1};
+        w.size = {0, 0};
+        o.add<Image>().colour = glm::vec4(1.0f);
+    }
+    /// The red of the drawn pixel `x` from the left, `y` from the top.
+    int redAt(int x, int y) {
+        std::vector<unsigned char> rgba;
+        int w = 0, h = 0;
+        backend_->drawFrame(engine_);
+        if (!backend_->readPixels(rgba, w, h) || x >= w || y >= h) return -1;
+        return rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+    }
+
     Engine engine_;
     std::unique_ptr<PresentationSystems> presentation_;
     std::unique_ptr<DesktopBackend> backend_;
@@ -112,6 +131,48 @@ TEST_F(DesktopWindow, MousePressesAndReleasesAButtonUnderThePointer) {
     EXPECT_FALSE(button.held());
     push(SDL_MOUSEBUTTONUP, 300, 10);
     frame();
+}
+
+// The ride's controls are dark half-clear discs over the street: held, one must look held.
+TEST_F(DesktopWindow, AHeldHalfClearButtonLooksClearlyDarker) {
+    SceneObject& canvas = engine_.createObject("Canvas");
+    canvas.add<Canvas>();
+    whiteBackdrop(canvas);
+    SceneObject& control = engine_.createObject("Control", &canvas.transform());
+    auto& w = control.add<Widget>();
+    w.anchorMin = w.anchorMax = {0, 0};
+    w.position = {480, 270};
+    w.size = {960, 540};
+    control.add<Image>().colour = glm::vec4(0.06f, 0.08f, 0.11f, 0.5f);
+    auto& button = control.add<Button>();
+    frame();
+    const int free = redAt(80, 135);
+    push(SDL_MOUSEBUTTONDOWN, 80, 135);
+    frame();
+    ASSERT_TRUE(button.held());
+    const int held = redAt(80, 135);
+    EXPECT_GT(free, 100);
+    EXPECT_LT(held, free - 40) << "free " << free << ", held " << held;
+    push(SDL_MOUSEBUTTONUP, 80, 135);
+    frame();
+    EXPECT_EQ(redAt(80, 135), free);
+}
+
+TEST_F(DesktopWindow, AResizedWindowTellsTheEngineAndDrawsAllOverIt) {
+    std::string error;
+    ASSERT_TRUE(backend_->resize(engine_, 400, 300, error)) << error;
+    EXPECT_EQ(engine_.screen().width, 400);
+    EXPECT_EQ(engine_.screen().height, 300);
+    SceneObject& canvas = engine_.createObject("Canvas");
+    canvas.add<Canvas>();
+    whiteBackdrop(canvas);
+    frame();
+    EXPECT_GT(redAt(395, 5), 200);  // beyond the first size, right and up
+    EXPECT_GT(redAt(5, 295), 200);
+    ASSERT_TRUE(backend_->resize(engine_, 200, 100, error)) << error;
+    frame();
+    EXPECT_GT(redAt(195, 5), 200);
+    EXPECT_EQ(redAt(250, 5), -1);  // no pixel there any more
 }
 
 TEST_F(DesktopWindow, ClickCountsOnlyWhenReleasedOverTheSameControl) {
