@@ -24,41 +24,77 @@ Transform::Transform(SceneObject& owner) : owner_(&owner), worldRevision_(++worl
 
 void Transform::markWorldDirty(bool force) {
     if (matrixDirty_ && rotationDirty_ && !force) return;
-    matrixDirty_ = rotationDirty_ = true;
-    worldRevision_ = ++worldRevisions;
-    if (watcher_) watcher_->watchedChanged(*this);
-    for (Transform* c : children_) c->markWorldDirty(force);
+    auto mark = [](Transform& t) {
+        t.matrixDirty_ = t.rotationDirty_ = true;
+        t.worldRevision_ = ++worldRevisions;
+        if (t.watcher_) t.watcher_->watchedChanged(t);
+    };
+    mark(*this);
+    if (children_.empty()) return;
+    // Depth first, each node before its children and children in order, without recursion: a scene
+    // may hang thousands of levels deep. Watchers write no transforms, so nothing re-enters here.
+    thread_local std::vector<Transform*> pending;
+    const std::size_t base = pending.size();
+    pending.insert(pending.end(), children_.rbegin(), children_.rend());
+    while (pending.size() > base) {
+        Transform* t = pending.back();
+        pending.pop_back();
+        if (t->matrixDirty_ && t->rotationDirty_ && !force) continue;
+        mark(*t);
+        pending.insert(pending.end(), t->children_.rbegin(), t->children_.rend());
+    }
 }
 
+// The world pose is composed from the parent's. The stale nodes above a stale one form one unbroken
+// run up the parent chain (a stale node's children are always stale), so a read walks up to the first
+// fresh ancestor and composes down from there, without recursion: a scene may hang thousands deep.
 void Transform::updateMatrix() const {
     if (!matrixDirty_) return;
-    if (localMatrixStale_) {
-        localMatrix_ = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                       glm::scale(glm::mat4(1.0f), localScale_);
-        localMatrixStale_ = false;
+    auto compose = [](const Transform& t) {
+        if (t.localMatrixStale_) {
+            t.localMatrix_ = glm::translate(glm::mat4(1.0f), t.localPosition_) * glm::mat4_cast(t.localRotation_) *
+                             glm::scale(glm::mat4(1.0f), t.localScale_);
+            t.localMatrixStale_ = false;
+        }
+        if (t.parent_) {
+            t.worldMatrix_ = t.parent_->worldMatrix_ * t.localMatrix_;
+            t.worldPosition_ = glm::vec3(t.parent_->worldMatrix_ * glm::vec4(t.localPosition_, 1.0f));
+        } else {
+            t.worldMatrix_ = t.localMatrix_;
+            t.worldPosition_ = t.localPosition_;
+        }
+        t.matrixDirty_ = false;
+    };
+    if (parent_ && parent_->matrixDirty_) {
+        thread_local std::vector<const Transform*> run;
+        run.clear();
+        for (const Transform* t = this; t && t->matrixDirty_; t = t->parent_) run.push_back(t);
+        for (auto it = run.rbegin(); it != run.rend(); ++it) compose(**it);
+        return;
     }
-    if (parent_) {
-        parent_->updateMatrix();
-        worldMatrix_ = parent_->worldMatrix_ * localMatrix_;
-        worldPosition_ = glm::vec3(parent_->worldMatrix_ * glm::vec4(localPosition_, 1.0f));
-    } else {
-        worldMatrix_ = localMatrix_;
-        worldPosition_ = localPosition_;
-    }
-    matrixDirty_ = false;
+    compose(*this);
 }
 
 void Transform::updateRotation() const {
     if (!rotationDirty_) return;
-    if (parent_) {
-        parent_->updateRotation();
-        worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation_);
-        worldScale_ = parent_->worldScale_ * localScale_;
-    } else {
-        worldRotation_ = localRotation_;
-        worldScale_ = localScale_;
+    auto compose = [](const Transform& t) {
+        if (t.parent_) {
+            t.worldRotation_ = glm::normalize(t.parent_->worldRotation_ * t.localRotation_);
+            t.worldScale_ = t.parent_->worldScale_ * t.localScale_;
+        } else {
+            t.worldRotation_ = t.localRotation_;
+            t.worldScale_ = t.localScale_;
+        }
+        t.rotationDirty_ = false;
+    };
+    if (parent_ && parent_->rotationDirty_) {
+        thread_local std::vector<const Transform*> run;
+        run.clear();
+        for (const Transform* t = this; t && t->rotationDirty_; t = t->parent_) run.push_back(t);
+        for (auto it = run.rbegin(); it != run.rend(); ++it) compose(**it);
+        return;
     }
-    rotationDirty_ = false;
+    compose(*this);
 }
 
 void Transform::setLocalPosition(const glm::vec3& p) {
@@ -132,11 +168,19 @@ glm::vec3 Transform::toWorldPoint(const glm::vec3& local) const {
 }
 
 glm::vec3 Transform::toLocalPoint(const glm::vec3& world) const {
-    const glm::vec3 inParent = parent_ ? parent_->toLocalPoint(world) : world;
-    const glm::vec3 unrotated = glm::inverse(localRotation_) * (inParent - localPosition_);
+    // From the root down, each level undoing its own local pose.
+    thread_local std::vector<const Transform*> chain;
+    chain.clear();
+    for (const Transform* t = this; t; t = t->parent_) chain.push_back(t);
     auto safeDiv = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
-    return {safeDiv(unrotated.x, localScale_.x), safeDiv(unrotated.y, localScale_.y),
-            safeDiv(unrotated.z, localScale_.z)};
+    glm::vec3 p = world;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const Transform& t = **it;
+        const glm::vec3 unrotated = glm::inverse(t.localRotation_) * (p - t.localPosition_);
+        p = {safeDiv(unrotated.x, t.localScale_.x), safeDiv(unrotated.y, t.localScale_.y),
+             safeDiv(unrotated.z, t.localScale_.z)};
+    }
+    return p;
 }
 
 glm::vec3 Transform::toWorldDirection(const glm::vec3& local) const { return rotation() * local; }

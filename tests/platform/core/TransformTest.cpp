@@ -4,6 +4,9 @@
 #include "platform/core/Engine.hpp"
 #include "platform/math/Euler.hpp"
 
+#include <glm/gtc/matrix_transform.hpp>
+#include <vector>
+
 namespace rideout {
 namespace {
 
@@ -140,6 +143,48 @@ TEST_F(Transforms, RotationsAreKeptNormalised) {
     Transform& t = make("T");
     t.setLocalRotation(glm::quat(2, 0, 0, 0));
     EXPECT_FLOAT_EQ(glm::length(t.localRotation()), 1.0f);
+}
+
+TEST_F(Transforms, AChainDeeperThanTheStackResolvesLikeADirectComposition) {
+    // Far deeper than a walk that recursed once a level could go (a deep scene overflowed it). Every
+    // 10 000th link has a pose of its own and the rest sit at their parents' (exact in floats), so
+    // the world poses can be checked against the ten products written out.
+    constexpr int kDepth = 100000, kEvery = 10000;
+    std::vector<Transform*> chain;
+    for (int i = 0; i < kDepth; ++i) {
+        Transform& link = make("Link", chain.empty() ? nullptr : chain.back());
+        if (i % kEvery == 0) {
+            const float k = static_cast<float>(i / kEvery);
+            link.setLocalPosition({1 + k, 2 - k, 0.5f * k});
+            link.setLocalRotation(math::fromEuler({10 * k, 35, -20}));
+        }
+        chain.push_back(&link);
+    }
+    auto direct = [&](const glm::vec3& rootPosition, std::size_t last) {
+        glm::mat4 m = glm::translate(glm::mat4(1.0f), rootPosition) * glm::mat4_cast(chain[0]->localRotation());
+        glm::quat q = chain[0]->localRotation();
+        for (std::size_t i = kEvery; i <= last; i += kEvery) {
+            m = m * glm::translate(glm::mat4(1.0f), chain[i]->localPosition()) * glm::mat4_cast(chain[i]->localRotation());
+            q = q * chain[i]->localRotation();
+        }
+        return std::pair{glm::vec3(m[3]), glm::normalize(q)};
+    };
+    auto expectPose = [&](std::size_t i, const glm::vec3& rootPosition, const std::string& what) {
+        const auto [position, rotation] = direct(rootPosition, i);
+        expectVec(chain[i]->position(), position, what);
+        EXPECT_LT(math::angleBetween(chain[i]->rotation(), rotation), 1e-2f) << what;
+    };
+    const std::size_t leaf = kDepth - 1, middle = kDepth / 2;
+    expectPose(leaf, {1, 2, 0}, "the leaf, every link stale");
+    chain.front()->setLocalPosition({4, -2, 9});
+    expectPose(middle, {4, -2, 9}, "the middle after the root moved");
+    chain.front()->setLocalPosition({-1, 0, 3});  // marks the fresh half and the stale half below it
+    expectPose(leaf, {-1, 0, 3}, "the leaf after the root moved again");
+
+    Transform& last = *chain[leaf];
+    expectVec(last.toLocalPoint(last.position()), {0, 0, 0}, "back through every level");
+    last.setPosition({3, 2, 1});
+    expectVec(last.position(), {3, 2, 1}, "a world write through every level");
 }
 
 }  // namespace
