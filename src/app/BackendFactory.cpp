@@ -1,13 +1,14 @@
 #include "app/BackendFactory.hpp"
 
-#include "platform/backend/desktop/DesktopBackend.hpp"
+#include "platform/backend/DesktopLibrary.hpp"
 #include "platform/backend/null/NullBackend.hpp"
 
 namespace rideout {
 
-std::unique_ptr<Backend> BackendFactory::make(bool headless) {
+std::unique_ptr<Backend> BackendFactory::make(bool headless, std::string& error) {
     if (headless) return std::make_unique<NullBackend>();
-    return std::make_unique<DesktopBackend>();
+    const DesktopLibrary* desktop = DesktopLibrary::get(error);
+    return desktop ? desktop->make({}) : nullptr;
 }
 
 }  // namespace rideout

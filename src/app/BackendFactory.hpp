@@ -1,7 +1,9 @@
 #pragma once
 // Picks what the program runs on. Headless is the null backend; otherwise the desktop backend (a
-// window with sound and devices), which carries on headless when no window can be opened.
+// window with sound and devices, loaded through DesktopLibrary), which carries on headless when no
+// window can be opened.
 #include <memory>
+#include <string>
 
 #include "platform/backend/Backend.hpp"
 
@@ -9,7 +11,8 @@ namespace rideout {
 
 class BackendFactory {
 public:
-    static std::unique_ptr<Backend> make(bool headless);
+    /// Null, with the reason in `error`, when the window's backend cannot be loaded.
+    static std::unique_ptr<Backend> make(bool headless, std::string& error);
 };
 
 }  // namespace rideout

@@ -8,7 +8,7 @@
 
 #include "app/Program.hpp"
 #include "platform/core/Log.hpp"
-#include "platform/backend/desktop/DesktopInput.hpp"
+#include "platform/backend/DesktopLibrary.hpp"
 #include "platform/core/Reflection.hpp"
 #include "platform/math/Euler.hpp"
 
@@ -433,7 +433,10 @@ std::string Console::key(Words& w) {
     for (char ch : name)
         if (std::isupper(static_cast<unsigned char>(ch)))
             return fail("key names are lower case, as \"left shift\" or \"a\", not \"" + name + "\"");
-    if (!DesktopInput::isHeldName(name))
+    std::string why;
+    const DesktopLibrary* desktop = DesktopLibrary::get(why);
+    if (!desktop) return fail("key names come from the window's backend: " + why);
+    if (!desktop->isHeldName(name))
         return fail("no key named \"" + name + "\" (\"a\", \"7\", \"space\", \"escape\", \"page up\", \"left shift\", "
                     "\"gamepad start\"; docs/desktop.md lists them)");
     ScriptedInput& input = program_.engine().input().scripted();

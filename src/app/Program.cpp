@@ -85,8 +85,8 @@ bool Program::boot(std::string& error) {
     adsView.add<HouseAdsView>();
     engine_.keepAcrossLoads(adsView);
 
-    backend_ = BackendFactory::make(settings_.headless);
-    if (!backend_->open(engine_, why)) {
+    backend_ = BackendFactory::make(settings_.headless, why);
+    if (!backend_ || !backend_->open(engine_, why)) {
         error = "cannot open the backend: " + why;
         return false;
     }

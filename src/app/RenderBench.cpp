@@ -1,8 +1,4 @@
-#include <epoxy/gl.h>
-
 #include "app/RenderBench.hpp"
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,7 +12,7 @@
 #include "app/Demo.hpp"
 #include "content/ProceduralMeshes.hpp"
 #include "content/ProceduralTextures.hpp"
-#include "platform/backend/desktop/DesktopBackend.hpp"
+#include "platform/backend/DesktopLibrary.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/SceneObject.hpp"
@@ -254,7 +250,10 @@ bool RenderBench::run(long long frames, int quality, Result& result, std::string
     settings.vsync = false;
     settings.sound = false;
     settings.headlessFallback = false;
-    DesktopBackend backend(settings);
+    const DesktopLibrary* desktop = DesktopLibrary::get(error);
+    if (!desktop) return false;
+    const std::unique_ptr<Backend> window = desktop->make(settings);
+    Backend& backend = *window;
     if (!backend.open(engine, error)) return false;
     buildScene(engine);
 
@@ -273,14 +272,14 @@ bool RenderBench::run(long long frames, int quality, Result& result, std::string
         engine.frame(1.0f / 60.0f);
         const auto simulated = Clock::now();
         backend.present(engine);
-        // Mesa draws on its own threads: wait for the frame to be finished, or only its submission is timed.
-        glFinish();
+        // Wait for the frame to be finished, or only its submission is timed.
+        backend.finishDrawing();
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         gameTimes.push_back(std::chrono::duration<double, std::milli>(simulated - start).count());
     }
     result.cpuMs = (processSeconds() - cpuStart) * 1000.0 / static_cast<double>(frames);
     if (!screenshot.empty() && !backend.screenshot(engine, screenshot, error)) return false;
-    result.stats = backend.renderer().stats();
+    result.stats = backend.renderStats();
     backend.close(engine);
 
     result.frames = frames;

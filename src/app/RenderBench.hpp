@@ -4,7 +4,7 @@
 // 1280 x 720 and reports the frame times. A benchmark to compare machines and versions, not a test.
 #include <string>
 
-#include "platform/backend/desktop/GlRenderer.hpp"
+#include "platform/backend/Backend.hpp"
 
 namespace rideout {
 
@@ -21,7 +21,7 @@ public:
         double cpuMs = 0.0;  ///< processor time a frame, every thread of the process together
         int width = 0, height = 0;
         int quality = 0;
-        GlRenderer::Stats stats;  ///< of the last frame
+        RenderStats stats;  ///< of the last frame
     };
 
     /// Builds the scene into an engine that has its presentation systems.

@@ -335,14 +335,19 @@ TEST_F(RideoutProgram, ContentThatPassedIsNotCheckedAgainUntilAFileChanges) {
     EXPECT_NE(readFile(data() / "rideout.log").find(skipped), std::string::npos);
 }
 
-// The network library (and what it pulls in) is opened by the first fetch, not at start.
-TEST_F(RideoutProgram, AHeadlessStartMapsNoNetworkLibrary) {
+// The network library is opened by the first fetch and the window's backend by the first window
+// (or key name), not at start: a headless ride maps neither, nor what they pull in.
+TEST_F(RideoutProgram, AHeadlessStartMapsNeitherTheNetworkNorTheWindowLibraries) {
     RideoutProcess p(consoleArgs(), env(), tmp / "stderr.txt");
     ASSERT_EQ(p.ask("load Game"), "ok") << errors();
-    const std::string maps = readFile("/proc/" + std::to_string(p.pid()) + "/maps");
-    ASSERT_NE(maps.find("libstdc++"), std::string::npos) << "the process's libraries can be read";
-    EXPECT_EQ(maps.find("libcurl"), std::string::npos);
-    EXPECT_EQ(maps.find("libssl"), std::string::npos);
+    ASSERT_EQ(p.ask("seconds 1"), "ok");
+    auto maps = [&] { return readFile("/proc/" + std::to_string(p.pid()) + "/maps"); };
+    ASSERT_NE(maps().find("libstdc++"), std::string::npos) << "the process's libraries can be read";
+    for (const char* library : {"libcurl", "libssl", "rideout-desktop.so", "libSDL2", "libepoxy", "libopenal"})
+        EXPECT_EQ(maps().find(library), std::string::npos) << library;
+    // A key name is the window's input's: asking for one loads its backend, and only then.
+    EXPECT_EQ(p.ask("key down left shift"), "ok");
+    EXPECT_NE(maps().find("rideout-desktop.so"), std::string::npos);
     EXPECT_EQ(p.ask("quit"), "ok");
     EXPECT_EQ(p.wait(), 0) << errors();
 }

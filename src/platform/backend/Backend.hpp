@@ -7,6 +7,15 @@ namespace rideout {
 
 class Engine;
 
+/// What the last frame drew (zero where nothing draws).
+struct RenderStats {
+    int batches = 0;      ///< instanced draws of opaque meshes
+    int meshes = 0;       ///< mesh renderers drawn
+    int culled = 0;       ///< outside the view or the draw distance
+    int particles = 0;    ///< particles drawn
+    int glows = 0;
+};
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -23,6 +32,9 @@ public:
     /// the widgets lay out on); false with `error` if it cannot.
     virtual bool resize(Engine& engine, int width, int height, std::string& error) = 0;
     virtual bool hasWindow() const = 0;
+    virtual RenderStats renderStats() const { return {}; }
+    /// Waits until the drawing handed over so far is done (timing a frame, not its submission).
+    virtual void finishDrawing() {}
 };
 
 }  // namespace rideout

@@ -264,4 +264,11 @@ bool DesktopBackend::screenshot(Engine& engine, const std::string& path, std::st
     return true;
 }
 
+RenderStats DesktopBackend::renderStats() const { return renderer_ ? renderer_->stats() : RenderStats{}; }
+
+void DesktopBackend::finishDrawing() {
+    // Mesa draws on threads of its own: this waits until the frame is really drawn.
+    if (window_) glFinish();
+}
+
 }  // namespace rideout

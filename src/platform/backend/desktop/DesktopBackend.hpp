@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/backend/Backend.hpp"
+#include "platform/backend/DesktopSettings.hpp"
 #include "platform/backend/desktop/DesktopInput.hpp"
 
 namespace rideout {
@@ -17,17 +18,6 @@ class GlRenderer;
 class UiPainter;
 class OpenAlDevice;
 class Share;
-
-struct DesktopSettings {
-    int width = 1280;            ///< window width in pixels at start
-    int height = 720;            ///< window height in pixels at start
-    std::string title = "Rideout";
-    bool fullscreen = false;     ///< start fullscreen (F11 toggles)
-    bool vsync = true;           ///< wait for the display; always off offscreen
-    bool sound = true;           ///< open an OpenAL device (carries on silently without one)
-    /// When no window or GL context can be had, carry on headless (with a warning) instead of failing.
-    bool headlessFallback = true;
-};
 
 class DesktopBackend : public Backend {
 public:
@@ -41,6 +31,8 @@ public:
     bool screenshot(Engine& engine, const std::string& path, std::string& error) override;
     bool resize(Engine& engine, int width, int height, std::string& error) override;
     bool hasWindow() const override { return window_ != nullptr; }
+    RenderStats renderStats() const override;
+    void finishDrawing() override;
     /// Why no window opened (empty while one is open).
     const std::string& windowError() const { return windowError_; }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/Backend.hpp"
 #include "platform/backend/desktop/GlMeshCache.hpp"
 #include "platform/backend/desktop/GlShader.hpp"
 #include "platform/backend/desktop/GlTextureCache.hpp"
@@ -39,13 +40,7 @@ struct RenderQuality {
 
 class GlRenderer {
 public:
-    struct Stats {
-        int batches = 0;      ///< instanced draws of opaque meshes
-        int meshes = 0;       ///< mesh renderers drawn
-        int culled = 0;       ///< outside the view or the draw distance
-        int particles = 0;    ///< particles drawn
-        int glows = 0;
-    };
+    using Stats = RenderStats;
 
     GlRenderer();
     ~GlRenderer();
