@@ -51,9 +51,11 @@ public:
     }
 
 private:
+    // A multiply by an odd constant and a rotation a lane: every word moves both, in order; the
+    // strong mixing is left to hex().
     void word(std::uint64_t w) {
-        a_ = rotl(a_ ^ mix(w + 0x9e3779b97f4a7c15ull), 27) * 5 + 0x52dce729;
-        b_ = rotl(b_ ^ mix(w ^ 0xc2b2ae3d27d4eb4full), 31) * 9 + 0x38495ab5;
+        a_ = rotl((a_ ^ w) * 0x9e3779b97f4a7c15ull, 31);
+        b_ = rotl((b_ + w) * 0xc2b2ae3d27d4eb4full, 27);
     }
 
     std::uint64_t a_ = 0x243f6a8885a308d3ull;
