@@ -109,9 +109,11 @@ std::string ContentStamp::digest(const std::string& contentDir, const std::strin
     if (programId.empty()) return {};
     std::vector<std::string> files;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(contentDir, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (it->is_regular_file(ec)) files.push_back(fs::relative(it->path(), contentDir, ec).generic_string());
+    // Linked folders are followed: the scenes and templates read through them count like any other.
+    const auto options = fs::directory_options::follow_directory_symlink;
+    for (auto it = fs::recursive_directory_iterator(contentDir, options, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file(ec)) files.push_back(it->path().lexically_relative(contentDir).generic_string());
     }
     if (ec) return {};
     std::sort(files.begin(), files.end());

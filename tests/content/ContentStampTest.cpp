@@ -61,6 +61,17 @@ TEST(ContentStamp, AnyChangeToAnyFileOrToTheProgramGivesAnotherDigest) {
         EXPECT_NE(ContentStamp::digest(content.string(), c.program), original);
     }
 
+    // A folder reached through a link counts as its own: an edit behind the link is seen.
+    fs::remove_all(content);
+    fill(content);
+    fs::rename(content / "templates", tmp / "shared-templates");
+    fs::create_directory_symlink(tmp / "shared-templates", content / "templates");
+    EXPECT_EQ(ContentStamp::digest(content.string(), "build-a"), original);
+    write(tmp / "shared-templates/Car.json", R"({"objects": [{"name": "Car", "layer": 5}]})");
+    EXPECT_NE(ContentStamp::digest(content.string(), "build-a"), original);
+    fs::remove(content / "templates");
+    fs::remove_all(tmp / "shared-templates");
+
     // Touching a file without changing it keeps the digest: it is the bytes that count.
     fs::remove_all(content);
     fill(content);
