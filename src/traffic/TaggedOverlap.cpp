@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/core/Engine.hpp"
 #include "platform/physics/BoxCollider.hpp"
@@ -87,7 +88,9 @@ bool taggedColliderMayMeetRay(Engine& engine, TaggedPlaces& places, const glm::v
     const glm::vec3 middle = origin + direction * (0.5f * length);
     const float reach = 0.5f * length + kColliderReach;
     const auto& positions = places.positions();
-    for (std::size_t i = 0; i < positions.size(); ++i) {
+    const auto [first, last] = places.alongX(middle.x - reach, middle.x + reach);
+    for (const std::size_t* at = first; at != last; ++at) {
+        const std::size_t i = *at;
         const glm::vec3 d = positions[i] - middle;
         if (glm::dot(d, d) > reach * reach) continue;
         SceneObject* o = places.objects()[i];
@@ -117,9 +120,13 @@ void TaggedPlaces::refresh(Engine& engine) {
         firstShape_.clear();
         for (const SceneObject* o : objects_) {
             firstShape_.push_back(shapes_.size());
-            for (const auto& component : o->components())
-                if (auto* c = componentCast<Collider>(component.get()))
-                    shapes_.push_back({c, componentCast<BoxCollider>(c), componentCast<SphereCollider>(c)});
+            for (const auto& component : o->components()) {
+                // Most components are none of these, which each cast remembers by type.
+                Component* c = component.get();
+                if (auto* box = componentCast<BoxCollider>(c)) shapes_.push_back({box, box, nullptr});
+                else if (auto* sphere = componentCast<SphereCollider>(c)) shapes_.push_back({sphere, nullptr, sphere});
+                else if (auto* other = componentCast<Collider>(c)) shapes_.push_back({other, nullptr, nullptr});
+            }
         }
         firstShape_.push_back(shapes_.size());
     }
@@ -128,6 +135,24 @@ void TaggedPlaces::refresh(Engine& engine) {
     generation_ = generation;
     positions_.clear();
     for (const SceneObject* o : objects_) positions_.push_back(o->transform().position());
+    // An object lost to NaN sorts last, beyond every range asked for.
+    auto key = [this](std::size_t i) {
+        const float x = positions_[i].x;
+        return std::isnan(x) ? std::numeric_limits<float>::infinity() : x;
+    };
+    byX_.resize(positions_.size());
+    for (std::size_t i = 0; i < byX_.size(); ++i) byX_[i] = i;
+    std::sort(byX_.begin(), byX_.end(),
+              [&key](std::size_t a, std::size_t b) { return key(a) < key(b) || (key(a) == key(b) && a < b); });
+    sortedX_.resize(byX_.size());
+    for (std::size_t k = 0; k < byX_.size(); ++k) sortedX_[k] = key(byX_[k]);
+}
+
+std::pair<const std::size_t*, const std::size_t*> TaggedPlaces::alongX(float lo, float hi) const {
+    const auto first = std::lower_bound(sortedX_.begin(), sortedX_.end(), lo);
+    const auto last = std::upper_bound(first, sortedX_.end(), hi);
+    const std::size_t* base = byX_.data();
+    return {base + (first - sortedX_.begin()), base + (last - sortedX_.begin())};
 }
 
 bool taggedColliderWithin(Engine& engine, const std::string& tag, const glm::vec3& at, float radius,
@@ -147,7 +172,9 @@ bool taggedColliderWithin(Engine& engine, TaggedPlaces& places, const glm::vec3&
     std::uint32_t layers = 0;
     const float reach = radius + kColliderReach;
     const auto& positions = places.positions();
-    for (std::size_t i = 0; i < positions.size(); ++i) {
+    const auto [first, last] = places.alongX(at.x - reach, at.x + reach);
+    for (const std::size_t* k = first; k != last; ++k) {
+        const std::size_t i = *k;
         const glm::vec3 d = positions[i] - at;
         if (glm::dot(d, d) > reach * reach) continue;
         SceneObject* o = places.objects()[i];

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rideout {
@@ -37,6 +38,8 @@ public:
     /// changed (adding, removing or (de)activating anything changes it).
     const Shape* shapesBegin(std::size_t i) const { return shapes_.data() + firstShape_[i]; }
     const Shape* shapesEnd(std::size_t i) const { return shapes_.data() + firstShape_[i + 1]; }
+    /// The indices of the objects that stand with x in [lo, hi], in order of x.
+    std::pair<const std::size_t*, const std::size_t*> alongX(float lo, float hi) const;
 
 private:
     std::string tag_;
@@ -47,6 +50,8 @@ private:
     std::vector<glm::vec3> positions_;
     std::vector<Shape> shapes_;
     std::vector<std::size_t> firstShape_;  ///< objects_.size() + 1 offsets into shapes_
+    std::vector<std::size_t> byX_;         ///< indices into objects_ in order of their x
+    std::vector<float> sortedX_;           ///< their x, in that order
 };
 
 /// `skip`: an object whose own hierarchy is left out (the asking vehicle).

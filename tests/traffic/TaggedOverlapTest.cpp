@@ -120,5 +120,30 @@ TEST(TaggedOverlapTest, TheAskersOwnHierarchyAndInactiveObjectsAreLeftOut) {
     EXPECT_FALSE(taggedColliderWithin(engine, "car", {0, 0, 0}, 100.0f));
 }
 
+TEST(TaggedOverlapTest, SharedPlacesSeeCollidersComeAndGoWithinAFrame) {
+    // The places sort each object's colliders once per change of the scene's structure: a collider
+    // added to an object already gathered, or taken from it, shows at the next look of the same frame.
+    Log::setQuiet(true);
+    Engine engine;
+    SceneObject& van = engine.createObject("Van");
+    van.setTag("Vehicle");
+    SceneObject& far = engine.createObject("Far");
+    far.setTag("Vehicle");
+    far.transform().setPosition({-60, 0, 0});
+    far.add<BoxCollider>();
+    engine.frame(0.05f);
+    TaggedPlaces places("Vehicle");
+    const glm::vec3 at{0, 0, 3};
+    EXPECT_FALSE(taggedColliderWithin(engine, places, at, 1.0f)) << "no collider on the van yet";
+    BoxCollider& box = van.add<BoxCollider>();
+    box.size = {2, 2, 5};
+    EXPECT_TRUE(taggedColliderWithin(engine, places, at, 1.0f)) << "the box added this frame";
+    engine.destroy(box);
+    EXPECT_FALSE(taggedColliderWithin(engine, places, at, 1.0f)) << "the box destroyed this frame";
+    van.add<SphereCollider>().radius = 2.5f;
+    EXPECT_TRUE(taggedColliderWithin(engine, places, at, 1.0f)) << "a sphere in its place";
+    EXPECT_TRUE(taggedColliderWithin(engine, places, {-60, 0, 1}, 1.0f)) << "the far one, apart along x";
+}
+
 }  // namespace
 }  // namespace rideout
