@@ -2,8 +2,10 @@
 // button reaches its operation where it is drawn, and a new player clicks through to a ride.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
+#include "app/HandlingFigures.hpp"
 #include "app/Program.hpp"
 #include "menu/MenuManager.hpp"
 #include "platform/audio/AudioSystem.hpp"
@@ -338,6 +340,28 @@ TEST_F(ShippedMenu, TheCardsTextsStandClearOfTheirPictures) {
                 EXPECT_FALSE(overlap(parts[i].second, parts[j].second)) << parts[i].first << " overlaps " << parts[j].first;
         }
     }
+}
+
+// Each motorcycle card promises the top speed its motorcycle reaches: full throttle from rest on
+// the test track's level straight, the highest shown speed within 30 s, to the nearest 5 km/h.
+TEST(ShippedMenuCards, EachMotorcycleReachesTheTopSpeedItsCardShows) {
+    Log::setQuiet(true);
+    testing::TempDir dir;
+    HandlingFigures ride(dir.str());
+    for (int b = 0; b < 4; ++b) {
+        SCOPED_TRACE("Car" + std::to_string(b));
+        std::string error;
+        ASSERT_TRUE(ride.program().loadScene("Menu", error)) << error;
+        SceneObject* stat = ride.engine().findPath("/Canvas/SelectCarPanel/Car" + std::to_string(b) + "/Stat");
+        ASSERT_NE(stat, nullptr);
+        const std::string text = stat->get<Text>()->text;
+        int shown = 0;
+        ASSERT_EQ(std::sscanf(text.c_str(), "TOP SPEED %d KM/H", &shown), 1) << text;
+        const HandlingFigures::Launch l = ride.launch(b, 30.0f);
+        EXPECT_LE(std::abs(static_cast<float>(shown) - l.topSpeed), 5.0f)
+            << "the card says " << shown << " km/h, the motorcycle reaches " << l.topSpeed;
+    }
+    Log::setQuiet(false);
 }
 
 }  // namespace
