@@ -385,10 +385,11 @@ TEST_F(RideStatesTest, ResumeReleasesTheHeldButtonsAndRestoresTheSoundSetting) {
 TEST_F(RideStatesTest, RefuelsAddTheirFuelAndClearTheCountdown) {
     struct Case {
         const char* name;
-        void (GameManager::*refuel)();
+        std::function<void(GameManager&)> refuel;
         float fuel;
     };
-    const Case cases[] = {{"Refuel", &GameManager::Refuel, 150.0f}, {"DoubleFuel", &GameManager::DoubleFuel, 400.0f}};
+    const std::vector<Case> cases = {{"Refuel", [](GameManager& g) { g.Refuel(); }, 150.0f},
+                                     {"DoubleFuel", [](GameManager& g) { g.DoubleFuel(); }, 400.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         buildRide();
@@ -401,7 +402,7 @@ TEST_F(RideStatesTest, RefuelsAddTheirFuelAndClearTheCountdown) {
         frames(1);
         ASSERT_TRUE(gm->popUpOpen);
         gm->timeToReFuel = 0.0f;  // the frame took it a little below 0
-        (gm->*c.refuel)();
+        c.refuel(*gm);
         EXPECT_FLOAT_EQ(gm->timeToReFuel, c.fuel);
         EXPECT_FALSE(gm->popUpOpen);
         EXPECT_EQ(shown(gm->controlPanel.countDownText), "");

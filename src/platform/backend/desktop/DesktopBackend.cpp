@@ -8,6 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#if RIDEOUT_SANITIZE
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include "platform/audio/AudioSystem.hpp"
 #include "platform/backend/desktop/GlRenderer.hpp"
 #include "platform/backend/desktop/OpenAlDevice.hpp"
@@ -19,6 +24,29 @@
 #include "platform/os/Share.hpp"
 
 namespace rideout {
+
+namespace {
+
+#if RIDEOUT_SANITIZE
+// Under the leak checker the GL libraries SDL loaded stay mapped until the process ends. The driver
+// keeps some memory for the life of the process, held from its own data; once SDL unloads it with
+// the video subsystem, that memory looks leaked and its stack names no library. Kept loaded, it is
+// still held at exit, and a real leak through GL still names the library it came from.
+void keepGlLibrariesLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* slash = std::strrchr(info->dlpi_name, '/');
+            const char* file = slash ? slash + 1 : info->dlpi_name;
+            const bool gl = std::strstr(file, "_dri.so") || std::strncmp(file, "libGL", 5) == 0 ||
+                            std::strncmp(file, "libEGL", 6) == 0 || std::strncmp(file, "libglapi", 8) == 0;
+            if (gl) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+#endif
+
+}  // namespace
 
 DesktopBackend::DesktopBackend(DesktopSettings settings) : settings_(std::move(settings)) {}
 
@@ -75,6 +103,9 @@ bool DesktopBackend::openWindow(Engine& engine, std::string& error) {
         return false;
     }
     SDL_GL_MakeCurrent(window_, context_);
+#if RIDEOUT_SANITIZE
+    keepGlLibrariesLoaded();
+#endif
     SDL_GL_SetSwapInterval(settings_.vsync && !offscreen ? 1 : 0);
 
     renderer_ = std::make_unique<GlRenderer>();
