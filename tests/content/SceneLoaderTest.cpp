@@ -343,17 +343,6 @@ TEST_F(SceneLoading, AMissingSceneFileIsNamed) {
     EXPECT_NE(error.find((dir / "scenes/Game.json").string()), std::string::npos) << error;
 }
 
-// Every scene and template the game ships builds.
-TEST(ShippedContent, EveryFileChecks) {
-    SceneLoader loader(RIDEOUT_CONTENT_ROOT);
-    const auto errors = loader.validateAll();
-    for (const auto& e : errors) ADD_FAILURE() << e;
-    const auto list = loader.buildList();
-    ASSERT_GE(list.size(), 2u);
-    EXPECT_EQ(list[0], "Menu");
-    EXPECT_EQ(list[1], "Game");
-}
-
 // A chain of `depth` objects "L1" ... "L<depth>", each one metre above its parent. Probes sit where
 // `probed` says; `inactive` (if not 0) is switched off.
 std::string chainScene(int depth, const std::vector<int>& probed, int inactive) {

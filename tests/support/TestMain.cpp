@@ -1,5 +1,5 @@
-// The test program: registers the game's types and assets, and the tests' own probe components,
-// before any test runs.
+// The game's test program (every test outside the engine's own, rideout_engine_tests): registers the
+// game's types and assets, and the tests' own probe components, before any test runs.
 #include <gtest/gtest.h>
 
 #include "app/GameTypes.hpp"
@@ -8,11 +8,7 @@
 
 namespace rideout {
 void registerConsoleTestTypes(TypeRegistry& types);
-void registerSceneLoaderTestTypes(TypeRegistry& types);
 namespace testing {
-void registerFrameOrderTestTypes(TypeRegistry& types);
-void registerRecorderTypes(TypeRegistry& types);
-void registerReflectionTestTypes(TypeRegistry& types);
 void registerUiProbeTypes(TypeRegistry& types);
 }  // namespace testing
 }  // namespace rideout
@@ -23,10 +19,6 @@ int main(int argc, char** argv) {
     rideout::registerPlatformTypes(types);
     rideout::registerGameTypes(types);
     rideout::registerConsoleTestTypes(types);
-    rideout::registerSceneLoaderTestTypes(types);
-    rideout::testing::registerFrameOrderTestTypes(types);
-    rideout::testing::registerRecorderTypes(types);
-    rideout::testing::registerReflectionTestTypes(types);
     rideout::testing::registerUiProbeTypes(types);
     return RUN_ALL_TESTS();
 }
