@@ -14,6 +14,7 @@
 #include "effects/PoliceLights.hpp"
 #include "platform/math/Euler.hpp"
 #include "platform/ads/HouseAds.hpp"
+#include "platform/ads/HouseAdsView.hpp"
 #include "platform/anim/Rig.hpp"
 #include "platform/audio/AudioSystem.hpp"
 #include "platform/core/Log.hpp"
@@ -596,6 +597,38 @@ TEST_F(GameUi, TheTrafficCountLabelStaysClearOfTheHudOnScreensOfEveryShape) {
             const Widget* w = o->get<Widget>();
             if (!w || !o->activeInHierarchy() || !o->get<Image>() || o->name() == "FadePanel") continue;
             EXPECT_FALSE(overlap(label, w->screenBox())) << o->name() << " covers the label";
+        }
+    }
+}
+
+// The advertising banner stands at the top centre in screen pixels; the heads-up display's corner
+// buttons and cards scale with the screen. On a 4:3 screen a third of the width ran into RESPAWN.
+TEST_F(GameUi, TheBannerStaysClearOfTheHudOnScreensOfEveryShape) {
+    ride();
+    HouseAdsView* view = engine().findComponent<HouseAdsView>();
+    ASSERT_NE(view, nullptr);
+    const OutsideWorld* world = OutsideWorld::of(engine());
+    ASSERT_NE(world, nullptr);
+    const auto* house = dynamic_cast<const HouseAds*>(world->ads);
+    ASSERT_NE(house, nullptr);
+    for (int i = 0; i < 120 && house->visibleBanners().empty(); ++i) program->frame();
+    ASSERT_FALSE(house->visibleBanners().empty()) << "the ride keeps a banner up";
+    at(kHud + "/LightsButton")->setActive(true);  // as on the police motorcycle
+    const std::vector<std::pair<int, int>> screens = {{1280, 720}, {1024, 768}, {1920, 1080}, {2340, 1080},
+                                                      {2732, 2048}, {2960, 1440}, {800, 600}};
+    for (const auto& [width, height] : screens) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        engine().screen() = {width, height};
+        Gui gui(width, height);
+        view->onGui(gui);
+        ASSERT_FALSE(gui.commands().empty());
+        for (const GuiCommand& c : gui.commands()) {
+            for (const Transform* t : at(kHud)->transform().children()) {
+                SceneObject* o = &t->object();
+                const Widget* w = o->get<Widget>();
+                if (!w || !o->activeInHierarchy() || !o->get<Image>() || o->name() == "FadePanel") continue;
+                EXPECT_FALSE(overlap(c.rect, w->screenBox())) << "the banner covers " << o->name();
+            }
         }
     }
 }

@@ -33,6 +33,16 @@ void HouseAdsView::update() {
     if (autoCloseSeconds > 0.0f && shownFor_ >= autoCloseSeconds) house->close();
 }
 
+Rect HouseAdsView::bannerBox(const HouseBannerView& banner, float width, float height) {
+    // A phone's banner in landscape: its standard size at 720 pixels high (scaled with the
+    // height), but never wider than a quarter of the screen, where the corner buttons begin.
+    const float bannerWidth = static_cast<float>(std::max(banner.width, 1));
+    const float bw = std::min(width * 0.25f, bannerWidth * height / 720.0f);
+    const float bh = bw * static_cast<float>(std::max(banner.height, 1)) / bannerWidth;
+    const float y = banner.position == BannerPosition::Top ? 0.0f : height - bh;
+    return {(width - bw) * 0.5f, y, bw, bh};
+}
+
 void HouseAdsView::onGui(Gui& gui) {
     HouseAds* house = ads();
     if (!house) return;
@@ -42,17 +52,15 @@ void HouseAdsView::onGui(Gui& gui) {
     const float h = static_cast<float>(gui.screenHeight());
 
     for (const HouseBannerView& banner : house->visibleBanners()) {
-        // A phone banner's share of the screen: about a third of the width, centred.
-        const float scale = h / 720.0f;
-        const float bw = std::min(w * 0.34f, static_cast<float>(banner.width) * 1.4f * scale);
-        const float bh = static_cast<float>(banner.height) * scale;
-        const float y = banner.position == BannerPosition::Top ? 0.0f : h - bh;
-        const Rect strip{(w - bw) * 0.5f, y, bw, bh};
+        const Rect strip = bannerBox(banner, w, h);
+        const float scale = strip.width / static_cast<float>(std::max(banner.width, 1));
         gui.setColour({0.12f, 0.14f, 0.2f, 0.92f});
         if (white) gui.drawTexture(strip, white);
         gui.setColour({1.0f, 0.85f, 0.35f, 1.0f});
         gui.skin().labelFontSize = static_cast<int>(18.0f * scale);
-        gui.label({strip.x + 12.0f * scale, strip.y + bh * 0.25f, bw - 24.0f * scale, bh * 0.5f}, banner.text);
+        gui.label({strip.x + 12.0f * scale, strip.y + strip.height * 0.25f, strip.width - 24.0f * scale,
+                   strip.height * 0.5f},
+                  banner.text);
     }
 
     const HouseAdScreen* screen = house->isShowing() ? house->screen() : nullptr;

@@ -3,10 +3,12 @@
 // its close button while one shows, and the banners that are up. It lives on an object that
 // survives scene loads, which the program makes at start-up.
 #include "platform/core/Component.hpp"
+#include "platform/ui/Rect.hpp"
 
 namespace rideout {
 
 class HouseAds;
+struct HouseBannerView;
 
 class HouseAdsView : public Component {
 public:
@@ -14,6 +16,11 @@ public:
 
     void update() override;
     void onGui(Gui& gui) override;
+
+    /// Where `banner` is drawn on a `width` × `height` pixel screen: centred at the top or the
+    /// bottom, in its own proportions, at most a quarter of the width and so clear of the ride's
+    /// corner buttons and cards on screens from 4:3 to 2:1.
+    static Rect bannerBox(const HouseBannerView& banner, float width, float height);
 
 private:
     HouseAds* ads() const;
