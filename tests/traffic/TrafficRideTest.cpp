@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <map>
+#include <string>
 
 #include "aibike/BikeController.hpp"
 #include "app/Program.hpp"
@@ -104,11 +106,32 @@ struct Roads {
     }
 };
 
+/// "Path-3/4" for a lane node, the junction's name for a junction; "-" for none.
+std::string placeName(const SceneObject* o) {
+    if (!o) return "-";
+    const SceneObject* parent = o->parent();
+    return parent && !o->get<VehicleWays>() ? parent->name() + "/" + o->name() : o->name();
+}
+
+/// One line for each fault the ride counts, so a failing ride says where to look.
+void report(double time, const char* what, const SceneObject& v) {
+    const WayFollower* driver = followerOf(v);
+    const glm::vec3 at = v.transform().position();
+    const glm::vec3 heading = v.transform().forward();
+    std::printf("  t %.2f s: %s: %s id %llu at (%.1f, %.1f, %.1f) heading (%.2f, %.2f), from %s to %s\n", time, what,
+                v.name().c_str(), static_cast<unsigned long long>(v.id()), at.x, at.y, at.z, heading.x, heading.z,
+                placeName(driver ? driver->currentPoint.get() : nullptr).c_str(),
+                placeName(driver ? driver->next_point.get() : nullptr).c_str());
+}
+
 /// One frame of a motorcycle: its speed, a thrown rider, leaving the carriageway, the roll.
-void trackBike(const SceneObject& v, const BikeController& bike, const Roads& roads, bool fresh, Tracked& t,
-               RideFigures& f) {
+void trackBike(double time, const SceneObject& v, const BikeController& bike, const Roads& roads, bool fresh,
+               Tracked& t, RideFigures& f) {
     if (fresh) ++f.bikes;
-    if (bike.crash && !t.crashed) ++f.bikeCrashes;
+    if (bike.crash && !t.crashed) {
+        ++f.bikeCrashes;
+        report(time, "rider thrown", v);
+    }
     t.crashed = bike.crash;
     if (bike.speed > 5.0f) {
         f.bikeSpeedSum += bike.speed;
@@ -123,6 +146,7 @@ void trackBike(const SceneObject& v, const BikeController& bike, const Roads& ro
     if ((off > 1.0f || at.y < -1.0f) && !t.offRoad) {
         t.offRoad = true;
         ++f.bikesOffRoad;
+        report(time, "motorcycle off the carriageway", v);
     }
     const float roll = math::wrapAngle180(v.transform().eulerAngles().z);
     f.worstRollGap = std::max(f.worstRollGap, std::abs(math::deltaAngle(roll, bike.MotorRotation)));
@@ -193,6 +217,7 @@ RideFigures ride(int map, double seconds, int limit, std::uint64_t seed) {
         }
         const glm::vec3 ring = spawner->transform().position();
         const float dt = engine.time().delta();
+        const double rideTime = engine.time().sinceLoad();
         std::map<std::uint64_t, Tracked> now;
         int fresh = 0;
         for (SceneObject* v : engine.findAllWithTag("Vehicle")) {
@@ -225,12 +250,14 @@ RideFigures ride(int map, double seconds, int limit, std::uint64_t seed) {
                         t.passedNoNode = !driver->wayPoint2;
                     } else if (t.lastPoint && t.lastPoint->get<VehicleWays>() && point == t.cameFrom) {
                         ++(t.passedNoNode ? f.turnedBackFromSpawn : f.turnedBack);
+                        report(rideTime, "turned back", *v);
                     }
                     if (t.lastPoint && point->get<VehicleWays>() && t.redAllAlong) {
                         // Spawned at the stop line facing its junction: counted apart, since a
                         // network whose stop nodes stand too near their junctions causes it.
                         if (t.lastPoint == t.spawnPoint) ++f.crossedFromSpawn;
                         else ++f.redsRun;
+                        report(rideTime, "red run", *v);
                     }
                     if (t.wasRedAtArrival && !t.redAllAlong) ++f.redStopsKept;
                     const VehicleWay* node = point->get<VehicleWay>();
@@ -253,6 +280,7 @@ RideFigures ride(int map, double seconds, int limit, std::uint64_t seed) {
                         if (t.still > allowedStill && !t.counted) {
                             t.counted = true;
                             ++f.stuck;
+                            report(rideTime, "stuck", *v);
                         }
                     }
                 } else {
@@ -267,15 +295,17 @@ RideFigures ride(int map, double seconds, int limit, std::uint64_t seed) {
                     if (c && c->groundHit(hit) && hit.collider->object().tag() != "street" && !t.offRoad) {
                         t.offRoad = true;
                         ++f.offRoad;
+                        report(rideTime, ("off the road on " + hit.collider->object().name()).c_str(), *v);
                     }
                 }
             if (const BikeController* bike = v->get<BikeController>())
-                trackBike(*v, *bike, roads, it == vehicles.end(), t, f);
+                trackBike(rideTime, *v, *bike, roads, it == vehicles.end(), t, f);
             // A motorcycle whose rider was thrown lies on its side until he is back.
             const bool riderless = v->get<BikeController>() && v->get<BikeController>()->crash;
             if (v->transform().up().y < 0.5f && !t.flipped && !riderless) {
                 t.flipped = true;
                 ++f.flipped;
+                report(rideTime, "flipped", *v);
             }
             now[v->id()] = t;
         }
@@ -290,17 +320,27 @@ RideFigures ride(int map, double seconds, int limit, std::uint64_t seed) {
     return f;
 }
 
+/// The ride's seed: 7, or the number in RIDEOUT_RIDE_SEED, so other rides can be tried by hand.
+std::uint64_t rideSeed() {
+    const char* text = std::getenv("RIDEOUT_RIDE_SEED");
+    if (!text || !*text) return 7;
+    char* end = nullptr;
+    const unsigned long long seed = std::strtoull(text, &end, 10);
+    return *end ? 7 : seed;
+}
+
 class TrafficRideTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(TrafficRideTest, TenMinutesOfTrafficAroundTheRider) {
     Log::setQuiet(true);
     const int map = GetParam();
-    const RideFigures f = ride(map, 600.0, 16, 7);
-    std::printf("traffic ride, map %d, limit 16, 600 s: spawned %d, removed %d, most alive %d, spawned outside "
+    const std::uint64_t seed = rideSeed();
+    const RideFigures f = ride(map, 600.0, 16, seed);
+    std::printf("traffic ride, map %d, seed %llu, limit 16, 600 s: spawned %d, removed %d, most alive %d, spawned outside "
                 "the ring %d, red stops kept %d, reds run %d (crossed from a spawn at the red line %d), turned back %d (before passing a node %d), stuck %d "
                 "(longest unexcused standstill %.1f s, full signal cycle %.0f s, longest held by something unseen %.1f s), "
                 "frames over the limit %d, off the road %d, flipped %d\n",
-                map, f.spawned, f.removed, f.mostAlive, f.spawnedOutsideRing, f.redStopsKept, f.redsRun,
+                map, static_cast<unsigned long long>(seed), f.spawned, f.removed, f.mostAlive, f.spawnedOutsideRing, f.redStopsKept, f.redsRun,
                 f.crossedFromSpawn, f.turnedBack, f.turnedBackFromSpawn, f.stuck, f.longestStill, f.cycle, f.longestHeldByProps, f.overLimit, f.offRoad,
                 f.flipped);
     std::printf("  motorcycles %d: mean riding speed %.1f km/h, riders thrown %d, off the carriageway %d (farthest "
