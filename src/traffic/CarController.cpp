@@ -57,6 +57,7 @@ constexpr float kHeadlightsLit = 3.0f;
 constexpr float kRedline = 5500.0f;
 constexpr float kLimiter = 5200.0f;
 constexpr float kRollingSpeed = 3.6f;  // km/h; slower, the wheel model holds the car still
+constexpr float kDodge = 60.0f;        // degrees of steerEvent a dodge turns toward
 
 /// Triangle wave 0 → 1 → 0 with period 2.
 float tri(double t) {
@@ -198,7 +199,10 @@ void CarController::update() {
         VehicleSensors::playerNear(target, sensorAt(hitFront), kPlayerFrontDistance, sensorAt(hitRight),
                                    sensorAt(hitLeft), kPlayerSideDistance, std::fabs(steer) > 0.1f);
     bool honk = blocked;
-    brake = blocked;
+    // Held by traffic (the player, a vehicle ahead or one to give way to), or braking before a
+    // static obstacle, which a car that has stood there wanting to go backs away from.
+    bool heldByTraffic = blocked;
+    bool beforeObstacle = false;
     const float lit = headlightLevel();
     if (!blocked)
         for (const Ref<Light>& ref : frontLights)
@@ -208,9 +212,24 @@ void CarController::update() {
     if (hitFront) {
         const VehicleSensors::RayReading rays = VehicleSensors::castObstacleRays(
             e, hitFront->transform(), object(), ACScript.get(), isObstacle, dt, steerEvent, carHit);
-        if (rays.centre) brake = honk = true;
+        if (rays.centre) {
+            honk = true;
+            (rays.centreHit && rays.centreHit->tag() == "Collider" ? beforeObstacle : heldByTraffic) = true;
+        }
         if (rays.dodged) rotateSpeed = 3.0f;
     }
+    // What the rays' fan misses: a vehicle in its path within its stopping distance (the centre
+    // ray's 3 m is shorter than a stop from cruise), one going its way close beside it and a little
+    // ahead (merging onto a lane beside it), and an obstacle ahead of a front corner, which it
+    // steers away from at a third of its pace.
+    const VehicleSensors::TrafficReading around = VehicleSensors::lookRound(e, object(), ACScript.get());
+    if (around.vehicleAhead) heldByTraffic = honk = true;
+    if (around.yieldBeside) heldByTraffic = true;
+    if (around.obstacleAhead) {
+        rotateSpeed = 3.0f;
+        steerEvent = math::smoothstep(steerEvent, around.obstacleSide < 0.0f ? kDodge : -kDodge, dt * 8.0f);
+    }
+    brake = heldByTraffic || (beforeObstacle && reverseTime_ <= 0.0f) || speed > kTopSpeed;
 
     if (honk) {
         hurnTime += dt;
@@ -226,6 +245,19 @@ void CarController::update() {
         hurnTime = 0.0f;
     }
     AIWayPoints();
+
+    // Pressed against something it cannot pass (a front corner on a barrel, a body it has met),
+    // a car that wants to go backs away for a moment, steering the other way, and tries again.
+    if (reverseTime_ > 0.0f) {
+        reverseTime_ -= dt;
+        steer = -steer;
+        stallTime_ = 0.0f;
+    } else if (!heldByTraffic && pointspeed > 0.0f && speed < kRollingSpeed) {
+        stallTime_ += dt;
+        if (stallTime_ > kStallAfter) reverseTime_ = kReverseFor;
+    } else {
+        stallTime_ = 0.0f;
+    }
 }
 
 float CarController::headlightLevel() const {
@@ -274,7 +306,10 @@ void CarController::fixedUpdate() {
     const SceneObject* gate = checkForActive.get();
     if (active && (!gate || gate->activeInHierarchy())) {
         if (carMode == CarMode::Empty) accel = 0.0f;
-        else if (carMode == CarMode::AICar) accel = brake ? 0.0f : pointspeed / rotateSpeed / 250.0f;
+        else if (carMode == CarMode::AICar)
+            accel = brake                ? 0.0f
+                    : reverseTime_ > 0.0f ? -kReversePace / 250.0f
+                                         : pointspeed / rotateSpeed / 250.0f;
     }
 
     const float lightTarget = (brake || accel < 0.0f || speed < 1.0f) ? kLightOn : 0.0f;

@@ -93,6 +93,15 @@ public:
     glm::vec4 tempcolor{1.0f, 1.0f, 1.0f, 0.0f};  ///< body tint; its alpha fades in
     bool showDebugShapes = false;
 
+    /// km/h above which the car brakes: shoved on from behind, it would take its next turn far
+    /// too fast (its own throttle holds it near 27).
+    static constexpr float kTopSpeed = 36.0f;
+    /// s a car that wants to go stands before it backs away from what holds it, and s it backs.
+    static constexpr float kStallAfter = 2.0f;
+    static constexpr float kReverseFor = 1.5f;
+    /// The pace it backs away at.
+    static constexpr float kReversePace = 5.0f;
+
     /// The grip divisor is never taken below this: at spawn brackF is 0 and standing still drives
     /// it back toward 0, which would ask the tyres for unbounded grip.
     static constexpr float kMinGripDivisor = 1.0f;
@@ -111,6 +120,8 @@ public:
 
     /// False when the start step stopped at a missing wheel: the car then stands with no wheels.
     bool wheelsBuilt() const { return wheelsBuilt_; }
+    /// True while it backs away from what held it.
+    bool reversing() const { return reverseTime_ > 0.0f; }
 
     void start() override;
     void update() override;
@@ -132,6 +143,8 @@ private:
 
     bool wheelsBuilt_ = false;
     std::array<Smoke, 4> smoke_;
+    float stallTime_ = 0.0f;    ///< s it has stood wanting to go
+    float reverseTime_ = 0.0f;  ///< s left of backing away, steering the other way
     Ref<Light> sun_;
 };
 

@@ -1,11 +1,15 @@
 #include "traffic/VehicleSensors.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/core/Engine.hpp"
 #include "platform/core/SceneObject.hpp"
 #include "platform/math/Smoothing.hpp"
+#include "platform/physics/BoxCollider.hpp"
+#include "platform/physics/RigidBody.hpp"
+#include "platform/physics/SphereCollider.hpp"
 #include "traffic/AIContoller.hpp"
 #include "traffic/TaggedOverlap.hpp"
 
@@ -25,7 +29,133 @@ constexpr ObstacleRay kRays[] = {
     {{10.0f, 0.0f, 0.0f}, {1.5f, 0.0f, 6.0f}, 6.0f, -60.0f},
 };
 
+glm::vec2 ground(const glm::vec3& v) { return {v.x, v.z}; }
+
+/// An object's shape on the ground: the middle of its own box (or sphere) and the half edges
+/// from it to its corners; an object of neither has none.
+struct Footprint {
+    glm::vec2 centre{0.0f};
+    glm::vec2 halfX{0.0f}, halfZ{0.0f};
+};
+
+bool footprintOf(const SceneObject& o, Footprint& out) {
+    for (const auto& component : o.components()) {
+        Component* c = component.get();
+        if (!c->isLive() || c->pendingDestroy()) continue;
+        if (const auto* box = componentCast<BoxCollider>(c)) {
+            const glm::mat4 m = box->transform().localToWorld();
+            out.centre = ground(glm::vec3(m * glm::vec4(box->center, 1.0f)));
+            out.halfX = ground(glm::vec3(m[0])) * (0.5f * box->size.x);
+            out.halfZ = ground(glm::vec3(m[2])) * (0.5f * box->size.z);
+            return true;
+        }
+        if (const auto* sphere = componentCast<SphereCollider>(c)) {
+            const Transform& t = sphere->transform();
+            const glm::vec3 scale = glm::abs(t.lossyScale());
+            const float r = sphere->radius * std::max({scale.x, scale.y, scale.z});
+            out.centre = ground(t.toWorldPoint(sphere->center));
+            out.halfX = {r, 0.0f};
+            out.halfZ = {0.0f, r};
+            return true;
+        }
+    }
+    return false;
+}
+
+/// A footprint in a vehicle's ground frame: the middle's offsets (x to the right, z ahead) and
+/// the half extents along them.
+struct Placed {
+    float x, z, halfX, halfZ;
+};
+
+Placed place(const Footprint& f, const glm::vec2& origin, const glm::vec2& right, const glm::vec2& ahead) {
+    const glm::vec2 d = f.centre - origin;
+    return {glm::dot(d, right), glm::dot(d, ahead),
+            std::abs(glm::dot(f.halfX, right)) + std::abs(glm::dot(f.halfZ, right)),
+            std::abs(glm::dot(f.halfX, ahead)) + std::abs(glm::dot(f.halfZ, ahead))};
+}
+
+glm::vec2 groundDirection(const glm::vec3& v) {
+    const glm::vec2 g = ground(v);
+    const float length = glm::length(g);
+    return length > 1e-6f ? g / length : glm::vec2(0.0f);
+}
+
+glm::vec2 groundVelocity(const SceneObject& o) {
+    const RigidBody* body = o.get<RigidBody>();
+    return body ? ground(body->velocity()) : glm::vec2(0.0f);
+}
+
+/// m beyond the stopping reach within which an object's middle may lie and still reach into it.
+constexpr float kObjectReach = 6.0f;
+constexpr float kBesideHeading = 0.7071f;  // cos 45°
+
 }  // namespace
+
+float VehicleSensors::stoppingReach(float speed, float closing) {
+    const float c = std::max(closing, 0.0f);
+    return c * c / (2.0f * kStopDeceleration) + kStopMargin + kHeadway * std::max(speed, 0.0f);
+}
+
+VehicleSensors::TrafficReading VehicleSensors::lookRound(Engine& engine, const SceneObject& self,
+                                                         AIContoller* registry) {
+    TrafficReading reading;
+    Footprint mine;
+    if (!footprintOf(self, mine)) return reading;
+    const glm::vec2 ahead = groundDirection(self.transform().forward());
+    const glm::vec2 right = groundDirection(self.transform().right());
+    if (ahead == glm::vec2(0.0f) || right == glm::vec2(0.0f)) return reading;
+    const Placed me = place(mine, mine.centre, right, ahead);
+    const glm::vec2 velocity = groundVelocity(self);
+    const float speed = glm::dot(velocity, ahead);
+    const float band = me.halfX + kPathMargin;
+    const float farthest = me.halfZ + stoppingReach(speed, speed) + kObjectReach;
+
+    TaggedPlaces vehiclesHere("Vehicle"), obstaclesHere("Collider");
+    TaggedPlaces& vehicles = registry ? registry->vehiclePlaces() : vehiclesHere;
+    TaggedPlaces& obstacles = registry ? registry->obstaclePlaces() : obstaclesHere;
+    vehicles.refresh(engine);
+    obstacles.refresh(engine);
+    const glm::vec3 at = self.transform().position();
+    auto consider = [&](TaggedPlaces& places, auto&& judge) {
+        const auto& positions = places.positions();
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            const glm::vec3 d = positions[i] - at;
+            if (d.x * d.x + d.z * d.z > farthest * farthest) continue;
+            const SceneObject* o = places.objects()[i];
+            if (o == &self || o->transform().isChildOf(self.transform())) continue;
+            Footprint f;
+            if (footprintOf(*o, f)) judge(*o, place(f, mine.centre, right, ahead));
+        }
+    };
+
+    consider(vehicles, [&](const SceneObject& o, const Placed& p) {
+        const bool inPath = p.x + p.halfX > -band && p.x - p.halfX < band;
+        const float gap = p.z - p.halfZ - me.halfZ;
+        const bool middleAhead = p.z > 0.0f || (p.z == 0.0f && o.id() < self.id());
+        if (!middleAhead) return;
+        if (inPath) {
+            const float closing = speed - glm::dot(groundVelocity(o), ahead);
+            if (gap <= stoppingReach(speed, closing)) reading.vehicleAhead = true;
+            return;
+        }
+        const float apart = std::max(p.x - p.halfX - me.halfX, -me.halfX - (p.x + p.halfX));
+        const bool alongside = p.z - p.halfZ < me.halfZ && apart < kBesideGap;
+        if (alongside && glm::dot(groundDirection(o.transform().forward()), ahead) > kBesideHeading)
+            reading.yieldBeside = true;
+    });
+
+    float nearest = stoppingReach(speed, speed);
+    consider(obstacles, [&](const SceneObject&, const Placed& p) {
+        const bool inPath = p.x + p.halfX > -band && p.x - p.halfX < band;
+        const float gap = p.z - p.halfZ - me.halfZ;
+        if (!inPath || p.z <= 0.0f || gap > nearest) return;
+        nearest = gap;
+        reading.obstacleAhead = true;
+        reading.obstacleSide = p.x;
+    });
+    return reading;
+}
 
 bool VehicleSensors::playerNear(const SceneObject* player, const Transform* front, float frontReach,
                                 const Transform* right, const Transform* left, float sideReach, bool turning) {
@@ -62,6 +192,7 @@ VehicleSensors::RayReading VehicleSensors::castObstacleRays(Engine& engine, cons
         if (!world.raycast(origin, direction, hit, ray.length) || !isObstacle(hit.object())) continue;
         if (ray.dodge == 0.0f) {
             reading.centre = true;
+            reading.centreHit = hit.object();
         } else {
             reading.dodged = true;
             steerEvent = math::smoothstep(steerEvent, ray.dodge, dt * 8.0f);

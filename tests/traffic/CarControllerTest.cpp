@@ -599,6 +599,42 @@ TEST_F(CarStepTest, AWheelInTheAirHangsAtFullTravelAndStopsSmoking) {
 class CarTemplateTest : public TrafficFixture, public ::testing::WithParamInterface<const char*> {
 protected:
     CarTemplateTest() { installMeshExtentSource(); }
+
+    /// A straight lane north from z = 0 to z = 240, nodes every 20 m, between two junctions.
+    SceneObject& straightLane() {
+        begin();
+        SceneObject& j = junction("J", {0, 0, -10});
+        SceneObject& k = junction("K", {0, 0, 250});
+        SceneObject& path = lane("Lane", line({0, 0, 0}, {0, 0, 240}, 13), &j, &k, 2);
+        end();
+        frames(1);
+        return path;
+    }
+    /// A vehicle of `templateName` spawned at a node of `path`, renamed after its template.
+    SceneObject* spawnAt(SceneObject& path, int number, const char* templateName) {
+        registry->AIVehicle.AIVehicleTemplates = {TemplateRef{templateName}};
+        node(path, number).InstantiateCar();
+        SceneObject* spawned = engine.find("AICar");
+        if (spawned) spawned->setName(templateName);
+        return spawned;
+    }
+    /// m of ground between two vehicles' root boxes, measured along `a`'s axes (negative: they
+    /// overlap); near enough for vehicles heading within a few degrees of each other.
+    static float gapBetween(const SceneObject& a, const SceneObject& b) {
+        const glm::vec3 sa = a.get<BoxCollider>()->size, sb = b.get<BoxCollider>()->size;
+        const glm::vec3 d = b.transform().position() - a.transform().position();
+        const float across = std::fabs(glm::dot(d, a.transform().right())) - 0.5f * (sa.x + sb.x);
+        const float along = std::fabs(glm::dot(d, a.transform().forward())) - 0.5f * (sa.z + sb.z);
+        return std::max(across, along);
+    }
+    /// True when a wheel of the car stands on something other than the street.
+    static bool wheelOffTheStreet(const CarController& c) {
+        for (const CarController::WheelData& w : c.wheels) {
+            WheelHit hit;
+            if (w.col->groundHit(hit) && hit.collider->object().tag() != "street") return true;
+        }
+        return false;
+    }
 };
 
 TEST_P(CarTemplateTest, ItCruisesStopsAtARedNodeAndGoesOnGreen) {
@@ -760,6 +796,140 @@ TEST_P(CarTemplateTest, ItTurnsAtAJunctionWithItsWheelsOnTheStreet) {
     EXPECT_EQ(c.currentPoint.get(), &nodeObject(east, 6)) << "turned east and drove on";
     EXPECT_EQ(offStreet, 0) << "wheel-steps off the street";
     EXPECT_GT(glm::dot(spawned->transform().up(), glm::vec3(0, 1, 0)), 0.95f);
+}
+
+TEST_P(CarTemplateTest, ItStopsShortOfACarStandingInItsLane) {
+    // A car parked on the lane's line at z = 80, another coming up behind it from z = 0 at cruise:
+    // the centre ray's 3 m is shorter than its stop, so it brakes by what it sees of the lane ahead.
+    SceneObject& path = straightLane();
+    SceneObject* parked = spawnAt(path, 5, "Saloon");
+    ASSERT_NE(parked, nullptr);
+    CarController& standing = *parked->get<CarController>();
+    standing.carMode = CarController::CarMode::Empty;
+    standing.sideLength = 0.0f;
+    SceneObject* spawned = spawnAt(path, 1, GetParam());
+    ASSERT_NE(spawned, nullptr);
+    Ref<SceneObject> car(spawned);
+    CarController& c = *spawned->get<CarController>();
+    c.sideLength = 0.0f;
+    float closest = 1e9f;
+    float fastest = 0.0f;
+    for (int i = 0; i < 60 * 25; ++i) {
+        frames(1);
+        ASSERT_TRUE(car);
+        closest = std::min(closest, gapBetween(*spawned, *parked));
+        fastest = std::max(fastest, c.speed);
+    }
+    EXPECT_GT(fastest, 25.0f) << "it came up at cruise";
+    EXPECT_GT(closest, 0.2f) << "never touched it";
+    EXPECT_LT(closest, 4.0f) << "and closed up behind it";
+    EXPECT_TRUE(c.brake);
+    EXPECT_LT(glm::length(spawned->get<RigidBody>()->velocity()), 0.2f);
+}
+
+TEST_P(CarTemplateTest, OfTwoCarsAbreastOnALaneTheRearOneFallsInBehind) {
+    // One car rides the lane's line; another, come onto the lane beside it (2.3 m to its right,
+    // 0.3 m further back, as after turning in at a node), steers for the same line.
+    SceneObject& path = straightLane();
+    SceneObject* first = spawnAt(path, 8, "Saloon");
+    SceneObject* second = spawnAt(path, 1, GetParam());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    Ref<SceneObject> a(first), b(second);
+    CarController& ca = *first->get<CarController>();
+    CarController& cb = *second->get<CarController>();
+    ca.sideLength = 0.0f;
+    cb.sideLength = 0.0f;
+    seconds(0.1f);
+    first->transform().setPosition({0.0f, 0.0f, 20.0f});
+    second->transform().setPosition({2.3f, 0.0f, 19.7f});
+    float closest = 1e9f;
+    bool climbed = false;
+    for (int i = 0; i < 60 * 20; ++i) {
+        frames(1);
+        ASSERT_TRUE(a && b);
+        closest = std::min(closest, gapBetween(*first, *second));
+        climbed = climbed || wheelOffTheStreet(ca) || wheelOffTheStreet(cb);
+    }
+    EXPECT_GT(closest, 0.0f) << "their bodies never met";
+    EXPECT_FALSE(climbed) << "no wheel on the other car";
+    const glm::vec3 pa = first->transform().position(), pb = second->transform().position();
+    EXPECT_LT(std::fabs(pa.x - pb.x), 0.5f) << "both on the lane's line";
+    EXPECT_GT(pa.z - pb.z, 4.5f) << "the one behind in file behind the other";
+    EXPECT_GT(pa.z, 120.0f) << "the one ahead rode on";
+}
+
+TEST_P(CarTemplateTest, ItGetsPastABarrelAheadOfEitherFrontCorner) {
+    // A frozen roadworks barrel (a 0.6 m box tagged "Collider") on the lane ahead: off the centre
+    // ray and inside the side rays' starts it is in no ray's path, dead ahead only in the centre
+    // ray's; standing pressed against it corner-first, the car first has to back away.
+    struct Case {
+        float across;  ///< m of the barrel's middle right of the car's middle
+        float ahead;   ///< m from the car's front to the barrel's near face when placed
+        bool placedLate;  ///< placed in front of the car once it stands, pressed against it
+    };
+    const Case cases[] = {{0.45f, 40.0f, false}, {-0.6f, 40.0f, false}, {0.0f, 40.0f, false}, {0.5f, 0.05f, true}};
+    SceneObject& path = straightLane();
+    int spawnNode = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.across << " m across, " << k.ahead << " m ahead");
+        SceneObject* spawned = spawnAt(path, ++spawnNode, GetParam());  // a node spawns once a while
+        ASSERT_NE(spawned, nullptr);
+        Ref<SceneObject> car(spawned);
+        CarController& c = *spawned->get<CarController>();
+        c.sideLength = 0.0f;
+        seconds(0.1f);
+        spawned->transform().setPosition({0.0f, 0.0f, 5.0f});
+        SceneObject& barrel = engine.createObject("Barrel4");
+        barrel.setTag("Collider");
+        barrel.add<BoxCollider>().size = {0.6f, 0.9f, 0.6f};
+        auto placeBarrel = [&] {
+            const glm::vec3 at = spawned->transform().position();
+            const float front = at.z + 0.5f * spawned->get<BoxCollider>()->size.z;
+            barrel.transform().setPosition({at.x + k.across, 0.45f, front + k.ahead + 0.3f});
+        };
+        if (k.placedLate) {
+            c.carMode = CarController::CarMode::Empty;
+            barrel.transform().setPosition({50.0f, 0.45f, 0.0f});
+            seconds(1.0f);
+            placeBarrel();
+            c.carMode = CarController::CarMode::AICar;
+        } else {
+            placeBarrel();
+        }
+        const float barrelZ = barrel.transform().position().z;
+        double still = 0.0;
+        for (int i = 0; i < 60 * 40 && spawned->transform().position().z < barrelZ + 10.0f; ++i) {
+            frames(1);
+            ASSERT_TRUE(car);
+            still = glm::length(spawned->get<RigidBody>()->velocity()) < 0.3f ? still + kFrame : 0.0;
+            ASSERT_LT(still, 8.0) << "standing at the barrel";
+        }
+        EXPECT_GT(spawned->transform().position().z, barrelZ + 10.0f) << "got past it";
+        EXPECT_GT(glm::dot(spawned->transform().up(), glm::vec3(0, 1, 0)), 0.95f);
+        engine.destroyNow(*spawned);
+        engine.destroyNow(barrel);
+    }
+}
+
+TEST_P(CarTemplateTest, ShovedOnFarAboveItsPaceItBrakes) {
+    // Pushed along from behind (by the player's motorcycle, say) to 60 km/h, it must not roll on
+    // into its next turn at that speed: it brakes to under its top speed within a couple of seconds.
+    SceneObject& path = straightLane();
+    SceneObject* spawned = spawnAt(path, 1, GetParam());
+    ASSERT_NE(spawned, nullptr);
+    CarController& c = *spawned->get<CarController>();
+    c.sideLength = 0.0f;
+    seconds(3.0f);
+    RigidBody& body = *spawned->get<RigidBody>();
+    body.setVelocity(spawned->transform().forward() * 16.7f);
+    frames(2);
+    EXPECT_TRUE(c.brake);
+    seconds(1.5f);
+    EXPECT_LT(glm::length(body.velocity()) * 3.6f, CarController::kTopSpeed + 2.0f);
+    seconds(3.0f);
+    EXPECT_FALSE(c.brake) << "back at its own pace";
+    EXPECT_GT(c.speed, 15.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cars, CarTemplateTest, ::testing::Values("Saloon", "Van", "Taxi", "PoliceCar"));

@@ -48,6 +48,8 @@ struct RideFigures {
     double longestHeldByProps = 0.0;  ///< s standing behind something solid no sensor sees
     int stuck = 0;          ///< vehicles standing still, unexcused, for more than two signal cycles
     double longestStill = 0.0;  ///< s, unexcused
+    int jammed = 0;         ///< vehicles standing braked for traffic (not a red light) for more than two cycles
+    double longestJam = 0.0;    ///< s
     int overLimit = 0;      ///< frames counting more than the limit plus that frame's spawns
     int offRoad = 0;        ///< cars with a wheel on a surface not tagged "street"
     int flipped = 0;        ///< vehicles tipped more than 60° from upright
@@ -56,8 +58,10 @@ struct RideFigures {
     long bikeRidingFrames = 0;
     int bikeCrashes = 0;    ///< riders thrown
     int bikesOffRoad = 0;   ///< motorcycles on a lane that left the carriageway or fell below the road
+    int bikesShovedOff = 0; ///< the same, by motorcycles the player's motorcycle had just run into (counted apart)
     float farthestFromRoad = 0.0f;  ///< m, the most a motorcycle on a lane was beside a carriageway
     float worstRollGap = 0.0f;      ///< degrees between a riding motorcycle's roll and its lean
+    float worstRollGapShoved = 0.0f;  ///< the same, just after the player ran into it (counted apart)
     double cycle = 0.0;     ///< s, the longest full signal cycle
 };
 
@@ -68,6 +72,8 @@ struct Tracked {
     bool wasRedAtArrival = false;
     double still = 0.0;        ///< s standing still without a red light or an obstacle ahead
     double heldByProps = 0.0;  ///< s standing against something solid its sensors ignore
+    double jam = 0.0;          ///< s standing braked for something ahead or beside, not a red light
+    bool jamCounted = false;
     bool counted = false;      ///< already counted as stuck
     const SceneObject* spawnPoint = nullptr;  ///< the node it was spawned at
     const SceneObject* cameFrom = nullptr;    ///< the node passed before the junction reached last
@@ -75,6 +81,7 @@ struct Tracked {
     bool offRoad = false;
     bool flipped = false;
     bool crashed = false;  ///< a motorcycle's rider was off in the last frame
+    double playerMet = -1e9;  ///< s, when the player's motorcycle was last against this one
 };
 
 /// The waypoint follower driving a vehicle, whichever controller carries it.
@@ -124,9 +131,18 @@ void report(double time, const char* what, const SceneObject& v) {
                 placeName(driver ? driver->next_point.get() : nullptr).c_str());
 }
 
-/// One frame of a motorcycle: its speed, a thrown rider, leaving the carriageway, the roll.
+/// m between two motorcycles' origins within which they touch, and s after the player's
+/// motorcycle touched a computer-ridden one during which it may still leave the road from that
+/// (knocked off its line, it takes a few seconds to find its lane again).
+constexpr float kTouching = 2.5f;
+constexpr double kShoveTime = 5.0;
+
+/// One frame of a motorcycle: its speed, a thrown rider, leaving the carriageway, the roll; what
+/// follows the player's running into it is counted apart.
 void trackBike(double time, const SceneObject& v, const BikeController& bike, const Roads& roads, bool fresh,
-               Tracked& t, RideFigures& f) {
+               const SceneObject* player, Tracked& t, RideFigures& f) {
+    if (player && glm::distance(player->transform().position(), v.transform().position()) < kTouching)
+        t.playerMet = time;
     if (fresh) ++f.bikes;
     if (bike.crash && !t.crashed) {
         ++f.bikeCrashes;
@@ -142,14 +158,18 @@ void trackBike(double time, const SceneObject& v, const BikeController& bike, co
     if (bike.crash || !bike.currentPoint) return;
     const glm::vec3 at = v.transform().position();
     const float off = roads.distance(at);
+    // The autopilot rides through the junctions at speed, seeing no traffic: a motorcycle it runs
+    // into can be knocked off its lean and thrown beside the road, which no rider's riding causes.
+    const bool shoved = time - t.playerMet < kShoveTime;
     f.farthestFromRoad = std::max(f.farthestFromRoad, off);
     if ((off > 1.0f || at.y < -1.0f) && !t.offRoad) {
         t.offRoad = true;
-        ++f.bikesOffRoad;
-        report(time, "motorcycle off the carriageway", v);
+        ++(shoved ? f.bikesShovedOff : f.bikesOffRoad);
+        report(time, shoved ? "motorcycle shoved off the carriageway by the player" : "motorcycle off the carriageway", v);
     }
     const float roll = math::wrapAngle180(v.transform().eulerAngles().z);
-    f.worstRollGap = std::max(f.worstRollGap, std::abs(math::deltaAngle(roll, bike.MotorRotation)));
+    float& worst = shoved ? f.worstRollGapShoved : f.worstRollGap;
+    worst = std::max(worst, std::abs(math::deltaAngle(roll, bike.MotorRotation)));
 }
 
 bool facesRed(const WayFollower& driver, const VehicleWay& node) {
@@ -218,6 +238,7 @@ RideFigures ride(int map, double seconds, int limit, std::uint64_t seed) {
         const glm::vec3 ring = spawner->transform().position();
         const float dt = engine.time().delta();
         const double rideTime = engine.time().sinceLoad();
+        const SceneObject* player = engine.find("Player");
         std::map<std::uint64_t, Tracked> now;
         int fresh = 0;
         for (SceneObject* v : engine.findAllWithTag("Vehicle")) {
@@ -287,6 +308,18 @@ RideFigures ride(int map, double seconds, int limit, std::uint64_t seed) {
                     t.still = 0.0;
                     t.heldByProps = 0.0;
                 }
+                const VehicleWay* here = point->get<VehicleWay>();
+                if (standing && driver->brake && !(here && facesRed(*driver, *here))) {
+                    t.jam += dt;
+                    f.longestJam = std::max(f.longestJam, t.jam);
+                    if (t.jam > allowedStill && !t.jamCounted) {
+                        t.jamCounted = true;
+                        ++f.jammed;
+                        report(rideTime, "jammed", *v);
+                    }
+                } else {
+                    t.jam = 0.0;
+                }
             }
             if (const CarController* car = v->get<CarController>())
                 for (const CarController::WheelData& w : car->wheels) {
@@ -299,7 +332,7 @@ RideFigures ride(int map, double seconds, int limit, std::uint64_t seed) {
                     }
                 }
             if (const BikeController* bike = v->get<BikeController>())
-                trackBike(rideTime, *v, *bike, roads, it == vehicles.end(), t, f);
+                trackBike(rideTime, *v, *bike, roads, it == vehicles.end(), player, t, f);
             // A motorcycle whose rider was thrown lies on its side until he is back.
             const bool riderless = v->get<BikeController>() && v->get<BikeController>()->crash;
             if (v->transform().up().y < 0.5f && !t.flipped && !riderless) {
@@ -339,14 +372,14 @@ TEST_P(TrafficRideTest, TenMinutesOfTrafficAroundTheRider) {
     std::printf("traffic ride, map %d, seed %llu, limit 16, 600 s: spawned %d, removed %d, most alive %d, spawned outside "
                 "the ring %d, red stops kept %d, reds run %d (crossed from a spawn at the red line %d), turned back %d (before passing a node %d), stuck %d "
                 "(longest unexcused standstill %.1f s, full signal cycle %.0f s, longest held by something unseen %.1f s), "
-                "frames over the limit %d, off the road %d, flipped %d\n",
+                "jammed %d (longest %.1f s), frames over the limit %d, off the road %d, flipped %d\n",
                 map, static_cast<unsigned long long>(seed), f.spawned, f.removed, f.mostAlive, f.spawnedOutsideRing, f.redStopsKept, f.redsRun,
-                f.crossedFromSpawn, f.turnedBack, f.turnedBackFromSpawn, f.stuck, f.longestStill, f.cycle, f.longestHeldByProps, f.overLimit, f.offRoad,
+                f.crossedFromSpawn, f.turnedBack, f.turnedBackFromSpawn, f.stuck, f.longestStill, f.cycle, f.longestHeldByProps, f.jammed, f.longestJam, f.overLimit, f.offRoad,
                 f.flipped);
     std::printf("  motorcycles %d: mean riding speed %.1f km/h, riders thrown %d, off the carriageway %d (farthest "
-                "%.1f m beside one), worst roll off the lean %.2f degrees\n",
+                "%.1f m beside one; shoved off by the player %d), worst roll off the lean %.2f degrees (just after the player ran into one %.2f)\n",
                 f.bikes, f.bikeRidingFrames ? f.bikeSpeedSum / double(f.bikeRidingFrames) : 0.0, f.bikeCrashes,
-                f.bikesOffRoad, f.farthestFromRoad, f.worstRollGap);
+                f.bikesOffRoad, f.farthestFromRoad, f.bikesShovedOff, f.worstRollGap, f.worstRollGapShoved);
     EXPECT_GT(f.spawned, 50) << "traffic came";
     EXPECT_GT(f.removed, 30) << "and went";
     EXPECT_GT(f.mostAlive, 8) << "the limit of 16 is in force, not the scene's 8";
@@ -357,6 +390,7 @@ TEST_P(TrafficRideTest, TenMinutesOfTrafficAroundTheRider) {
     EXPECT_EQ(f.turnedBack, 0) << "every way into a junction has a way on";
     EXPECT_EQ(f.turnedBackFromSpawn, 0) << "no vehicle starts inside a junction";
     EXPECT_EQ(f.stuck, 0);
+    EXPECT_EQ(f.jammed, 0) << "no vehicles holding each other up for good";
     EXPECT_EQ(f.overLimit, 0);
     EXPECT_EQ(f.offRoad, 0);
     EXPECT_EQ(f.flipped, 0);
