@@ -116,6 +116,7 @@ void TaggedPlaces::refresh(Engine& engine) {
     if (gathered_ && frame == frame_ && generation == generation_) return;
     if (!gathered_ || generation != generation_) {
         objects_ = engine.findAllWithTag(tag_);
+        byX_.clear();
         shapes_.clear();
         firstShape_.clear();
         for (const SceneObject* o : objects_) {
@@ -135,23 +136,37 @@ void TaggedPlaces::refresh(Engine& engine) {
     generation_ = generation;
     positions_.clear();
     for (const SceneObject* o : objects_) positions_.push_back(o->transform().position());
+    const bool fresh = byX_.size() != objects_.size();
+    if (fresh) {
+        byX_.resize(objects_.size());
+        for (std::size_t i = 0; i < byX_.size(); ++i) byX_[i] = i;
+    }
+    sortedX_.clear();
+    if (objects_.size() < kOrderFrom) return;
     // An object lost to NaN sorts last, beyond every range asked for.
     auto key = [this](std::size_t i) {
         const float x = positions_[i].x;
         return std::isnan(x) ? std::numeric_limits<float>::infinity() : x;
     };
-    byX_.resize(positions_.size());
-    for (std::size_t i = 0; i < byX_.size(); ++i) byX_[i] = i;
-    std::sort(byX_.begin(), byX_.end(),
-              [&key](std::size_t a, std::size_t b) { return key(a) < key(b) || (key(a) == key(b) && a < b); });
+    auto before = [&key](std::size_t a, std::size_t b) { return key(a) < key(b) || (key(a) == key(b) && a < b); };
+    if (fresh) std::sort(byX_.begin(), byX_.end(), before);
+    // Else from the last frame's order: the vehicles have moved a little, so it is nearly sorted.
+    else
+        for (std::size_t k = 1; k < byX_.size(); ++k) {
+            const std::size_t i = byX_[k];
+            std::size_t j = k;
+            for (; j > 0 && before(i, byX_[j - 1]); --j) byX_[j] = byX_[j - 1];
+            byX_[j] = i;
+        }
     sortedX_.resize(byX_.size());
     for (std::size_t k = 0; k < byX_.size(); ++k) sortedX_[k] = key(byX_[k]);
 }
 
 std::pair<const std::size_t*, const std::size_t*> TaggedPlaces::alongX(float lo, float hi) const {
+    const std::size_t* base = byX_.data();
+    if (sortedX_.size() != byX_.size()) return {base, base + byX_.size()};  // too few to order: all of them
     const auto first = std::lower_bound(sortedX_.begin(), sortedX_.end(), lo);
     const auto last = std::upper_bound(first, sortedX_.end(), hi);
-    const std::size_t* base = byX_.data();
     return {base + (first - sortedX_.begin()), base + (last - sortedX_.begin())};
 }
 

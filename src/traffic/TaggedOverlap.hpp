@@ -38,8 +38,10 @@ public:
     /// changed (adding, removing or (de)activating anything changes it).
     const Shape* shapesBegin(std::size_t i) const { return shapes_.data() + firstShape_[i]; }
     const Shape* shapesEnd(std::size_t i) const { return shapes_.data() + firstShape_[i + 1]; }
-    /// The indices of the objects that stand with x in [lo, hi], in order of x.
+    /// The indices of the objects that stand with x in [lo, hi], in order of x; all of them while
+    /// they are fewer than kOrderFrom (a scan is then cheaper than keeping the order).
     std::pair<const std::size_t*, const std::size_t*> alongX(float lo, float hi) const;
+    static constexpr std::size_t kOrderFrom = 24;
 
 private:
     std::string tag_;
@@ -50,8 +52,8 @@ private:
     std::vector<glm::vec3> positions_;
     std::vector<Shape> shapes_;
     std::vector<std::size_t> firstShape_;  ///< objects_.size() + 1 offsets into shapes_
-    std::vector<std::size_t> byX_;         ///< indices into objects_ in order of their x
-    std::vector<float> sortedX_;           ///< their x, in that order
+    std::vector<std::size_t> byX_;         ///< indices into objects_, in order of their x when sortedX_ is kept
+    std::vector<float> sortedX_;           ///< their x, in that order; empty while not ordered
 };
 
 /// `skip`: an object whose own hierarchy is left out (the asking vehicle).

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
+#include <vector>
 
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
@@ -27,7 +29,7 @@ TEST(TaggedOverlapTest, AgreesWithTheWorldsOverlapOnTurnedAndScaledShapes) {
     Engine engine;
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 45; ++i) {  // enough vehicles that they are looked up by x
         SceneObject& o = engine.createObject("Shape");
         o.setTag(i % 3 == 0 ? "Other" : "Vehicle");
         o.transform().setPosition({u(rng) * 40, u(rng) * 3, u(rng) * 40});
@@ -143,6 +145,34 @@ TEST(TaggedOverlapTest, SharedPlacesSeeCollidersComeAndGoWithinAFrame) {
     van.add<SphereCollider>().radius = 2.5f;
     EXPECT_TRUE(taggedColliderWithin(engine, places, at, 1.0f)) << "a sphere in its place";
     EXPECT_TRUE(taggedColliderWithin(engine, places, {-60, 0, 1}, 1.0f)) << "the far one, apart along x";
+}
+
+TEST(TaggedOverlapTest, SharedPlacesKeepUpWithVehiclesOvertakingFrameByFrame) {
+    // Shared places keep their objects in order of x from one frame to the next; vehicles passing
+    // each other change that order, and every look must still answer as a fresh gathering does.
+    Log::setQuiet(true);
+    Engine engine;
+    std::vector<SceneObject*> vans;
+    for (int i = 0; i < 40; ++i) {
+        SceneObject& o = engine.createObject("Van");
+        o.setTag("Vehicle");
+        o.add<BoxCollider>().size = {2, 2, 5};
+        vans.push_back(&o);
+    }
+    TaggedPlaces places("Vehicle");
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int frame = 0; frame < 30; ++frame) {
+        for (std::size_t i = 0; i < vans.size(); ++i)  // each at its own speed, so they overtake
+            vans[i]->transform().setPosition({-80.0f + 160.0f * std::fmod(0.37f * i + 0.05f * i * frame, 1.0f), 0, 0});
+        engine.frame(0.05f);
+        for (int q = 0; q < 40; ++q) {
+            const glm::vec3 at{u(rng) * 90, 0, u(rng) * 4};
+            const float radius = 1.0f + 3.0f * (u(rng) + 1.0f);
+            EXPECT_EQ(taggedColliderWithin(engine, places, at, radius), taggedColliderWithin(engine, "Vehicle", at, radius))
+                << "frame " << frame << " at x " << at.x << " radius " << radius;
+        }
+    }
 }
 
 }  // namespace
