@@ -52,9 +52,13 @@ void BikeCamera::CameraSwitch() {
 
 float BikeCamera::AdjustLineOfSight(const glm::vec3& from, const glm::vec3& direction) {
     // An empty mask would otherwise fall back to the world's default layers.
+    blockedNormal_ = glm::vec3(0.0f);
     if (lineOfSightMask == 0) return distance;
     RayHit hit;
-    if (PhysicsWorld::of(engine()).raycast(from, direction, hit, distance, lineOfSightMask)) return hit.distance;
+    if (PhysicsWorld::of(engine()).raycast(from, direction, hit, distance, lineOfSightMask)) {
+        blockedNormal_ = hit.normal;
+        return hit.distance;
+    }
     return distance;
 }
 
@@ -127,7 +131,14 @@ void BikeCamera::chaseView(float dt) {
     if (!std::isnan(pitch) && !std::isnan(heading)) self.setEulerAngles(glm::vec3(Angle, heading, 0.0f));
     const glm::vec3 back = self.rotation() * glm::vec3(0.0f, 0.0f, -1.0f);
     const glm::vec3 look = target->position() + glm::vec3(0.0f, height, 0.0f);
-    self.setPosition(look + back * AdjustLineOfSight(look, back));
+    float reach = AdjustLineOfSight(look, back);
+    if (glm::dot(blockedNormal_, blockedNormal_) > 0.0f) {
+        // Back off along the ray far enough to stand kWallClearance off the face (a ray that
+        // grazes the wall backs off at most five times that).
+        const float square = std::max(std::abs(glm::dot(back, blockedNormal_)), 0.2f);
+        reach = std::max(0.0f, reach - kWallClearance / square);
+    }
+    self.setPosition(look + back * reach);
 }
 
 void BikeCamera::mountView(const Transform& mount, float dt) {

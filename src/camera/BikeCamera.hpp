@@ -50,6 +50,10 @@ public:
     /// Distance along `direction` (unit) from `target` to the first hit on `lineOfSightMask`, at most
     /// `distance`; `distance` when nothing is in the way.
     float AdjustLineOfSight(const glm::vec3& target, const glm::vec3& direction);
+    /// How far in front of a wall that blocks the line of sight the chase view stands, in metres
+    /// square to the wall: at the wall itself the near plane cuts into it and half the picture
+    /// looks inside the building.
+    static constexpr float kWallClearance = 0.5f;
 
     /// Refreshes the dashboard widgets from the motorcycle.
     void ShowBikeUI();
@@ -73,6 +77,7 @@ private:
     // The motorcycle the chase view was last placed behind: a new one is met head-on, not eased
     // toward (while the ride waits behind tap-to-start time stands still and nothing eases at all).
     const Transform* placedBehind_ = nullptr;
+    glm::vec3 blockedNormal_{0.0f};  ///< the face the last line of sight hit (zero when clear)
     void mountView(const Transform& mount, float dt);
 };
 

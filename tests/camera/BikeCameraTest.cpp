@@ -146,10 +146,11 @@ TEST_F(BikeCameraTest, TheHeadingEasesTowardTheMotorcycles) {
     EXPECT_NEAR(camera().eulerAngles().y, 90.0f, 0.1f);
 }
 
-TEST_F(BikeCameraTest, AWallPullsTheCameraInToItsHitPointButAnEmptyMaskNever) {
+TEST_F(BikeCameraTest, AWallPullsTheCameraInFrontOfItButAnEmptyMaskNever) {
     // A wall 2 m behind the look point, across the line of sight.
     SceneObject& wall = engine.createObject("Wall");
-    wall.transform().setPosition({10.0f, 1.0f, 20.0f - 2.0f - 0.05f});
+    const glm::vec3 centre{10.0f, 1.0f, 20.0f - 2.0f - 0.05f};
+    wall.transform().setPosition(centre);
     wall.add<BoxCollider>().size = {20.0f, 20.0f, 0.1f};
     chase->Angle = 0.0f;  // level, so the ray runs straight back along −Z
     const glm::vec3 look{10.0f, 1.0f, 20.0f};
@@ -163,8 +164,25 @@ TEST_F(BikeCameraTest, AWallPullsTheCameraInToItsHitPointButAnEmptyMaskNever) {
         SCOPED_TRACE(c.mask);
         chase->lineOfSightMask = c.mask;
         frames(3);
-        EXPECT_NEAR(glm::length(camera().position() - look), c.reach, 1e-3f);
         EXPECT_NEAR(chase->AdjustLineOfSight(look, {0.0f, 0.0f, -1.0f}), c.reach, 1e-3f);
+        const float stands = c.reach < 5.0f ? c.reach - BikeCamera::kWallClearance : c.reach;
+        EXPECT_NEAR(glm::length(camera().position() - look), stands, 1e-3f);
+    }
+
+    // Square to the ray or turned across it, the view stands the clearance off the wall's face,
+    // so its near plane never cuts into the building.
+    chase->lineOfSightMask = LayerTable::bit(LayerTable::kDefault);
+    for (const float yaw : {0.0f, 30.0f, 60.0f}) {
+        SCOPED_TRACE(yaw);
+        wall.transform().setRotation(math::fromEuler({0.0f, yaw, 0.0f}));
+        frames(3);
+        const glm::vec3 normal = wall.transform().rotation() * glm::vec3(0.0f, 0.0f, 1.0f);
+        const glm::vec3 face = centre + normal * 0.05f;
+        EXPECT_NEAR(glm::dot(camera().position() - face, normal), BikeCamera::kWallClearance, 1e-3f);
+        // Still on the line of sight behind the look point.
+        const float square = std::cos(glm::radians(yaw));
+        EXPECT_NEAR(glm::length(camera().position() - look),
+                    (glm::dot(look - face, normal) - BikeCamera::kWallClearance) / square, 1e-3f);
     }
 }
 
