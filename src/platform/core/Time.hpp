@@ -27,6 +27,11 @@ public:
     double scaledClock() const { return scaledClock_; }  ///< scaled seconds since start (waits use it)
     std::uint64_t frameCount() const { return frameCount_; }
     bool inPhysicsStep() const { return inStep_; }
+    /// Whether the frame under way runs at least one physics step; known from the start of the
+    /// frame (a time scale changed before the steps decides anew).
+    bool stepDue() const {
+        return timeScale_ > 0.0f && accumulator_ + static_cast<double>(unscaledDelta_) * timeScale_ + 1e-7 >= kPhysicsStep;
+    }
 
 private:
     friend class Engine;

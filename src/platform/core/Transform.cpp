@@ -18,15 +18,17 @@ std::atomic<std::uint64_t> worldRevisions{0};
 using math::sameBits;
 }
 
-Transform::Transform(SceneObject& owner) : owner_(&owner), worldRevision_(++worldRevisions) {
+Transform::Transform(SceneObject& owner) : worldRevision_(++worldRevisions), owner_(&owner) {
     shareLifetime(owner.lifetime());
 }
 
 void Transform::markWorldDirty(bool force) {
     if (matrixDirty_ && rotationDirty_ && !force) return;
-    auto mark = [](Transform& t) {
+    // One new revision for the whole walk: each node's still moves on, and no other walk shares it.
+    const std::uint64_t revision = ++worldRevisions;
+    auto mark = [revision](Transform& t) {
         t.matrixDirty_ = t.rotationDirty_ = true;
-        t.worldRevision_ = ++worldRevisions;
+        t.worldRevision_ = revision;
         if (t.watcher_) t.watcher_->watchedChanged(t);
     };
     mark(*this);

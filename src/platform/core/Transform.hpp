@@ -12,7 +12,7 @@ namespace rideout {
 
 class SceneObject;
 
-class Transform : public Tracked {
+class alignas(64) Transform : public Tracked {
 public:
     explicit Transform(SceneObject& owner);
 
@@ -100,22 +100,24 @@ private:
     void updateMatrix() const;
     void updateRotation() const;
 
+    // What marking a subtree stale reads and writes of each node comes first, on one cache line
+    // (the class is aligned to one): a write above a rider's skeleton walks every bone.
+    mutable bool matrixDirty_ = true;
+    mutable bool rotationDirty_ = true;
+    // The local pose as a matrix, remade when a write changes the local pose's bits; most local
+    // poses stay put while their parents move.
+    mutable bool localMatrixStale_ = true;
+    std::uint64_t worldRevision_ = 0;
+    Watcher* watcher_ = nullptr;
+    std::vector<Transform*> children_;
+    Transform* parent_ = nullptr;
     SceneObject* owner_;
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
-    Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
     std::uint64_t revision_ = 0;
-    std::uint64_t worldRevision_ = 0;
-    // The local pose as a matrix, remade when a write changes the local pose's bits; most local
-    // poses stay put while their parents move.
-    mutable bool localMatrixStale_ = true;
     mutable glm::mat4 localMatrix_{1.0f};
     // World pose cache, filled on demand from the parent's.
-    mutable bool matrixDirty_ = true;
-    mutable bool rotationDirty_ = true;
-    Watcher* watcher_ = nullptr;
     mutable glm::mat4 worldMatrix_{1.0f};
     mutable glm::vec3 worldPosition_{0.0f};
     mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};

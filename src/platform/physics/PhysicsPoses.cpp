@@ -14,9 +14,11 @@
 namespace rideout {
 
 void PhysicsWorld::beginFrame(Engine& engine) {
-    // Interpolated bodies show the step's pose again until the next update (fixedUpdate reads it).
-    // While the game is frozen they keep the pose last shown, so freezing never makes them jump.
-    if (engine.time().timeScale() <= 0.0f) return;
+    // Interpolated bodies show the step's pose again for the steps of the frame (fixedUpdate reads
+    // it); a frame without a step keeps the pose last shown until the next update moves it on, so
+    // the write (which marks the whole subtree under each body stale) is spared. While the game is
+    // frozen they keep the pose last shown too, so freezing never makes them jump.
+    if (!engine.time().stepDue()) return;
     for (RigidBody* b : impl_->writeOrder) {
         BodyRecord* r = impl_->live(b);
         if (!r || !b->interpolate || b->kinematic) continue;
