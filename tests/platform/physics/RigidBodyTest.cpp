@@ -278,6 +278,34 @@ TEST_F(PhysicsBodies, InterpolatedBodyShowsThePoseBetweenTheLastTwoSteps) {
     EXPECT_GT(std::fabs(b.transform().position().x - b.position().x), 1e-3f);
 }
 
+// How far fixedUpdate finds an interpolated body's transform from the body's step pose.
+class StepPoseWatch : public Component {
+public:
+    RigidBody* body = nullptr;
+    float worst = 0.0f;
+    int steps = 0;
+    void fixedUpdate() override {
+        worst = std::max(worst, glm::length(body->transform().position() - body->position()));
+        ++steps;
+    }
+};
+
+TEST_F(PhysicsBodies, FixedUpdateSeesAnInterpolatedBodyAtItsStepPoseAtAnyFrameRate) {
+    RigidBody& b = floating();
+    b.interpolate = true;
+    b.setVelocity({6, 0, 0});
+    auto& watch = engine.createObject("Watch").add<StepPoseWatch>();
+    watch.body = &b;
+    // Frames that run no step, one and several, some at half speed.
+    const float deltas[] = {1.0f / 60, 1.0f / 144, 1.0f / 30, 0.05f, 1.0f / 90};
+    for (int i = 0; i < 120; ++i) {
+        engine.time().setTimeScale(i % 7 == 3 ? 0.5f : 1.0f);
+        engine.frame(deltas[i % 5]);
+    }
+    EXPECT_GT(watch.steps, 100);
+    EXPECT_LT(watch.worst, 1e-5f);
+}
+
 TEST_F(PhysicsBodies, FreezingTheGameKeepsAnInterpolatedBodyWhereItWasShown) {
     RigidBody& b = floating();
     b.interpolate = true;
