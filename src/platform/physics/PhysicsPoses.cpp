@@ -3,6 +3,7 @@
 // transform's revision no longer the one the world's own write left) is a teleport, taken at the
 // next step. A kinematic body is the other way round: it follows its transform.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/core/Engine.hpp"
 #include "platform/core/SceneObject.hpp"
@@ -12,6 +13,12 @@
 #include "platform/physics/RigidBody.hpp"
 
 namespace rideout {
+
+namespace {
+bool sameBits(const btTransform& a, const btTransform& b) {
+    return std::memcmp(&a, &b, sizeof(btTransform)) == 0;
+}
+}  // namespace
 
 void PhysicsWorld::beginFrame(Engine& engine) {
     // Interpolated bodies show the step's pose again for the steps of the frame (fixedUpdate reads
@@ -186,8 +193,10 @@ void PhysicsWorld::Impl::poseTriggers() {
         ColliderRecord& c = *record(*k);
         if (!c.object || !c.body) continue;
         const BodyRecord& b = *record(*c.body);
-        c.object->setWorldTransform(
-            toBt(b.stepPosition + b.stepRotation * c.localPosition, b.stepRotation * c.localRotation));
+        const btTransform pose = toBt(b.stepPosition + b.stepRotation * c.localPosition, b.stepRotation * c.localRotation);
+        // Before a step most bodies stand where the last step left them: their boxes are as set.
+        if (sameBits(pose, c.object->getWorldTransform())) continue;
+        c.object->setWorldTransform(pose);
         if (inBulletWorld(*c.object)) world.updateSingleAabb(c.object.get());
     }
 }
