@@ -35,15 +35,19 @@ void Transform::markWorldDirty(bool force) {
     if (children_.empty()) return;
     // Depth first, each node before its children and children in order, without recursion: a scene
     // may hang thousands of levels deep. Watchers write no transforms, so nothing re-enters here.
+    // A child already stale (and so all below it) is passed over unless forced.
     thread_local std::vector<Transform*> pending;
     const std::size_t base = pending.size();
-    pending.insert(pending.end(), children_.rbegin(), children_.rend());
+    auto queueChildren = [force](const Transform& t) {
+        for (auto it = t.children_.rbegin(); it != t.children_.rend(); ++it)
+            if (force || !(*it)->matrixDirty_ || !(*it)->rotationDirty_) pending.push_back(*it);
+    };
+    queueChildren(*this);
     while (pending.size() > base) {
         Transform* t = pending.back();
         pending.pop_back();
-        if (t->matrixDirty_ && t->rotationDirty_ && !force) continue;
         mark(*t);
-        pending.insert(pending.end(), t->children_.rbegin(), t->children_.rend());
+        if (!t->children_.empty()) queueChildren(*t);
     }
 }
 
