@@ -28,7 +28,9 @@ using namespace rideout;
 double emptyFrameSeconds = 0.0;  ///< measured by the 0-van run, which goes first
 double costOf8[3] = {0.0, 0.0, 0.0};  ///< the traffic's seconds a frame with 8, by kind
 
-constexpr int kRounds = 5;         // fresh scenes a case rides
+// Fresh scenes a case rides: more for the small cases, whose frames are short enough that a busy
+// machine's interruptions weigh most, and a round costs little.
+constexpr int kRounds = 5, kRoundsSmall = 11;
 constexpr int kSettleFrames = 600;  // untimed: the vehicles get going, one-off work is done
 constexpr int kTimedFrames = 600;
 
@@ -84,7 +86,8 @@ void BM_GameFrame(benchmark::State& state) {
     double best = 0.0;
     double counted = 0.0, timeScale = 0.0;
     for (auto _ : state) {
-        for (int round = 0; round < kRounds; ++round) {
+        const int rounds = vans <= 32 ? kRoundsSmall : kRounds;
+        for (int round = 0; round < rounds; ++round) {
             bench::GameSceneBench scene(0);
             if (!scene.ready()) {
                 state.SkipWithError(scene.error().c_str());
