@@ -232,18 +232,10 @@ void GameManager::ShowSpeedGear() {
     BikeControl* bike = bikeScript.get();
     if (!bike) return;
     setText(controlPanel.speedText, formatNumber(bike->speed, 0) + " km/h");
-    // The same letter as the dashboard's dial: the automatic box reads N at a standstill, the manual
-    // one while in neutral, and R only when reverse is engaged.
-    std::string gear = std::to_string(bike->currentGear);
-    if (bike->bikeSetting.automaticGear) {
-        if (bike->speed <= 1.0f) gear = "N";
-        else if (bike->currentGear < 1) gear = "R";
-    } else if (bike->NeutralGear) {
-        gear = "N";
-    } else if (bike->currentGear == 0) {
-        gear = "R";
-    }
-    setText(controlPanel.gearText, "Gear No: " + gear);
+    // The gearbox's position in words: gear 0 (reverse, or the manual box's neutral) reads R. The
+    // dashboard's dial beside it shows the letters of its own rule (N at a standstill).
+    setText(controlPanel.gearText,
+            bike->currentGear == 0 ? std::string("Gear No: R") : "Gear No: " + std::to_string(bike->currentGear));
 }
 
 void GameManager::CalculateDistance(const glm::vec3& current) {

@@ -35,7 +35,7 @@ public:
         Ref<SceneObject> tiltControlAG;     ///< tilt layout for automatic throttle
         Ref<Text> distanceText;             ///< distance over all rides, "N0 M"
         Ref<Text> speedText;                ///< speed, "N0 km/h"
-        Ref<Text> gearText;                 ///< "Gear No: " and the gear, N or R, as the dial shows it
+        Ref<Text> gearText;                 ///< "Gear No: R" in gear 0, else "Gear No: " and the gear
         Ref<Slider> fuelSlider;             ///< fuel left, whole seconds
         Ref<Text> countDownText;            ///< last three seconds of fuel, one decimal
         Ref<SceneObject> movePanel;         ///< scene reference; no operation reads it

@@ -147,8 +147,8 @@ TEST_F(GameManagerTest, WithoutTemplatesOrSpawnPointsTheSceneStillRuns) {
 // ---- every frame -------------------------------------------------------------------------------------
 
 TEST_F(GameManagerTest, SpeedAndGearTexts) {
-    // The gear letter agrees with the dashboard's dial: N in neutral (the automatic box at a
-    // standstill), R only in reverse.
+    // Gear 0 reads R whether it is reverse or the manual box's neutral, standing or moving; a
+    // forward gear reads its number, even at a standstill.
     struct Case {
         bool automatic;
         float speed;
@@ -158,11 +158,11 @@ TEST_F(GameManagerTest, SpeedAndGearTexts) {
         const char* gearText;
     };
     const Case cases[] = {
-        {true, 0.0f, 0, false, "0 km/h", "Gear No: N"},      {true, 0.4f, 1, false, "0 km/h", "Gear No: N"},
+        {true, 0.0f, 0, false, "0 km/h", "Gear No: R"},      {true, 0.4f, 1, false, "0 km/h", "Gear No: 1"},
         {true, 49.5f, 3, false, "50 km/h", "Gear No: 3"},    {true, 1234.4f, 5, false, "1,234 km/h", "Gear No: 5"},
-        {true, 20.0f, 0, false, "20 km/h", "Gear No: R"},    {true, 0.5f, 3, false, "1 km/h", "Gear No: N"},
-        {false, 0.0f, 0, true, "0 km/h", "Gear No: N"},      {false, 12.0f, 0, false, "12 km/h", "Gear No: R"},
-        {false, 0.0f, 1, false, "0 km/h", "Gear No: 1"},     {false, 30.0f, 2, true, "30 km/h", "Gear No: N"},
+        {true, 20.0f, 0, false, "20 km/h", "Gear No: R"},    {true, 0.5f, 3, false, "1 km/h", "Gear No: 3"},
+        {false, 0.0f, 0, true, "0 km/h", "Gear No: R"},      {false, 12.0f, 0, false, "12 km/h", "Gear No: R"},
+        {false, 0.0f, 1, false, "0 km/h", "Gear No: 1"},     {false, 30.0f, 2, false, "30 km/h", "Gear No: 2"},
     };
     buildRide();
     frames(1);
