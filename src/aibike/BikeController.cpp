@@ -168,12 +168,16 @@ void BikeController::update() {
         brake = true;
         return;
     }
-    // 3 sensing: the player in front, or beside a turning motorcycle
-    brake = VehicleSensors::playerNear(target, hitFront ? &hitFront->transform() : nullptr, kFrontSense,
-                                       hitRight.get(), hitLeft.get(), kSideSense, std::fabs(steer) > 0.1f);
+    // 3 sensing: the player in front, or beside a turning motorcycle; and, as the cars do, a
+    // vehicle in its path within its stopping reach or one going its way close beside it and a
+    // little ahead, so that it neither rides into a car ahead nor onto one come onto its lane
+    const bool blocked = VehicleSensors::playerNear(target, hitFront ? &hitFront->transform() : nullptr, kFrontSense,
+                                                    hitRight.get(), hitLeft.get(), kSideSense, std::fabs(steer) > 0.1f);
+    const VehicleSensors::TrafficReading around = VehicleSensors::lookRound(e, object(), ACScript.get());
+    brake = blocked || around.vehicleAhead || around.yieldBeside;
     rotateSpeed = 1.0f;
-    // 4 horn
-    if (brake) {
+    // 4 horn, at the player
+    if (blocked) {
         hurnTime += dt;
         if (hurnTime > kHornAfter) {
             if (carBody)

@@ -14,6 +14,8 @@
 #include "platform/physics/RigidBody.hpp"
 #include "platform/physics/WheelCollider.hpp"
 #include "platform/render/Light.hpp"
+#include "platform/runtime/PlatformTypes.hpp"
+#include "traffic/CarController.hpp"
 #include "traffic/TrafficFixture.hpp"
 
 namespace rideout {
@@ -150,6 +152,31 @@ TEST_F(AIBikeRideTest, ParkedOnItsLaneItStandsStill) {
     ASSERT_TRUE(bikeObject);
     EXPECT_LT(glm::distance(bikeObject->transform().position(), at), 0.02f);
     for (const BikeController::WheelComponent& w : bike.wheels) EXPECT_EQ(w.collider->motorTorque, 0.0f);
+}
+
+TEST_F(AIBikeRideTest, ItStopsShortOfACarStandingInItsLaneAndGoesOnWhenItLeaves) {
+    BikeController& bike = spawn();
+    // A saloon parked on the lane's line 60 m up, its rear at z = 57.75.
+    installMeshExtentSource();
+    SceneObject* saloon = engine.instantiate("Saloon", {0, 0, 60}, glm::quat(1, 0, 0, 0));
+    ASSERT_NE(saloon, nullptr);
+    CarController& car = *saloon->get<CarController>();
+    car.carMode = CarController::CarMode::Empty;
+    float nearest = 1e9f;
+    for (int i = 0; i < 60 * 25; ++i) {
+        frames(1);
+        ASSERT_TRUE(bikeObject);
+        const float bikeFront = bikeObject->transform().position().z + 0.75f;
+        nearest = std::min(nearest, saloon->transform().position().z - 2.25f - bikeFront);
+    }
+    EXPECT_GT(nearest, 0.2f) << "never rode into it";
+    EXPECT_LT(nearest, 4.0f) << "closed up behind it";
+    EXPECT_TRUE(bike.brake);
+    EXPECT_FALSE(bike.crash);
+    EXPECT_LT(bike.speed, 1.0f);
+    engine.destroyNow(*saloon);
+    seconds(8.0f);
+    EXPECT_GT(bikeObject->transform().position().z, 75.0f) << "rides on once the way is clear";
 }
 
 TEST_F(AIBikeRideTest, ItStopsAtARedStopNodeAndGoesOnGreen) {
