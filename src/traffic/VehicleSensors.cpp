@@ -38,24 +38,44 @@ struct Footprint {
     glm::vec2 halfX{0.0f}, halfZ{0.0f};
 };
 
+Footprint boxFootprint(const BoxCollider& box) {
+    const glm::mat4 m = box.transform().localToWorld();
+    return {ground(glm::vec3(m * glm::vec4(box.center, 1.0f))), ground(glm::vec3(m[0])) * (0.5f * box.size.x),
+            ground(glm::vec3(m[2])) * (0.5f * box.size.z)};
+}
+
+Footprint sphereFootprint(const SphereCollider& sphere) {
+    const Transform& t = sphere.transform();
+    const glm::vec3 scale = glm::abs(t.lossyScale());
+    const float r = sphere.radius * std::max({scale.x, scale.y, scale.z});
+    return {ground(t.toWorldPoint(sphere.center)), {r, 0.0f}, {0.0f, r}};
+}
+
 bool footprintOf(const SceneObject& o, Footprint& out) {
     for (const auto& component : o.components()) {
         Component* c = component.get();
         if (!c->isLive() || c->pendingDestroy()) continue;
         if (const auto* box = componentCast<BoxCollider>(c)) {
-            const glm::mat4 m = box->transform().localToWorld();
-            out.centre = ground(glm::vec3(m * glm::vec4(box->center, 1.0f)));
-            out.halfX = ground(glm::vec3(m[0])) * (0.5f * box->size.x);
-            out.halfZ = ground(glm::vec3(m[2])) * (0.5f * box->size.z);
+            out = boxFootprint(*box);
             return true;
         }
         if (const auto* sphere = componentCast<SphereCollider>(c)) {
-            const Transform& t = sphere->transform();
-            const glm::vec3 scale = glm::abs(t.lossyScale());
-            const float r = sphere->radius * std::max({scale.x, scale.y, scale.z});
-            out.centre = ground(t.toWorldPoint(sphere->center));
-            out.halfX = {r, 0.0f};
-            out.halfZ = {0.0f, r};
+            out = sphereFootprint(*sphere);
+            return true;
+        }
+    }
+    return false;
+}
+
+/// The footprint of objects()[i] of gathered places, from the shapes they keep.
+bool footprintOf(const TaggedPlaces& places, std::size_t i, Footprint& out) {
+    for (const TaggedPlaces::Shape* s = places.shapesBegin(i); s != places.shapesEnd(i); ++s) {
+        if (s->box) {
+            out = boxFootprint(*s->box);
+            return true;
+        }
+        if (s->sphere) {
+            out = sphereFootprint(*s->sphere);
             return true;
         }
     }
@@ -119,13 +139,15 @@ VehicleSensors::TrafficReading VehicleSensors::lookRound(Engine& engine, const S
     const glm::vec3 at = self.transform().position();
     auto consider = [&](TaggedPlaces& places, auto&& judge) {
         const auto& positions = places.positions();
-        for (std::size_t i = 0; i < positions.size(); ++i) {
+        const auto [first, last] = places.alongX(at.x - farthest, at.x + farthest);
+        for (const std::size_t* k = first; k != last; ++k) {
+            const std::size_t i = *k;
             const glm::vec3 d = positions[i] - at;
             if (d.x * d.x + d.z * d.z > farthest * farthest) continue;
             const SceneObject* o = places.objects()[i];
             if (o == &self || o->transform().isChildOf(self.transform())) continue;
             Footprint f;
-            if (footprintOf(*o, f)) judge(*o, place(f, mine.centre, right, ahead));
+            if (footprintOf(places, i, f)) judge(*o, place(f, mine.centre, right, ahead));
         }
     };
 
