@@ -638,15 +638,9 @@ protected:
 };
 
 TEST_P(CarTemplateTest, ItCruisesStopsAtARedNodeAndGoesOnGreen) {
-    registry->AIVehicle.AIVehicleTemplates = {TemplateRef{GetParam()}};
-    begin();
-    SceneObject& j = junction("J", {0, 0, -10});
-    SceneObject& k = junction("K", {0, 0, 250});
-    SceneObject& path = lane("Lane", line({0, 0, 0}, {0, 0, 240}, 13), &j, &k, 2);
-    end();
-    frames(1);
-    node(path, 1).InstantiateCar();
-    SceneObject* spawned = engine.find("AICar");
+    SceneObject& path = straightLane();
+    SceneObject& k = *engine.find("K");
+    SceneObject* spawned = spawnAt(path, 1, GetParam());
     ASSERT_NE(spawned, nullptr);
     Ref<SceneObject> car(spawned);
     CarController& c = *spawned->get<CarController>();
@@ -718,26 +712,14 @@ TEST_P(CarTemplateTest, AStopThatEndsInsideTheJunctionsReachStillWaitsForGreen) 
 }
 
 TEST_P(CarTemplateTest, ItStopsBehindAComputerRiddenMotorcycleStandingInItsLane) {
-    begin();
-    SceneObject& j = junction("J", {0, 0, -10});
-    SceneObject& k = junction("K", {0, 0, 250});
-    SceneObject& path = lane("Lane", line({0, 0, 0}, {0, 0, 240}, 13), &j, &k, 2);
-    end();
-    frames(1);
-    auto spawnAt = [&](int number, const char* templateName) -> SceneObject* {
-        registry->AIVehicle.AIVehicleTemplates = {TemplateRef{templateName}};
-        node(path, number).InstantiateCar();
-        SceneObject* spawned = engine.find("AICar");
-        if (spawned) spawned->setName(templateName);
-        return spawned;
-    };
+    SceneObject& path = straightLane();
     // A motorcycle parked on the lane's line at z = 80, a car coming up behind it from z = 0.
-    SceneObject* bike = spawnAt(5, "AIRoadBike");
+    SceneObject* bike = spawnAt(path, 5, "AIRoadBike");
     ASSERT_NE(bike, nullptr);
     BikeController& rider = *bike->get<BikeController>();
     rider.carMode = BikeController::CarMode::Empty;
     rider.sideLength = 0.0f;
-    SceneObject* spawned = spawnAt(1, GetParam());
+    SceneObject* spawned = spawnAt(path, 1, GetParam());
     ASSERT_NE(spawned, nullptr);
     Ref<SceneObject> car(spawned);
     CarController& c = *spawned->get<CarController>();
