@@ -136,18 +136,46 @@ HandlingFigures::Launch HandlingFigures::launch(int bikeIndex, float duration, f
     return out;
 }
 
-float HandlingFigures::brakingDistance(int bikeIndex, float fromShown, bool coasting) {
+HandlingFigures::Stop HandlingFigures::stop(int bikeIndex, float fromShown, bool coasting, bool fullLock) {
+    Stop out;
     std::string error;
-    if (!load(bikeIndex, error)) return -1.0f;
-    place(kStreetStart, 0.0f);
-    if (!speedUpTo(fromShown)) return -1.0f;
+    if (!load(bikeIndex, error)) return out;
+    // Full lock runs in the open beyond the ramp, so the turn stays on the street.
+    place(fullLock ? kOpenStreet : kStreetStart, 0.0f);
+    if (!speedUpTo(fromShown)) return out;
     controls_->MoveForwardOff();
     if (!coasting) controls_->MoveBackOn();
+    if (fullLock) controls_->MoveRightOn();
     const glm::vec3 start = body_->position();
-    for (long i = 0; i < 60L * kFramesPerSecond && bike_->speed >= 1.0f; ++i) frame();
-    const glm::vec3 d = body_->position() - start;
+    const float before = heading();
+    const double started = now();
+    constexpr int kWindow = 6;  // frames over which the deceleration is read
+    std::vector<float> along{glm::length(groundVelocity())};
+    for (long i = 0; i < 60L * kFramesPerSecond && bike_->speed >= 1.0f; ++i) {
+        frame();
+        along.push_back(glm::length(groundVelocity()));
+        // Above 5 shown: below 1 m/s the tyres hold the motorcycle still at once.
+        if (bike_->speed > 5.0f) {
+            if (along.size() > kWindow) {
+                const float a = (along[along.size() - 1 - kWindow] - along.back()) * kFramesPerSecond / kWindow;
+                out.peakG = std::max(out.peakG, a / kG);
+            }
+            out.worstSlip = std::max(out.worstSlip, slipAngle());
+            WheelHit hit;
+            if (bike_->wheels[1].collider->groundHit(hit))
+                out.rearSlip = std::max(out.rearSlip, std::fabs(glm::degrees(hit.sidewaysSlip)));
+        }
+        out.worstPitch = std::max(out.worstPitch, pitchOf(*body_));
+        if (bike_->crash) out.riderSeated = false;
+    }
     controls_->MoveBackOff();
-    return std::sqrt(d.x * d.x + d.z * d.z);
+    controls_->MoveRightOff();
+    if (bike_->speed >= 1.0f) return out;
+    const glm::vec3 d = body_->position() - start;
+    out.distance = std::sqrt(d.x * d.x + d.z * d.z);
+    out.seconds = static_cast<float>(now() - started);
+    out.headingChange = std::fabs(std::fmod(heading() - before + 540.0f, 360.0f) - 180.0f);
+    return out;
 }
 
 HandlingFigures::Boost HandlingFigures::powerShift(int bikeIndex, float fromShown, float toShown) {
@@ -274,25 +302,38 @@ HandlingFigures::Jump HandlingFigures::rampJump(int bikeIndex, float shown) {
 
 std::string HandlingFigures::table() {
     std::string text =
-        "| bike | 0–60 | 0–100 | top speed | 10 / 20 / 30 s | peak | brakes from 100 | coasting from 100 | "
+        "| bike | 0–60 | 0–100 | top speed | 10 / 20 / 30 s | peak | "
         "power shift 60–100: g without / with | full lock at 60: g, lowest speed, slip, radius |\n"
-        "|---|---|---|---|---|---|---|---|---|---|\n";
+        "|---|---|---|---|---|---|---|---|\n";
+    std::string stops =
+        "| bike | brakes from 50 | brakes from 100 | peak deceleration | worst pitch / slip angle / rear tyre slip | "
+        "coasting from 100 | braking at full lock from 60: distance, turned, rear tyre slip |\n"
+        "|---|---|---|---|---|---|---|\n";
     char line[512];
     for (int b = 0; b < 4; ++b) {
         const Launch l = launch(b);
-        const float brakes = brakingDistance(b, 100.0f, false);
-        const float coast = brakingDistance(b, 100.0f, true);
         const Boost p = powerShift(b);
         const Turn t = fullLock(b, 60.0f);
         std::snprintf(line, sizeof line,
-                      "| %d | %.1f s | %.1f s | %.0f | %.0f / %.0f / %.0f | %.2f g | %.1f m | %.1f m | "
+                      "| %d | %.1f s | %.1f s | %.0f | %.0f / %.0f / %.0f | %.2f g | "
                       "%.2f / %.2f g (+%.0f %%) | %.2f g, %.0f, %.1f°, %.1f m |\n",
-                      b, l.to60, l.to100, l.topSpeed, l.at10, l.at20, l.at30, l.peakG, brakes, coast, p.without,
-                      p.with, p.without > 0.0f ? (p.with / p.without - 1.0f) * 100.0f : 0.0f, t.lateralG,
-                      t.lowestSpeed, t.worstSlip, t.radius);
+                      b, l.to60, l.to100, l.topSpeed, l.at10, l.at20, l.at30, l.peakG, p.without, p.with,
+                      p.without > 0.0f ? (p.with / p.without - 1.0f) * 100.0f : 0.0f, t.lateralG, t.lowestSpeed,
+                      t.worstSlip, t.radius);
         text += line;
+        const Stop from50 = stop(b, 50.0f, false), from100 = stop(b, 100.0f, false);
+        const Stop coast = stop(b, 100.0f, true), turning = stop(b, 60.0f, false, true);
+        const bool seated = from50.riderSeated && from100.riderSeated && coast.riderSeated && turning.riderSeated;
+        std::snprintf(line, sizeof line,
+                      "| %d | %.1f m | %.1f m, %.1f s | %.2f g | %.1f° / %.1f° / %.1f°%s | %.0f m, %.0f s, peak %.2f g | "
+                      "%.1f m, %.0f°, %.1f° |\n",
+                      b, from50.distance, from100.distance, from100.seconds, from100.peakG,
+                      std::max(from50.worstPitch, from100.worstPitch), std::max(from50.worstSlip, from100.worstSlip),
+                      std::max(from50.rearSlip, from100.rearSlip), seated ? "" : ", rider thrown", coast.distance,
+                      coast.seconds, coast.peakG, turning.distance, turning.headingChange, turning.rearSlip);
+        stops += line;
     }
-    return text;
+    return text + "\n" + stops;
 }
 
 }  // namespace rideout

@@ -61,9 +61,21 @@ public:
     /// from where the motorcycle was placed.
     Launch launch(int bike, float duration = 30.0f, float delay = 0.5f);
 
-    /// Metres to stop from `fromShown` with the back input (both brakes), and with the throttle
-    /// just let go (the coasting brake).
-    float brakingDistance(int bike, float fromShown, bool coasting);
+    struct Stop {
+        float distance = -1.0f;   ///< m from the throttle's release to below 1 shown; −1: not reached
+        float seconds = 0.0f;     ///< s to get there
+        float peakG = 0.0f;       ///< highest deceleration over 0.1 s above 5 shown, in g
+        float worstPitch = 0.0f;  ///< degrees nose-down, worst (a motorcycle going over passes 90)
+        float worstSlip = 0.0f;   ///< degrees of the body's slip angle, worst above 5 shown
+        float rearSlip = 0.0f;    ///< degrees of the rear tyre's sideways slip, worst above 5 shown
+                                  ///< (the rear stepping out; it marks the road past 23°)
+        float headingChange = 0.0f;  ///< degrees the heading turned over the stop
+        bool riderSeated = true;  ///< no throw along the way
+    };
+    /// From `fromShown` on the street, the throttle let go and then the back input held (both
+    /// brakes), or nothing (coasting), until below 1 shown; with `fullLock` the steering is held
+    /// at full lock to the right from the release on.
+    Stop stop(int bike, float fromShown, bool coasting, bool fullLock = false);
 
     struct Boost {
         float without = 0.0f;  ///< g, mean forward acceleration over the band without the power shift

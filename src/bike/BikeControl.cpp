@@ -72,7 +72,10 @@ void registerBikeControlTypes(TypeRegistry& types) {
 
 namespace {
 
-constexpr float kCoastBrakeTorque = 3000.0f;   // N·m on a wheel rolling without throttle
+// N·m on each wheel rolling without throttle: the engine's braking, about 0.07 g on a 300 kg
+// motorcycle besides the drag. Three thousand, far past what either tyre carries, locked both wheels
+// the moment the throttle closed, so letting go slowed as hard as the brakes and slid as they did.
+constexpr float kCoastBrakeTorque = 30.0f;
 constexpr float kLimiterBrakeTorque = 2000.0f; // N·m on the driven wheel at the speed limit
 constexpr float kRevLimit = 5500.0f;           // engine speed that trips the limiter
 constexpr float kRevLimitDrop = 5200.0f;       // engine speed the limiter drops back to
@@ -437,6 +440,8 @@ void BikeControl::brakeAndGrip(WheelComponent& w, bool rear) {
         if (col) col->brakeTorque = torque;
     };
     const float brakePower = bikeSetting.brakePower;
+    // The brakes let go before a wheel locks; only the hand brake locks the rear (its slide).
+    if (col) col->antiLock = !(brake && rear);
     if (!brake && accel > 0.0f) {
         setBrake(0.0f);
         slip = math::blend(slip, 1.0f, 0.02f);

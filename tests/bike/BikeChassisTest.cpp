@@ -34,31 +34,35 @@ TEST(BikeChassis, BrakingAndGripByInputAndTheRearStiffness) {
         float slip_;
         bool frozenSpin = false;  // wantedRPM dropped to 0 and the spin held
         float light = 0.0f;       // brake light intensity after the steps
+        bool rearAntiLock = true; // the rear brake lets go before the wheel locks (the front's always does)
     };
+    const float coast = 30.0f;    // the engine's braking on each wheel
     const float k = 0.02f, slow = 0.002f;
     const Case cases[] = {
         {"throttle: no brakes, slip back toward 1 by 2 % a wheel", Pedal::Forward, false, 30.0f, 1, 2.0f, 500.0f,
          1.0f, 0.0f, 0.0f, 2.0f - k - (1.0f - k) * k * 1.0f, false, 0.0f},
         {"the very first step: slip rises from 0, the rear grips no harder than its tyre", Pedal::Forward, false,
          30.0f, 1, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, k + (1.0f - k) * k, false, 0.0f},
-        {"coasting: both wheels brake 3000", Pedal::None, false, 30.0f, 1, 1.0f, 0.0f, 1.0f, 3000.0f, 3000.0f,
+        {"coasting: both wheels brake gently", Pedal::None, false, 30.0f, 1, 1.0f, 0.0f, 1.0f, coast, coast,
          1.0f, false, 0.0f},
         {"back input brakes both wheels with brakePower and slip recovers slowly", Pedal::Back, false, 30.0f, 1,
          2.0f, 0.0f, 1.0f, 8000.0f, 8000.0f, (2.0f - slow) - (1.0f - slow) * slow, true, 0.8f},
         {"back input when nearly stopped recovers slip at the normal rate", Pedal::Back, false, 0.5f, 1, 2.0f,
          0.0f, 1.0f, 8000.0f, 8000.0f, (2.0f - k) - (1.0f - k) * k, true, 0.8f},
-        {"hand brake alone: rear brakePower, front keeps the coasting brake", Pedal::None, true, 30.0f, 1, 1.0f,
-         3000.0f, 1.0f, 3000.0f, 8000.0f, 1.0f, true, 0.0f},
+        {"hand brake alone: rear brakePower and may lock, front keeps the coasting brake", Pedal::None, true,
+         30.0f, 1, 1.0f, coast, 1.0f, coast, 8000.0f, 1.0f, true, 0.0f, false},
         {"hand brake alone after throttle: front stays free", Pedal::None, true, 30.0f, 1, 1.0f, 0.0f, 1.0f, 0.0f,
-         8000.0f, 1.0f, true, 0.0f},
+         8000.0f, 1.0f, true, 0.0f, false},
+        {"hand brake with back input: the rear may lock", Pedal::Back, true, 30.0f, 1, 1.0f, 0.0f, 1.0f, 8000.0f,
+         8000.0f, 1.0f, true, 0.8f, false},
         {"hand brake with throttle: slip climbs 1 % toward 3", Pedal::Forward, true, 30.0f, 1, 1.0f, 0.0f, 1.0f,
-         0.0f, 8000.0f, 1.02f, true, 0.0f},
+         0.0f, 8000.0f, 1.02f, true, 0.0f, false},
         {"held for 6 s the rear is near a third as stiff", Pedal::Forward, true, 30.0f, 300, 1.0f, 0.0f, 1.0f,
-         0.0f, 8000.0f, 3.0f - 2.0f * std::pow(0.99f, 300.0f), true, 0.0f},
+         0.0f, 8000.0f, 3.0f - 2.0f * std::pow(0.99f, 300.0f), true, 0.0f, false},
         {"the rear stiffness is the setting over slip", Pedal::Forward, true, 30.0f, 1, 1.0f, 0.0f, 2.0f, 0.0f,
-         8000.0f, 1.02f, true, 0.0f},
+         8000.0f, 1.02f, true, 0.0f, false},
         {"standing still lights the brake light without braking", Pedal::None, false, 0.0f, 1, 1.0f, 0.0f, 1.0f,
-         3000.0f, 3000.0f, 1.0f, false, 0.8f},
+         coast, coast, 1.0f, false, 0.8f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,6 +80,8 @@ TEST(BikeChassis, BrakingAndGripByInputAndTheRearStiffness) {
 
         EXPECT_FLOAT_EQ(rig.front().brakeTorque, c.frontBrake_);
         EXPECT_FLOAT_EQ(rig.rear().brakeTorque, c.rearBrake);
+        EXPECT_TRUE(rig.front().antiLock);
+        EXPECT_EQ(rig.rear().antiLock, c.rearAntiLock);
         EXPECT_NEAR(b.slip, c.slip_, 1e-4f);
         // A divisor below 1 (slip starts at 0) would grip harder than the tyre does; it loosens only.
         EXPECT_NEAR(rig.rear().forwardFriction.stiffness, c.stiffness / std::max(b.slip, 1.0f), 1e-4f);

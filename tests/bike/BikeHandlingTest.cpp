@@ -1,6 +1,7 @@
 // How the motorcycles ride on the test track, measured as a rider would feel it: a steering tap
-// under throttle, full lock under throttle, launches, a launch right after a load, a second load,
-// level jumps off the ramp and a bike parked across the slope.
+// under throttle, full lock under throttle, launches, braking and coasting to a stop, braking at
+// full lock, a launch right after a load, a second load, level jumps off the ramp and a bike parked
+// across the slope.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -107,6 +108,49 @@ TEST_F(Handling, ThePowerShiftPullsHarderFromSixtyToAHundred) {
                     p.with);
         ASSERT_GT(p.upTo, 80.0f) << "the shift lasts well into the band";
         EXPECT_GE(p.with, 1.3f * p.without);
+    }
+}
+
+TEST_F(Handling, TheBrakesStopWellShortOfCoastingWithTheRearInLine) {
+    for (int b = 0; b < 4; ++b) {
+        SCOPED_TRACE("Motorbike" + std::to_string(b));
+        const HandlingFigures::Stop braked = ride.stop(b, 100.0f, false);
+        const HandlingFigures::Stop coasted = ride.stop(b, 100.0f, true);
+        const HandlingFigures::Stop from50 = ride.stop(b, 50.0f, false);
+        std::printf("Motorbike%d from 100: brakes %.1f m (peak %.2f g, pitch %.1f, rear slip %.1f), coasting %.0f m "
+                    "(peak %.2f g); brakes from 50 %.1f m\n",
+                    b, braked.distance, braked.peakG, braked.worstPitch, braked.rearSlip, coasted.distance,
+                    coasted.peakG, from50.distance);
+        ASSERT_GT(braked.distance, 0.0f) << "stops";
+        ASSERT_GT(coasted.distance, 0.0f) << "rolls to a stop within a minute";
+        EXPECT_LT(braked.distance, 0.3f * coasted.distance);
+        // A strong brake on a dry street, not the tyres' slide: 37 m/s at 0.9 g stop within 80 m.
+        EXPECT_LT(braked.distance, 80.0f);
+        EXPECT_GE(braked.peakG, 0.8f);
+        EXPECT_LE(braked.peakG, 1.15f);
+        EXPECT_LT(coasted.peakG, 0.3f) << "letting go of the throttle slows gently";
+        // Stopping distance grows with the square of the speed when the tyres, not the drag, stop it.
+        EXPECT_GT(braked.distance, 3.0f * from50.distance);
+        for (const HandlingFigures::Stop* s : {&braked, &from50}) {
+            EXPECT_LT(s->worstPitch, 5.0f) << "does not go over the front";
+            EXPECT_LT(s->worstSlip, 1.0f) << "runs straight";
+            EXPECT_LT(s->rearSlip, 2.0f) << "the rear stays in line";
+            EXPECT_TRUE(s->riderSeated);
+        }
+    }
+}
+
+TEST_F(Handling, BrakingAtFullLockStillTurns) {
+    for (int b = 0; b < 4; ++b) {
+        SCOPED_TRACE("Motorbike" + std::to_string(b));
+        const HandlingFigures::Stop s = ride.stop(b, 60.0f, false, true);
+        std::printf("Motorbike%d braking at full lock from 60: %.1f m, turned %.0f degrees, rear slip %.1f\n", b,
+                    s.distance, s.headingChange, s.rearSlip);
+        ASSERT_GT(s.distance, 0.0f) << "stops";
+        EXPECT_GT(s.headingChange, 90.0f);
+        // Past 0.4 rad the rear tyre slides and marks the road.
+        EXPECT_LT(s.rearSlip, glm::degrees(0.4f)) << "the rear does not step out";
+        EXPECT_TRUE(s.riderSeated);
     }
 }
 

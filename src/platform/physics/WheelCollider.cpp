@@ -19,7 +19,7 @@ void registerWheelColliderTypes(TypeRegistry& types) {
     types.component<WheelCollider>("WheelCollider", [](auto& t) {
         t.fields(RIDEOUT_FIELDS(center, radius, mass, suspensionDistance, suspensionSpring, forwardFriction,
                                 sidewaysFriction, motorTorque, brakeTorque, steerAngle, loadTransferHeight,
-                                motorTorqueLimit, subSteps));
+                                motorTorqueLimit, antiLock, subSteps));
     });
 }
 

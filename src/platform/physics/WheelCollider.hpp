@@ -55,6 +55,11 @@ public:
     /// N·m: the most of the motor torque the axle passes on, whichever way (what the engine itself
     /// turns the wheel with); 0: no bound but the tyre's traction limit.
     float motorTorqueLimit = 0.0f;
+    /// An anti-lock brake: the brake lets go wherever it would take the tyre past the forward slip it
+    /// grips best at (beside the sideways slip in use), so a braked wheel never locks, stops at
+    /// about its peak grip and keeps its grip across. Off, a brake that holds more than the tyre
+    /// carries locks the wheel.
+    bool antiLock = false;
     /// Wheel model sub-steps a physics step for this wheel's body (1..16); 0 takes the world's
     /// `wheelSubSteps`. A body whose wheels differ takes the most any of them asks for.
     int subSteps = 0;

@@ -429,6 +429,11 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
             const float torque = std::clamp(wc.motorTorque, -cap, cap);
             const float unDriven = wc.spin_;
             float spin = wc.spin_ + torque / w.inertia * h;
+            // The spins at which the forward slip reaches the bound below the tyre's extremum, under
+            // drive (`most`) and under braking (`least`), set by the friction solve: traction control
+            // keeps the drive within them and an anti-lock brake the brake.
+            bool rollWindow = false;
+            float least = 0.0f, most = 0.0f;
             w.longitudinalImpulse = 0.0f;
             w.lateralImpulse = 0.0f;
 
@@ -454,7 +459,8 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
                     // A brake that holds more than the tyre can carry keeps the wheel locked: the
                     // ground cannot spin it up, so the wheel counts as infinitely heavy here.
                     const float brakeStop = std::max(0.0f, wc.brakeTorque) / w.inertia * h;
-                    const bool locked = wc.brakeTorque >= peakForward * (n / h) * r && std::fabs(spin) <= brakeStop;
+                    const bool locked = !wc.antiLock && wc.brakeTorque >= peakForward * (n / h) * r &&
+                                        std::fabs(spin) <= brakeStop;
                     if (locked) spin = 0.0f;
                     // The impulses that would cancel each slip, each cut back to what the tyre gives
                     // at the slips it leaves behind (an implicit solve). Both share one friction
@@ -513,13 +519,16 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
                     jf = lf * jfFull;
                     js = ls * jsFull;
                     if (!locked) spin -= jf * r / w.inertia;
-                    // Traction control: what the drive added beyond the slip the tyre grips best at,
-                    // beside its sideways slip, never reaches the road.
-                    if (torque != 0.0f && !locked) {
+                    if (!locked) {
                         const float vfAfter = vf + jf * w.kForward;
                         const float limit = kTractionSlip * forwardCurve.exSlip * freeShare;
-                        const float most = (vfAfter + limit * (std::fabs(vfAfter) + denom)) / r;
-                        const float least = (vfAfter - limit * (std::fabs(vfAfter) + denom)) / r;
+                        most = (vfAfter + limit * (std::fabs(vfAfter) + denom)) / r;
+                        least = (vfAfter - limit * (std::fabs(vfAfter) + denom)) / r;
+                        rollWindow = true;
+                    }
+                    // Traction control: what the drive added beyond the slip the tyre grips best at,
+                    // beside its sideways slip, never reaches the road.
+                    if (torque != 0.0f && rollWindow) {
                         if (torque > 0.0f && spin > most) spin = std::max(most, std::min(spin, unDriven));
                         if (torque < 0.0f && spin < least) spin = std::min(least, std::max(spin, unDriven));
                     }
@@ -533,9 +542,13 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
                 w.sideUse = 0.0f;
             }
 
-            // Brake last: toward no spin, never past it.
+            // Brake last: toward no spin, never past it. An anti-lock brake lets go at the slip the
+            // tyre grips best at, and takes nothing off a wheel already slipping more.
             const float brake = std::max(0.0f, wc.brakeTorque) / w.inertia * h;
-            spin = spin > 0.0f ? std::max(0.0f, spin - brake) : std::min(0.0f, spin + brake);
+            float braked = spin > 0.0f ? std::max(0.0f, spin - brake) : std::min(0.0f, spin + brake);
+            if (wc.antiLock && rollWindow)
+                braked = spin > 0.0f ? std::max(braked, std::min(spin, least)) : std::min(braked, std::max(spin, most));
+            spin = braked;
             if (!std::isfinite(spin)) spin = 0.0f;
             wc.spin_ = spin;
         }

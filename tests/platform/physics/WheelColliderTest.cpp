@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "PhysicsScene.hpp"
 #include "TestVehicles.hpp"
@@ -451,6 +452,97 @@ TEST_F(PhysicsMotorcycle, BrakingFromAHundredStopsAtHalfToEightTenthsOfG) {
         EXPECT_LE(g, 0.8f);
         EXPECT_LT(std::fabs(b.body->position().x), 0.5f) << "straight";
     }
+}
+
+TEST_F(PhysicsMotorcycle, AnAntiLockBrakeStopsAtThePeakGripAndNeverLocks) {
+    // Side by side from 100 shown, anti-lock and plain brakes on both wheels. Far past what the tyres
+    // carry the plain brake locks both wheels and slides to a stop on the curve's asymptote; the
+    // anti-lock one stops at about the peak grip with the wheels turning. Within what the tyres
+    // carry the two are the same brake.
+    struct Case {
+        float torque;
+        float leastRatio, mostRatio;  // anti-lock stopping time over the plain brake's
+    };
+    const Case cases[] = {{8000.0f, 0.55f, 0.75f}, {3000.0f, 0.55f, 0.75f}, {150.0f, 0.98f, 1.02f}};
+    groundMesh(1500, 50);
+    float lane = -100.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.torque);
+        lane += 40.0f;
+        const float v0 = 100.0f / 2.7f;
+        Vehicle bikes[2];
+        int stopped[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            bikes[i] = place(testing::playerBike(), {lane + (i == 0 ? -10.0f : 10.0f), 0, -1400});
+            for (WheelCollider* w : bikes[i].wheels) w->antiLock = i == 0;
+        }
+        steps(5);
+        for (Vehicle& b : bikes) {
+            b.body->setVelocity({0, 0, v0});
+            for (WheelCollider* w : b.wheels) w->setRpmForTesting(v0 / w->radius * 60.0f / (2.0f * 3.14159265f));
+            for (WheelCollider* w : b.wheels) w->brakeTorque = c.torque;
+        }
+        for (int n = 1; n < 2000 && (!stopped[0] || !stopped[1]); ++n) {
+            steps(1);
+            for (int i = 0; i < 2; ++i)
+                if (!stopped[i] && bikes[i].forwardSpeed() < 0.01f) stopped[i] = n;
+            if (!stopped[0] && bikes[0].forwardSpeed() > 2.0f)
+                for (WheelCollider* w : bikes[0].wheels) {
+                    WheelHit hit;
+                    ASSERT_TRUE(w->groundHit(hit));
+                    ASSERT_GT(w->rpm(), 0.0f) << "the anti-lock wheel turns at step " << n;
+                    ASSERT_LT(std::fabs(hit.forwardSlip), w->forwardFriction.extremumSlip) << "at step " << n;
+                }
+        }
+        ASSERT_TRUE(stopped[0] && stopped[1]);
+        const float ratio = static_cast<float>(stopped[0]) / static_cast<float>(stopped[1]);
+        EXPECT_GE(ratio, c.leastRatio);
+        EXPECT_LE(ratio, c.mostRatio);
+        const float g = v0 / (static_cast<float>(stopped[0]) * Time::kPhysicsStep) / 9.81f;
+        std::printf("%.0f N·m: anti-lock %.2f g, %.2f of the plain brake's time\n", c.torque, g, ratio);
+        if (c.torque >= 3000.0f) {
+            EXPECT_GE(g, 0.85f);
+            EXPECT_LE(g, 1.05f);
+        }
+        EXPECT_LT(std::fabs(bikes[0].body->position().x - (lane - 10.0f)), 0.1f) << "straight";
+    }
+}
+
+TEST_F(PhysicsMotorcycle, AnAntiLockBrakeKeepsTheFrontSteering) {
+    // Both brakes far past the tyres, the front turned 10°: the locked front slides on where it was
+    // going, the anti-lock one still turns the motorcycle, with the rear in line.
+    groundMesh(1500, 50);
+    Vehicle bikes[2];
+    for (int i = 0; i < 2; ++i) {
+        bikes[i] = place(testing::playerBike(), {i == 0 ? -20.0f : 20.0f, 0, -1400});
+        for (WheelCollider* w : bikes[i].wheels) w->antiLock = i == 0;
+    }
+    steps(5);
+    for (int i = 0; i < 2; ++i) {
+        bikes[i].body->setVelocity({0, 0, 15.0f});
+        bikes[i].body->angularDrag = 0.05f;  // nothing but the tyres turns it
+        for (WheelCollider* w : bikes[i].wheels) w->setRpmForTesting(15.0f / w->radius * 60.0f / (2.0f * 3.14159265f));
+        bikes[i].wheels[0]->steerAngle = 10.0f;
+        for (WheelCollider* w : bikes[i].wheels) w->brakeTorque = 8000.0f;
+    }
+    float rearSlip[2] = {0.0f, 0.0f};
+    for (int n = 0; n < 50; ++n) {
+        steps(1);
+        for (int i = 0; i < 2; ++i) {
+            WheelHit hit;
+            if (bikes[i].wheels[1]->groundHit(hit)) rearSlip[i] = std::max(rearSlip[i], std::fabs(hit.sidewaysSlip));
+        }
+    }
+    float turned[2];  // degrees the path turned
+    for (int i = 0; i < 2; ++i) {
+        const glm::vec3 v = bikes[i].body->velocity();
+        turned[i] = std::fabs(glm::degrees(std::atan2(v.x, v.z)));
+    }
+    std::printf("path turned in 1 s braking: anti-lock %.1f degrees (rear slip %.2f), locked %.1f (%.2f)\n", turned[0],
+                rearSlip[0], turned[1], rearSlip[1]);
+    EXPECT_GT(turned[0], 12.0f);
+    EXPECT_GT(turned[0], 3.0f * turned[1]);
+    EXPECT_LT(rearSlip[0], bikes[0].wheels[1]->sidewaysFriction.extremumSlip);
 }
 
 TEST_F(PhysicsMotorcycle, LockedRearWithSteeringSlides) {
