@@ -147,6 +147,29 @@ TEST(TaggedOverlapTest, SharedPlacesSeeCollidersComeAndGoWithinAFrame) {
     EXPECT_TRUE(taggedColliderWithin(engine, places, {-60, 0, 1}, 1.0f)) << "the far one, apart along x";
 }
 
+TEST(TaggedOverlapTest, SharedPlacesSeeObjectsRetagged) {
+    // The places keep their objects until the scene's structure changes: a tag given or taken
+    // counts as such a change, in the same frame and the frames after.
+    Log::setQuiet(true);
+    Engine engine;
+    SceneObject& van = engine.createObject("Van");
+    van.setTag("Vehicle");
+    van.add<BoxCollider>().size = {2, 2, 5};
+    SceneObject& parked = engine.createObject("Parked");
+    parked.transform().setPosition({0, 0, 20});
+    parked.add<BoxCollider>().size = {2, 2, 5};
+    engine.frame(0.05f);
+    TaggedPlaces places("Vehicle");
+    EXPECT_TRUE(taggedColliderWithin(engine, places, {0, 0, 3}, 1.0f));
+    van.setTag("Untagged");
+    EXPECT_FALSE(taggedColliderWithin(engine, places, {0, 0, 3}, 1.0f)) << "the van untagged this frame";
+    engine.frame(0.05f);
+    EXPECT_FALSE(taggedColliderWithin(engine, places, {0, 0, 3}, 1.0f)) << "and the frame after";
+    parked.setTag("Vehicle");
+    engine.frame(0.05f);
+    EXPECT_TRUE(taggedColliderWithin(engine, places, {0, 0, 23}, 1.0f)) << "the parked one tagged";
+}
+
 TEST(TaggedOverlapTest, SharedPlacesKeepUpWithVehiclesOvertakingFrameByFrame) {
     // Shared places keep their objects in order of x from one frame to the next; vehicles passing
     // each other change that order, and every look must still answer as a fresh gathering does.

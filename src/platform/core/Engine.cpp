@@ -151,6 +151,8 @@ void Engine::refreshActivation(SceneObject& root) {
 void Engine::hierarchyChanged(SceneObject& object) { refreshActivation(object); }
 
 void Engine::tagChanged(SceneObject& object, const std::string& oldTag) {
+    // A look-up by tag finds other objects now, as after a spawn: what was gathered by tag is stale.
+    ++structureGeneration_;
     auto& old = tagIndex_[oldTag];
     old.erase(std::remove(old.begin(), old.end(), &object), old.end());
     auto& now = tagIndex_[object.tag()];
