@@ -36,7 +36,9 @@ const DesktopLibrary* DesktopLibrary::get(std::string& error) {
         d.make_ = reinterpret_cast<Backend* (*)(const DesktopSettings*)>(::dlsym(handle, "rideout_desktop_make"));
         d.isHeldName_ = reinterpret_cast<bool (*)(const char*)>(::dlsym(handle, "rideout_desktop_is_held_name"));
         if (!d.make_ || !d.isHeldName_) {
-            l.error = "the window's backend " + path + " is not this game's";
+            const char* missing = d.make_ ? "rideout_desktop_is_held_name" : "rideout_desktop_make";
+            l.error = "the window's backend " + path + " is not this game's: it has no " + missing;
+            ::dlclose(handle);
             return l;
         }
         l.library = d;
