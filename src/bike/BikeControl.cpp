@@ -73,8 +73,8 @@ void registerBikeControlTypes(TypeRegistry& types) {
 namespace {
 
 // N·m on each wheel rolling without throttle: the engine's braking, about 0.07 g on a 300 kg
-// motorcycle besides the drag. Three thousand, far past what either tyre carries, locked both wheels
-// the moment the throttle closed, so letting go slowed as hard as the brakes and slid as they did.
+// motorcycle besides the drag. Far below what either tyre carries, so letting go of the throttle
+// slows gently, much less than the brakes, and never locks a wheel.
 constexpr float kCoastBrakeTorque = 30.0f;
 constexpr float kLimiterBrakeTorque = 2000.0f; // N·m on the driven wheel at the speed limit
 constexpr float kRevLimit = 5500.0f;           // engine speed that trips the limiter
