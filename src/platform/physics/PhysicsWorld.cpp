@@ -46,6 +46,24 @@ void eraseFrom(std::vector<T*>& list, T* item) {
 
 }  // namespace
 
+void SteppedWorld::updateAabbs() {
+    if (getForceUpdateAllAabbs()) {
+        btDiscreteDynamicsWorld::updateAabbs();
+        return;
+    }
+    if (!moversKnown) {
+        movers.clear();
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            const bool staticCollider = o->getUserIndex() == kColliderKind && o->isStaticObject();
+            if (!staticCollider) movers.push_back(o);
+        }
+        moversKnown = true;
+    }
+    for (btCollisionObject* o : movers)
+        if (o->isActive()) updateSingleAabb(o);
+}
+
 PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o), config(poolSizes()) {
     filter.impl = this;
     gContactAddedCallback = adjustMeshEdge;

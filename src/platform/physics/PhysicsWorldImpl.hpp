@@ -28,16 +28,48 @@ constexpr int kBodyKind = 1;
 constexpr int kColliderKind = 2;
 
 // Calls back between Bullet's constraint solve and its integration, where frozen axes are kept.
+// Its box update before each step visits only what may move: a static collider sleeps from its
+// placing on (its box is set whenever it moves or changes, see updateCollider), so the hundreds of
+// a track are not looked at every step. The others are updated in the order Bullet would.
 class SteppedWorld : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     std::function<void()> beforeIntegrate;
+
+    void addCollisionObject(btCollisionObject* o, int group = btBroadphaseProxy::StaticFilter,
+                            int mask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter) override {
+        moversKnown = false;
+        btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+    }
+    void removeCollisionObject(btCollisionObject* o) override {
+        moversKnown = false;
+        btDiscreteDynamicsWorld::removeCollisionObject(o);
+    }
+    void addRigidBody(btRigidBody* b) override {
+        moversKnown = false;
+        btDiscreteDynamicsWorld::addRigidBody(b);
+    }
+    void addRigidBody(btRigidBody* b, int group, int mask) override {
+        moversKnown = false;
+        btDiscreteDynamicsWorld::addRigidBody(b, group, mask);
+    }
+    void removeRigidBody(btRigidBody* b) override {
+        moversKnown = false;
+        btDiscreteDynamicsWorld::removeRigidBody(b);
+    }
 
 protected:
     void integrateTransforms(btScalar timeStep) override {
         if (beforeIntegrate) beforeIntegrate();
         btDiscreteDynamicsWorld::integrateTransforms(timeStep);
     }
+    void updateAabbs() override;
+
+private:
+    /// The objects other than static colliders, in the world's order; gathered again after any
+    /// object comes or goes (Bullet reorders its array when one goes).
+    std::vector<btCollisionObject*> movers;
+    bool moversKnown = false;
 };
 
 struct PhysicsWorld::Impl : Transform::Watcher {

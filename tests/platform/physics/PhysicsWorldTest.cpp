@@ -157,7 +157,9 @@ TEST_F(PhysicsQueries, DisabledCollidersAndLayerChangesShowAtOnce) {
 }
 
 // A static collider is placed once and then left alone until something about it changes: each
-// change below shows in the next step's queries, however it reaches the collider.
+// change below shows in the next step's queries and contacts, however it reaches the collider.
+// The world does not refresh sleeping boxes on its own, so a box left where the wall was would
+// miss the ball waiting at its new face.
 TEST_F(PhysicsQueries, StaticCollidersFollowEveryChangeAfterSettling) {
     struct Case {
         const char* what;
@@ -193,6 +195,15 @@ TEST_F(PhysicsQueries, StaticCollidersFollowEveryChangeAfterSettling) {
          4.5f},
         {"its centre", [](SceneObject&, SceneObject&, SceneObject& w) { w.get<BoxCollider>()->center = {0, 0, 2}; }, 6.5f},
         {"its size", [](SceneObject&, SceneObject&, SceneObject& w) { w.get<BoxCollider>()->size = {1, 1, 3}; }, 3.5f},
+        {"its scale", [](SceneObject&, SceneObject&, SceneObject& w) { w.transform().setLocalScale({1, 1, 3}); }, 3.5f},
+        {"switched off for a step, then moved and switched on",
+         [](SceneObject& g, SceneObject&, SceneObject& w) {
+             w.get<BoxCollider>()->setEnabled(false);
+             g.engine().frame(Time::kPhysicsStep);
+             w.transform().setLocalPosition({0, 0, 8});
+             w.get<BoxCollider>()->setEnabled(true);
+         },
+         7.5f},
         {"a trigger now", [](SceneObject&, SceneObject&, SceneObject& w) { w.get<BoxCollider>()->trigger = true; }, NAN},
         {"a second collider on it gone, then moved",
          [](SceneObject&, SceneObject&, SceneObject& w) {
@@ -217,12 +228,21 @@ TEST_F(PhysicsQueries, StaticCollidersFollowEveryChangeAfterSettling) {
         EXPECT_NEAR(hit.point.z, 4.5f, 1e-3f);
 
         c.change(grand, parent, wall);
+        Listener* ballHears = nullptr;
+        if (!std::isnan(c.hitZ)) {  // a ball across the wall's new face beside the ray, clear of the old face
+            SceneObject& ball = engine.createObject("Ball");
+            ball.transform().setPosition({0.3f, 0, c.hitZ});
+            ball.add<SphereCollider>().radius = 0.15f;
+            ball.add<RigidBody>().useGravity = false;
+            ballHears = &ball.add<Listener>();
+        }
         engine.frame(Time::kPhysicsStep);
         if (std::isnan(c.hitZ)) {
             EXPECT_FALSE(world.raycast({0, 0, 0}, {0, 0, 1}, hit));
         } else {
             ASSERT_TRUE(world.raycast({0, 0, 0}, {0, 0, 1}, hit));
             EXPECT_NEAR(hit.point.z, c.hitZ, 1e-3f);
+            EXPECT_EQ(ballHears->touched, std::vector<std::string>{"Wall"});
         }
     }
 }
