@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <vector>
 
 namespace rideout {
@@ -110,10 +111,18 @@ std::string ContentStamp::digest(const std::string& contentDir, const std::strin
     std::vector<std::string> files;
     std::error_code ec;
     // Linked folders are followed: the scenes and templates read through them count like any other.
+    // Each real folder is entered through a link once, and never the content folder again, so a
+    // link back up the tree ends there.
     const auto options = fs::directory_options::follow_directory_symlink;
+    std::set<fs::path> linked{fs::canonical(contentDir, ec)};
     for (auto it = fs::recursive_directory_iterator(contentDir, options, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_regular_file(ec)) files.push_back(it->path().lexically_relative(contentDir).generic_string());
+        if (it->is_symlink(ec) && it->is_directory(ec)) {
+            const fs::path real = fs::canonical(it->path(), ec);
+            if (!ec && !linked.insert(real).second) it.disable_recursion_pending();
+        } else if (!ec && it->is_regular_file(ec)) {
+            files.push_back(it->path().lexically_relative(contentDir).generic_string());
+        }
     }
     if (ec) return {};
     std::sort(files.begin(), files.end());

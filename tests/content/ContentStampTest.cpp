@@ -72,6 +72,14 @@ TEST(ContentStamp, AnyChangeToAnyFileOrToTheProgramGivesAnotherDigest) {
     fs::remove(content / "templates");
     fs::remove_all(tmp / "shared-templates");
 
+    // A link back up the tree is not followed round: the files are read once, under their own names.
+    fs::remove_all(content);
+    fill(content);
+    fs::create_directory_symlink(content, content / "scenes/parts/top");
+    EXPECT_EQ(ContentStamp::digest(content.string(), "build-a"), original);
+    write(content / "scenes/parts/Ui.json", "{}");
+    EXPECT_NE(ContentStamp::digest(content.string(), "build-a"), original);
+
     // Touching a file without changing it keeps the digest: it is the bytes that count.
     fs::remove_all(content);
     fill(content);
