@@ -70,6 +70,7 @@ bool footprintOf(const SceneObject& o, Footprint& out) {
 /// The footprint of objects()[i] of gathered places, from the shapes they keep.
 bool footprintOf(const TaggedPlaces& places, std::size_t i, Footprint& out) {
     for (const TaggedPlaces::Shape* s = places.shapesBegin(i); s != places.shapesEnd(i); ++s) {
+        if (!s->collider->isLive() || s->collider->pendingDestroy()) continue;
         if (s->box) {
             out = boxFootprint(*s->box);
             return true;

@@ -112,6 +112,21 @@ TEST_F(LookRoundTest, OfTwoAbreastExactlyOnlyOneGivesWay) {
     EXPECT_NE(aYields, bYields);
 }
 
+TEST_F(LookRoundTest, ABoxSwitchedOffOrGoingIsNotInTheWay) {
+    SceneObject& self = vehicle("Self", {0, 0, 0}, 0.0f, 0.0f);
+    SceneObject& b = barrel({0.3f, 0, 2.25f + 2.0f});
+    frames(1);
+    self.get<RigidBody>()->setVelocity({0, 0, 7.6f});
+    ASSERT_TRUE(VehicleSensors::lookRound(engine, self, registry).obstacleAhead);
+    BoxCollider& box = *b.get<BoxCollider>();
+    box.setEnabled(false);
+    EXPECT_FALSE(VehicleSensors::lookRound(engine, self, registry).obstacleAhead) << "switched off";
+    box.setEnabled(true);
+    EXPECT_TRUE(VehicleSensors::lookRound(engine, self, registry).obstacleAhead) << "on again";
+    engine.destroy(box);
+    EXPECT_FALSE(VehicleSensors::lookRound(engine, self, registry).obstacleAhead) << "destroyed this frame";
+}
+
 TEST_F(LookRoundTest, WithoutABoxOnItsRootItSeesNothing) {
     SceneObject& self = engine.createObject("Bare");
     vehicle("Other", {0, 0, 3.0f}, 0.0f, 0.0f);
