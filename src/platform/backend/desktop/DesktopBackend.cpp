@@ -229,7 +229,13 @@ bool DesktopBackend::resize(Engine& engine, int width, int height, std::string& 
     ui_->shutdown();
     SDL_DestroyWindow(window_);
     window_ = fresh;
-    if (!ui_->init(window_, context_, renderer_->textures(), error)) return false;
+    if (!ui_->init(window_, context_, renderer_->textures(), error)) {
+        // Without its widget painter the window cannot draw a frame: the run goes on windowless.
+        error += "; the window is closed";
+        close(engine);
+        windowError_ = error;
+        return false;
+    }
     updateSize(engine);
     return true;
 }
