@@ -328,8 +328,9 @@ void BikeControl::reverseHandling() {
 float BikeControl::engineSpeedSample(const WheelComponent& w) const {
     if (NeutralGear) return 2.0f * bikeSetting.idleRPM * accel;
     if (brake && currentGear < 2) return accel * bikeSetting.idleRPM;
+    // A wheel collider switched off by a crash keeps the spin it last had; the engine winds down.
     const WheelCollider* col = w.collider.get();
-    return col ? col->rpm() : 0.0f;
+    return col && col->enabled() ? col->rpm() : 0.0f;
 }
 
 void BikeControl::engineSpeed(float sum, int count) {

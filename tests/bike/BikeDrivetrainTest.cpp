@@ -31,6 +31,7 @@ struct Case {
     float motorRPM = 0.0f;
     float rearTorque = 0.0f;
     bool activeControl = true;
+    bool crash = false;
     std::vector<Ride> ride;
     // expected at the end (unset: not checked)
     std::optional<int> gear_;
@@ -115,6 +116,11 @@ TEST(BikeDrivetrain, GearsEngineSpeedTorqueAndPowerShift) {
          .gear = 1, .ride = {{10, 20.0f, 3000.0f, Pedal::Forward, true}}, .motorRPMBelow = 3000.0f});
     add({.name = "the engine settles at the rear wheel's speed through the gear: 700 rpm in second is 4200",
          .gear = 2, .motorRPM = 3000.0f, .ride = {hold(300, 40.0f, 700.0f)}, .motorRPM_ = 4200.0f});
+    // Thrown off, the wheel colliders are switched off and keep the spin they had: the engine must
+    // not go on reading it (the needle stood at 3600 beside 0 km/h until the rider was back on).
+    add({.name = "after a crash the engine winds down whatever spin the switched-off wheel kept",
+         .gear = 2, .motorRPM = 3600.0f, .crash = true, .ride = {hold(300, 1.0f, 600.0f)},
+         .motorRPMBelow = 50.0f});
     add({.name = "engine speed 5400 reads the last efficiency entry",
          .gear = 1, .motorRPM = 5400.0f, .ride = {hold(1, 20.0f, 600.0f)}, .motorRPM_ = 5400.0f,
          .efficiencyIndex = 21});
@@ -170,6 +176,7 @@ TEST(BikeDrivetrain, GearsEngineSpeedTorqueAndPowerShift) {
         if (!c.automatic) b.NeutralGear = c.neutral;
         b.Backward = c.backward;
         b.motorRPM = c.motorRPM;
+        b.crash = c.crash;
         rig.rear().motorTorque = c.rearTorque;
 
         int gearSounds = 0;
