@@ -117,7 +117,7 @@ TEST(BikeDrivetrain, GearsEngineSpeedTorqueAndPowerShift) {
     add({.name = "the engine settles at the rear wheel's speed through the gear: 700 rpm in second is 4200",
          .gear = 2, .motorRPM = 3000.0f, .ride = {hold(300, 40.0f, 700.0f)}, .motorRPM_ = 4200.0f});
     // Thrown off, the wheel colliders are switched off and keep the spin they had: the engine must
-    // not go on reading it (the needle stood at 3600 beside 0 km/h until the rider was back on).
+    // not go on reading it, or the needle stands at 3600 beside 0 km/h until the rider is back on.
     add({.name = "after a crash the engine winds down whatever spin the switched-off wheel kept",
          .gear = 2, .motorRPM = 3600.0f, .crash = true, .ride = {hold(300, 1.0f, 600.0f)},
          .motorRPMBelow = 50.0f});
