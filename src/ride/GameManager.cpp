@@ -220,11 +220,11 @@ void GameManager::update() {
     if (timeToReFuel <= 3.0f) setText(controlPanel.countDownText, formatNumber(timeToReFuel, 1));
 
     // The back key pauses a ride in progress and resumes a paused one, as the pause panel's first
-    // button does (not beneath an advertisement: the ride waits for it). On the tap-to-start, fuel
-    // and tank panels it does nothing.
-    if (engine().input().backPressed()) {
+    // button does. Beneath an advertisement the key is the advertisement's (it closes it). On the
+    // tap-to-start, fuel and tank panels it does nothing.
+    if (engine().input().backPressed() && !covered) {
         if (state_ == RideState::Riding) PauseGame();
-        else if (state_ == RideState::Paused && !covered) Resume();
+        else if (state_ == RideState::Paused) Resume();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "ads/AdManager1.hpp"
 #include "camera/BikeAnimation.hpp"
 #include "platform/ads/HouseAds.hpp"
+#include "platform/ads/HouseAdsView.hpp"
 #include "platform/math/Smoothing.hpp"
 #include "platform/physics/SphereCollider.hpp"
 #include "ride/RideFixture.hpp"
@@ -35,6 +36,16 @@ protected:
             ads.update(kFrame);
         }
         ASSERT_TRUE(AdManager1::interstitial && AdManager1::interstitial->isLoaded());
+    }
+    /// Respawns with the advertisement up over the ride (loading a new one first if the last was used).
+    void respawnBeneathAnAdvertisement() {
+        if (!AdManager1::interstitial->isLoaded()) {
+            AdManager1::shared()->showInterstitial();  // not loaded: starts a fresh load
+            ads.update(0.2);
+        }
+        gm->FadeAnim();
+        gm->Respawn();
+        ASSERT_TRUE(ads.coversScreen());
     }
     /// Seconds of frames at the current time scale.
     void seconds(float s) { frames(static_cast<int>(std::lround(s / kFrame))); }
@@ -128,6 +139,37 @@ TEST_F(RecoveryTest, TheRideWaitsWhileTheRespawnAdvertisementCoversTheScreen) {
     frames(2);
     EXPECT_EQ(engine.time().timeScale(), 0.0f);
     EXPECT_EQ(gm->rideState(), GameManager::RideState::Paused);
+}
+
+// The back key over the advertisement closes it and is not the ride's back key as well: riding, the
+// ride goes on; paused beneath it, it stays paused.
+TEST_F(RecoveryTest, TheBackKeyClosesTheAdvertisementAndLeavesTheRideAsItWas) {
+    addAdManager();
+    startRiding();
+    // Made after the ride manager, so each frame the ride manager reads the key first.
+    engine.createObject("HouseAdsView").add<HouseAdsView>();
+    frames(1);
+    struct Case {
+        const char* key;
+        bool pausedBeneath;
+    };
+    const Case cases[] = {{"escape", false}, {"gamepad start", false}, {"gamepad b", false}, {"escape", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.key << (c.pausedBeneath ? ", paused beneath" : ""));
+        respawnBeneathAnAdvertisement();
+        frames(2);
+        if (c.pausedBeneath) gm->PauseGame();
+        engine.input().scripted().keyDown(c.key);
+        frames(1);
+        engine.input().scripted().keyUp(c.key);
+        frames(1);
+        EXPECT_FALSE(ads.isShowing());
+        const auto expected = c.pausedBeneath ? GameManager::RideState::Paused : GameManager::RideState::Riding;
+        EXPECT_EQ(gm->rideState(), expected);
+        EXPECT_EQ(engine.time().timeScale(), c.pausedBeneath ? 0.0f : 1.0f);
+        if (c.pausedBeneath) gm->Resume();
+        seconds(1.0f);  // the fade clears
+    }
 }
 
 TEST_F(RecoveryTest, TheFadeOffWaitsWhileTheGameIsPaused) {

@@ -7,7 +7,9 @@
 
 #include "app/Program.hpp"
 #include "bike/CanvasController.hpp"
+#include "platform/ads/HouseAds.hpp"
 #include "platform/core/Log.hpp"
+#include "platform/os/OutsideWorld.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/WidgetSystem.hpp"
 #include "ride/GameManager.hpp"
@@ -142,6 +144,26 @@ TEST_F(RideKeys, TheStartAndThePanelsAnswerTheKeys) {
     frames(1);
     EXPECT_EQ(gm->rideState(), GameManager::RideState::Riding) << "the pad's A on the focused resume button";
     EXPECT_EQ(engine().system<WidgetSystem>()->focused(), nullptr) << "no focus while riding";
+}
+
+// In the game as it runs: Esc over the respawn's advertisement closes it and the ride goes on,
+// not paused by the same press.
+TEST_F(RideKeys, TheBackKeyClosesTheAdvertisementNotTheRide) {
+    ride(1);
+    gm->Resume();
+    frames(90);  // the boot's interstitial loads
+    auto* house = dynamic_cast<HouseAds*>(OutsideWorld::of(engine())->ads);
+    ASSERT_NE(house, nullptr);
+    gm->Respawn();
+    frames(1);
+    ASSERT_TRUE(house->isShowing());
+    down("escape");
+    frames(1);
+    up("escape");
+    frames(1);
+    EXPECT_FALSE(house->isShowing());
+    EXPECT_EQ(gm->rideState(), GameManager::RideState::Riding);
+    EXPECT_EQ(engine().time().timeScale(), 1.0f);
 }
 
 }  // namespace

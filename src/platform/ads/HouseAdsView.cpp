@@ -14,7 +14,7 @@
 namespace rideout {
 
 void registerHouseAdsViewTypes(TypeRegistry& types) {
-    types.component<HouseAdsView>("HouseAdsView", [](auto& t) { t.fields(RIDEOUT_FIELDS(autoCloseSeconds)); });
+    types.component<HouseAdsView>("HouseAdsView", [](auto& t) { t.fields(RIDEOUT_FIELDS(autoCloseSeconds, closeKeys)); });
 }
 
 HouseAds* HouseAdsView::ads() const {
@@ -26,6 +26,17 @@ void HouseAdsView::update() {
     HouseAds* house = ads();
     if (!house || !house->isShowing()) {
         shownFor_ = 0.0f;
+        return;
+    }
+    Input& input = engine().input();
+    bool back = false;
+    for (const std::string& key : closeKeys)
+        if (input.keyDown(key)) {
+            input.consume(key);
+            back = true;
+        }
+    if (back) {
+        house->close();
         return;
     }
     // Unscaled: the ride may be frozen behind a panel while the advertisement shows.

@@ -1,7 +1,11 @@
 #pragma once
 // Draws the house ads on screen through the immediate-mode GUI: the full-screen advertisement with
-// its close button while one shows, and the banners that are up. It lives on an object that
-// survives scene loads, which the program makes at start-up.
+// its close button while one shows, and the banners that are up. The back key closes the
+// advertisement as its button does. It lives on an object that survives scene loads, which the
+// program makes at start-up.
+#include <string>
+#include <vector>
+
 #include "platform/core/Component.hpp"
 #include "platform/ui/Rect.hpp"
 
@@ -13,6 +17,9 @@ struct HouseBannerView;
 class HouseAdsView : public Component {
 public:
     float autoCloseSeconds = 5.0f;  ///< closes a full-screen ad after this many unscaled seconds; 0 never
+    /// Keys that close a full-screen ad, as the phone's back key does. The press is the ad's: the
+    /// game beneath it does not see it (Input::consume).
+    std::vector<std::string> closeKeys{"escape", "gamepad start", "gamepad b"};
 
     void update() override;
     void onGui(Gui& gui) override;

@@ -39,6 +39,8 @@ void Input::sample(float dt) {
     for (InputSource* s : sources_) s->poll(state);
     previous_ = std::move(held_);
     held_ = std::move(state.keysHeld);
+    for (auto it = consumed_.begin(); it != consumed_.end();)
+        it = held_.erase(*it) ? std::next(it) : consumed_.erase(it);
     values_ = std::move(state.values);
     if (state.accelerometer) accelerometer_ = *state.accelerometer;
     for (auto& [name, def] : axes_) {
@@ -61,6 +63,10 @@ float Input::value(const std::string& name) const {
 bool Input::key(const std::string& name) const { return held_.count(name) > 0; }
 bool Input::keyDown(const std::string& name) const { return held_.count(name) && !previous_.count(name); }
 bool Input::keyUp(const std::string& name) const { return !held_.count(name) && previous_.count(name); }
+
+void Input::consume(const std::string& name) {
+    if (held_.erase(name)) consumed_.insert(name);
+}
 
 float Input::axisRaw(const std::string& name) const {
     if (auto o = overrides_.find(name); o != overrides_.end()) return o->second;
@@ -102,6 +108,7 @@ bool Input::buttonDown(const std::string& name) const {
 void Input::reset() {
     held_.clear();
     previous_.clear();
+    consumed_.clear();
     values_.clear();
     scripted_.releaseAll();
     for (auto& [name, def] : axes_) def.value = 0.0f;

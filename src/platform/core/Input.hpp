@@ -63,6 +63,10 @@ public:
     bool key(const std::string& name) const;      ///< held
     bool keyDown(const std::string& name) const;  ///< pressed this frame
     bool keyUp(const std::string& name) const;    ///< released this frame
+    /// Takes a held key's press for whatever answered it (the back key closing an advertisement
+    /// over the game): from now on the key reads as up to every reader until it is let go, and its
+    /// next press is an ordinary one. Nothing when the key is not held.
+    void consume(const std::string& name);
     /// The phone's back key: Escape, or a gamepad's start button.
     bool backPressed() const { return keyDown("escape") || keyDown("gamepad start"); }
 
@@ -95,6 +99,7 @@ private:
     std::vector<InputSource*> sources_;
     ScriptedInput scripted_;
     std::set<std::string> held_, previous_;
+    std::set<std::string> consumed_;  ///< held keys taken by consume(), read as up until let go
     std::map<std::string, float> values_;
     std::map<std::string, AxisDef> axes_;
     std::map<std::string, float> overrides_;

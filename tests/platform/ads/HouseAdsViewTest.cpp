@@ -1,5 +1,5 @@
-// The house advertisement on screen: drawn while it shows, closed by its button or by itself after
-// a few seconds.
+// The house advertisement on screen: drawn while it shows, closed by its button, the back key or by
+// itself after a few seconds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,6 +75,30 @@ TEST_F(HouseAdsViewTest, TheCloseButtonClosesIt) {
     presentation.gui.click(close->rect.centre());
     engine.frame(kFrame);
     EXPECT_FALSE(ads.isShowing());
+}
+
+// Esc, the pad's Start or B close it as the phone's back key would; the press is the
+// advertisement's, so nothing beneath it reads the key until it is let go.
+TEST_F(HouseAdsViewTest, TheBackKeyClosesItAndKeepsThePressFromTheGame) {
+    Input& input = engine.input();
+    for (const char* key : {"escape", "gamepad start", "gamepad b"}) {
+        SCOPED_TRACE(key);
+        showInterstitial();
+        engine.frame(kFrame);
+        input.scripted().keyDown(key);
+        engine.frame(kFrame);
+        EXPECT_FALSE(ads.isShowing());
+        EXPECT_FALSE(input.keyDown(key)) << "taken by the advertisement";
+        engine.frame(kFrame);
+        EXPECT_FALSE(input.key(key)) << "held on, still not the game's";
+        input.scripted().keyUp(key);
+        engine.frame(kFrame);
+    }
+    showInterstitial();
+    input.scripted().keyDown("return");
+    engine.frame(kFrame);
+    EXPECT_TRUE(ads.isShowing()) << "other keys leave it up";
+    EXPECT_TRUE(input.keyDown("return"));
 }
 
 TEST_F(HouseAdsViewTest, UntouchedItClosesItselfAfterAFewSeconds) {

@@ -85,6 +85,37 @@ TEST(Input, ATapBetweenTwoFramesIsStillSeen) {
     EXPECT_FALSE(in.backPressed());
 }
 
+// A press taken by an overlay (the back key closing an advertisement) is not seen by anything
+// else: the key reads as up until it is let go, and the next press is an ordinary one.
+TEST(Input, AConsumedKeyReadsAsUpUntilItIsLetGo) {
+    Engine engine;
+    Input& in = engine.input();
+    in.scripted().keyDown("d");
+    engine.frame(kFrame);
+    ASSERT_TRUE(in.keyDown("d"));
+    in.consume("d");
+    EXPECT_FALSE(in.key("d"));
+    EXPECT_FALSE(in.keyDown("d")) << "gone for the readers after the one that took it";
+    for (int i = 0; i < 10; ++i) engine.frame(kFrame);
+    EXPECT_FALSE(in.key("d")) << "still held, still taken";
+    EXPECT_FALSE(in.keyUp("d"));
+    EXPECT_EQ(in.axisRaw("Horizontal"), 0.0f);
+    EXPECT_EQ(in.axis("Horizontal"), 0.0f) << "a taken key moves no axis";
+
+    in.scripted().keyUp("d");
+    engine.frame(kFrame);
+    EXPECT_FALSE(in.keyUp("d")) << "it was never down for the game";
+    in.scripted().keyDown("d");
+    engine.frame(kFrame);
+    EXPECT_TRUE(in.keyDown("d")) << "pressed again after letting go";
+    EXPECT_TRUE(in.key("d"));
+
+    in.consume("a");  // not held: nothing to take, its next press counts
+    in.scripted().keyDown("a");
+    engine.frame(kFrame);
+    EXPECT_TRUE(in.keyDown("a"));
+}
+
 TEST(Input, JumpIsTheSpaceKey) {
     Engine engine;
     Input& in = engine.input();
