@@ -15,6 +15,8 @@
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/physics/RigidBody.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/Widget.hpp"
 #include "support/TempDir.hpp"
 
 namespace rideout {
@@ -125,21 +127,35 @@ TEST_F(BikeSwitchTest, AListedObjectWithoutAMotorcycleIsPassedOver) {
     EXPECT_EQ(chase->target.get(), &bikes[1]->transform());
 }
 
+// The shipped test track in a headless program.
+class BikeSwitchOnTheTestTrack : public ::testing::Test {
+protected:
+    BikeSwitchOnTheTestTrack() { Log::setQuiet(true); }
+    ~BikeSwitchOnTheTestTrack() override { Log::setQuiet(false); }
+    static Program::Settings settings(const testing::TempDir& data) {
+        Program::Settings s;
+        s.headless = true;
+        s.dataDir = data.str();
+        s.seed = 7;
+        return s;
+    }
+    /// Boots and loads the track with motorcycle `car` (preference "Car") at the start.
+    void load(int car) {
+        std::string error;
+        ASSERT_TRUE(program.boot(error)) << error;
+        program.engine().prefs().setInt("Car", car);
+        ASSERT_TRUE(program.loadScene("TestTrack", error)) << error;
+    }
+
+    testing::TempDir data;
+    Program program{settings(data)};
+};
+
 // The test track as it ships: the motorcycle of preference "Car" at the start, the other three parked,
 // keys 1-4 handing the controls, the camera and the tachometer from one to another.
-TEST(BikeSwitchOnTheTestTrack, TheChosenMotorcycleRidesAndTheKeysHandOverToTheParkedOnes) {
-    Log::setQuiet(true);
-    testing::TempDir data;
-    Program::Settings settings;
-    settings.headless = true;
-    settings.dataDir = data.str();
-    settings.seed = 7;
-    Program program(settings);
-    std::string error;
-    ASSERT_TRUE(program.boot(error)) << error;
+TEST_F(BikeSwitchOnTheTestTrack, TheChosenMotorcycleRidesAndTheKeysHandOverToTheParkedOnes) {
+    ASSERT_NO_FATAL_FAILURE(load(2));
     Engine& engine = program.engine();
-    engine.prefs().setInt("Car", 2);
-    ASSERT_TRUE(program.loadScene("TestTrack", error)) << error;
     program.runFrames(1);
 
     const BikeSpawner* spawner = engine.findComponent<BikeSpawner>();
@@ -194,7 +210,39 @@ TEST(BikeSwitchOnTheTestTrack, TheChosenMotorcycleRidesAndTheKeysHandOverToThePa
         program.runFrames(1);
         check(i);
     }
-    Log::setQuiet(false);
+}
+
+// The tachometer is drawn in fixed pixels in the bottom-right corner while the test track's buttons
+// scale with the screen: on the common screen sizes no button lies over the dial or the boost bar,
+// and every button is on the screen.
+TEST_F(BikeSwitchOnTheTestTrack, TheButtonsStayClearOfTheTachometer) {
+    ASSERT_NO_FATAL_FAILURE(load(0));
+    Engine& engine = program.engine();
+    const auto overlap = [](const Rect& a, const Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    for (const glm::ivec2 size : {glm::ivec2(800, 600), glm::ivec2(1024, 768), glm::ivec2(1280, 720),
+                                  glm::ivec2(1920, 1080), glm::ivec2(2340, 1080), glm::ivec2(2732, 2048)}) {
+        SCOPED_TRACE(std::to_string(size.x) + " x " + std::to_string(size.y));
+        engine.screen() = {size.x, size.y};
+        program.runFrames(1);
+        std::vector<Rect> gauge;  // the dial and the boost bar's frame
+        for (const GuiCommand& c : program.presentation().gui.commands())
+            if (c.texture && (c.texture->name() == "ui_tacho_dial" || c.texture->name() == "ui_boost_frame"))
+                gauge.push_back(c.rect);
+        ASSERT_EQ(gauge.size(), 2u);
+        int buttons = 0;
+        for (Button* b : engine.findComponents<Button>()) {
+            if (!b->object().activeInHierarchy()) continue;
+            ++buttons;
+            const Rect r = b->object().get<Widget>()->screenBox();
+            const std::string name = b->object().name();
+            EXPECT_TRUE(r.x >= 0.0f && r.y >= 0.0f && r.x + r.width <= size.x && r.y + r.height <= size.y)
+                << name << " leaves the screen";
+            for (const Rect& g : gauge) EXPECT_FALSE(overlap(r, g)) << name << " meets the tachometer";
+        }
+        EXPECT_EQ(buttons, 6) << "left, right, gas, brake, nitro, hand brake";
+    }
 }
 
 }  // namespace
