@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <string>
+
+#include "bike/BikeControl.hpp"
+#include "content/SceneLoader.hpp"
 #include "platform/audio/AudioClip.hpp"
 #include "platform/audio/AudioSource.hpp"
 #include "platform/core/Engine.hpp"
@@ -241,6 +247,28 @@ TEST(BikeControllerDrivetrainTest, AnUpshiftLocksChangesForASecondADownshiftForA
     at(3.0f);
     bike.ShiftUp();
     EXPECT_EQ(bike.currentGear, 5) << "nothing above fifth";
+}
+
+// A computer rider's wheels make the same ground sound as the player's on each ground kind (the lawn,
+// the dirt path's crunch, the sandpit, the quay's wet edge).
+TEST(ShippedComputerMotorcycles, EachGroundKindSoundsAsUnderThePlayer) {
+    SceneLoader loader(RIDEOUT_CONTENT_ROOT);
+    Engine engine;
+    engine.setObjectBuilder(&loader);
+    const auto clipName = [](const std::shared_ptr<AudioClip>& clip) { return clip ? clip->name() : std::string("none"); };
+    SceneObject* player = engine.instantiate("Motorbike0", {0.0f, 100.0f, 0.0f}, glm::quat(1, 0, 0, 0));
+    ASSERT_NE(player, nullptr);
+    std::map<std::string, std::string> expected;
+    for (const auto& kind : player->get<BikeControl>()->bikeSetting.hitGround) expected[kind.tag] = clipName(kind.groundSound);
+    ASSERT_EQ(expected.count("dirt"), 1u);
+    for (const char* name : {"AIRoadBike", "AIScooter"}) {
+        SCOPED_TRACE(name);
+        SceneObject* bike = engine.instantiate(name, {20.0f, 100.0f, 0.0f}, glm::quat(1, 0, 0, 0));
+        ASSERT_NE(bike, nullptr);
+        std::map<std::string, std::string> sounds;
+        for (const auto& kind : bike->get<BikeController>()->bikeSetting.hitGround) sounds[kind.tag] = clipName(kind.groundSound);
+        EXPECT_EQ(sounds, expected);
+    }
 }
 
 }  // namespace
