@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "bike/TurnRateHold.hpp"
+#include "effects/WheelParticle.hpp"
 #include "platform/audio/AudioSource.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
@@ -434,15 +435,8 @@ void BikeController::groundContact(WheelComponent& w, std::size_t index, float d
 
 void BikeController::groundEffect(WheelComponent& w, std::size_t index, const std::string& surfaceTag, float dt) {
     if (index >= Particle.size()) return;
-    SceneObject* fx = Particle[index].get();
-    if (!fx) {
-        const glm::vec3 at = w.wheel ? w.wheel->position() : transform().position();
-        fx = engine().instantiate(bikeParticles.brakeParticleTemplate.name, at, glm::quat(1, 0, 0, 0), &transform());
-        if (!fx) return;
-        fx->setName("WheelParticle");
-        fx->add<AudioSource>();
-        Particle[index].reset(fx);
-    }
+    SceneObject* fx = wheelParticle(Particle[index], bikeParticles.brakeParticleTemplate, transform(), w.wheel.get());
+    if (!fx) return;
     ParticleSystem* ps = fx->getInChildren<ParticleSystem>();
     AudioSource* audio = fx->get<AudioSource>();
     bool matched = false;

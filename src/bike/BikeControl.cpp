@@ -7,6 +7,7 @@
 
 #include "bike/CanvasController.hpp"
 #include "bike/TurnRateHold.hpp"
+#include "effects/WheelParticle.hpp"
 #include "effects/WheelSkidmarks.hpp"
 #include "platform/audio/AudioSource.hpp"
 #include "platform/core/Engine.hpp"
@@ -528,15 +529,8 @@ void BikeControl::groundContact(WheelComponent& w, std::size_t index, float dt) 
 
 void BikeControl::wheelEffects(WheelComponent& w, std::size_t index, float sidewaysSlip,
                                const std::string& surfaceTag, float dt) {
-    SceneObject* fx = Particle[index].get();
-    if (!fx) {
-        const glm::vec3 at = w.wheel ? w.wheel->position() : transform().position();
-        fx = engine().instantiate(bikeParticles.brakeParticleTemplate.name, at, glm::quat(1, 0, 0, 0), &transform());
-        if (!fx) return;
-        fx->setName("WheelParticle");
-        fx->add<AudioSource>();
-        Particle[index].reset(fx);
-    }
+    SceneObject* fx = wheelParticle(Particle[index], bikeParticles.brakeParticleTemplate, transform(), w.wheel.get());
+    if (!fx) return;
     ParticleSystem* ps = fx->getInChildren<ParticleSystem>();
     AudioSource* audio = fx->get<AudioSource>();
 
