@@ -1,5 +1,6 @@
 # Shared by scripts/play, scripts/test and scripts/fuzz: installs the Debian packages the build needs.
-# Quiet when everything is already there.
+# Quiet when everything is already there. Run on its own (bash scripts/deps.sh) it installs
+# the build's and play-testing's packages.
 RIDEOUT_PACKAGES=(
   g++ cmake ninja-build pkg-config
   libglm-dev libbullet-dev libsdl2-dev libepoxy-dev libimgui-dev libopenal-dev
@@ -8,6 +9,9 @@ RIDEOUT_PACKAGES=(
 )
 # Only scripts/fuzz builds with clang and its fuzzing runtime; the plain build and tests never need them.
 RIDEOUT_CLANG_PACKAGES=(clang libclang-rt-14-dev)
+# Play-testing in a real window on a machine without a screen: xvfb-run starts a virtual X display
+# (it needs xauth). scripts/play installs them; the build and the tests never need them.
+RIDEOUT_PLAY_PACKAGES=(xvfb xauth)
 
 rideout_install_packages() {
   local missing=()
@@ -33,6 +37,7 @@ rideout_install_packages() {
 
 rideout_install_deps() { rideout_install_packages "${RIDEOUT_PACKAGES[@]}"; }
 rideout_install_clang() { rideout_install_packages "${RIDEOUT_CLANG_PACKAGES[@]}"; }
+rideout_install_play() { rideout_install_packages "${RIDEOUT_PLAY_PACKAGES[@]}"; }
 
 # rideout_build_in ROOT BUILD [CMAKE ARGS...] [-- TARGETS...]: configures BUILD once with the
 # arguments and builds the targets (all of them by default). Output only on errors or warnings.
@@ -53,3 +58,9 @@ rideout_build_in() {
 
 # Configures (once) and builds into build/.
 rideout_build() { rideout_build_in "$1" "$1/build"; }
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  set -uo pipefail
+  rideout_install_deps
+  rideout_install_play
+fi
