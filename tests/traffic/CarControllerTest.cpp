@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
+#include <string>
+#include <tuple>
 
 #include "aibike/BikeController.hpp"
 #include "camera/BikeAnimationFixture.hpp"
@@ -637,57 +640,45 @@ protected:
     }
 };
 
-TEST_P(CarTemplateTest, ItCruisesStopsAtARedNodeAndGoesOnGreen) {
-    SceneObject& path = straightLane();
-    SceneObject& k = *engine.find("K");
-    SceneObject* spawned = spawnAt(path, 1, GetParam());
-    ASSERT_NE(spawned, nullptr);
-    Ref<SceneObject> car(spawned);
-    CarController& c = *spawned->get<CarController>();
-    RigidBody& body = *spawned->get<RigidBody>();
-    seconds(12.0f);
-    ASSERT_TRUE(car);
-    const float cruise = glm::length(body.velocity());
-    std::printf("%s cruises at %.2f m/s (%.1f km/h), gear %d, engine %.0f rpm\n", GetParam(), cruise, cruise * 3.6f,
-                c.currentGear, c.motorRPM);
-    // The governor holds the driven wheels near 220 rpm: 220 × 2π × 0.33 m / 60 = 7.6 m/s.
-    EXPECT_NEAR(cruise, 7.6f, 0.8f);
-    EXPECT_EQ(c.currentGear, 1);
-    EXPECT_LT(std::fabs(spawned->transform().position().x), 1.0f) << "on its lane";
-    for (const CarController::WheelData& w : c.wheels) EXPECT_TRUE(w.col->isGrounded());
-
-    // Red at the lane's last node (z = 240), before the junction: it stops within the node's
-    // arrival radius of it.
-    VehicleWay& red = node(path, 13);
-    red.stop = true;
-    seconds(30.0f);
-    const float stoppedAt = c.hitFront->transform().position().z;
-    std::printf("%s stops with its front %.2f m past the red node\n", GetParam(), stoppedAt - 240.0f);
-    EXPECT_LT(glm::length(body.velocity()), 0.2f);
-    EXPECT_LT(std::fabs(stoppedAt - 240.0f), c.nextPointDistance) << stoppedAt;
-    // Told to stop 8 m out, at cruise, its brakes (about 7 m/s²) halt it more than 4 m before the
-    // node; wheels that lock early would slide it on to within a metre or two.
-    EXPECT_LT(stoppedAt - 240.0f, -4.0f) << "the brakes' full grip";
-    EXPECT_TRUE(c.brake);
-
-    red.stop = false;
-    seconds(4.0f);
-    EXPECT_EQ(c.currentPoint.get(), &k) << "goes on green, into the junction";
-    EXPECT_GT(spawned->transform().position().z, stoppedAt + 5.0f);
-}
-
-TEST_P(CarTemplateTest, AStopThatEndsInsideTheJunctionsReachStillWaitsForGreen) {
-    registry->AIVehicle.AIVehicleTemplates = {TemplateRef{GetParam()}};
+// A car spawned at the start of a straight lane from junction J to junction K, whose last node is
+// red: it stops for the node and holds there, and on green it goes on into K.
+struct RedNode {
+    const char* name;
+    float redZ;             ///< the lane's last node, the red one
+    int nodes;              ///< on the lane from z = 0
+    float junctionZ;        ///< K
+    float junctionReach;    ///< K's arrival radius; 0 keeps its default
+    bool cruiseFirst;       ///< red only after 12 s of riding (else from before the spawn)
+    bool stopsInsideReach;  ///< the stop ends within K's arrival radius
+};
+const RedNode kRedNodes[] = {
+    // Red at the lane's last node, 10 m before the junction: the car cruises up to it first.
+    {"AtTheLanesEnd", 240.0f, 13, 250.0f, 0.0f, true, false},
     // The red node at z = 120 stands 4 m before the junction, whose reach starts 5 m before the
-    // node: braking from the node's arrival radius (8 m), the car comes to rest inside the reach.
+    // node: braking from the node's arrival radius (8 m), the car comes to rest inside the reach,
+    // and still waits for green there.
+    {"InsideTheJunctionsReach", 120.0f, 7, 124.0f, 9.0f, false, true},
+};
+
+void PrintTo(const RedNode& c, std::ostream* os) { *os << c.name; }
+
+class CarRedNodeTest : public TrafficFixture,
+                       public ::testing::WithParamInterface<std::tuple<const char*, RedNode>> {
+protected:
+    CarRedNodeTest() { installMeshExtentSource(); }
+};
+
+TEST_P(CarRedNodeTest, ItStopsAtTheRedNodeHoldsThereAndGoesOnGreen) {
+    const auto& [templateName, rc] = GetParam();
+    registry->AIVehicle.AIVehicleTemplates = {TemplateRef{templateName}};
     begin();
     SceneObject& j = junction("J", {0, 0, -10});
-    SceneObject& k = junction("K", {0, 0, 124});
-    k.get<VehicleWays>()->stopDistance = 9.0f;
-    SceneObject& path = lane("Lane", line({0, 0, 0}, {0, 0, 120}, 7), &j, &k, 2);
+    SceneObject& k = junction("K", {0, 0, rc.junctionZ});
+    if (rc.junctionReach > 0.0f) k.get<VehicleWays>()->stopDistance = rc.junctionReach;
+    SceneObject& path = lane("Lane", line({0, 0, 0}, {0, 0, rc.redZ}, rc.nodes), &j, &k, 2);
     end();
-    VehicleWay& red = node(path, 7);
-    red.stop = true;
+    VehicleWay& red = node(path, rc.nodes);
+    red.stop = !rc.cruiseFirst;
     frames(1);
     node(path, 1).InstantiateCar();
     SceneObject* spawned = engine.find("AICar");
@@ -695,21 +686,53 @@ TEST_P(CarTemplateTest, AStopThatEndsInsideTheJunctionsReachStillWaitsForGreen) 
     Ref<SceneObject> car(spawned);
     CarController& c = *spawned->get<CarController>();
     RigidBody& body = *spawned->get<RigidBody>();
-    seconds(40.0f);
+    if (rc.cruiseFirst) {
+        seconds(12.0f);
+        ASSERT_TRUE(car);
+        const float cruise = glm::length(body.velocity());
+        std::printf("%s cruises at %.2f m/s (%.1f km/h), gear %d, engine %.0f rpm\n", templateName, cruise,
+                    cruise * 3.6f, c.currentGear, c.motorRPM);
+        // The governor holds the driven wheels near 220 rpm: 220 × 2π × 0.33 m / 60 = 7.6 m/s.
+        EXPECT_NEAR(cruise, 7.6f, 0.8f);
+        EXPECT_EQ(c.currentGear, 1);
+        EXPECT_LT(std::fabs(spawned->transform().position().x), 1.0f) << "on its lane";
+        for (const CarController::WheelData& w : c.wheels) EXPECT_TRUE(w.col->isGrounded());
+        red.stop = true;
+        seconds(30.0f);
+    } else {
+        seconds(40.0f);
+    }
     ASSERT_TRUE(car);
     const glm::vec3 front = c.hitFront->transform().position();
-    ASSERT_LT(glm::distance(front, k.transform().position()), 9.0f) << "the stop ended inside the reach";
+    std::printf("%s stops with its front %.2f m past the red node, %.3f m/s\n", templateName, front.z - rc.redZ,
+                glm::length(body.velocity()));
+    EXPECT_EQ(glm::distance(front, k.transform().position()) < k.get<VehicleWays>()->stopDistance, rc.stopsInsideReach)
+        << "where the stop ends against the junction's reach";
     EXPECT_EQ(c.currentPoint.get(), &red.object()) << "not in the junction while red";
     EXPECT_TRUE(c.brake);
     EXPECT_LT(glm::length(body.velocity()), 0.1f);
-    seconds(10.0f);
-    EXPECT_LT(glm::distance(c.hitFront->transform().position(), front), 0.1f) << "still held, no creeping on";
+    EXPECT_LT(std::fabs(front.z - rc.redZ), c.nextPointDistance) << "within the node's arrival radius";
+    // Told to stop 8 m out, its brakes (about 7 m/s²) halt it more than 4 m before the node; wheels
+    // that lock early would slide it on to within a metre or two.
+    EXPECT_LT(front.z - rc.redZ, -4.0f) << "the brakes' full grip";
+    if (rc.stopsInsideReach) {
+        // Standing inside the junction's reach, it must not take the red node as reached.
+        seconds(10.0f);
+        EXPECT_LT(glm::distance(c.hitFront->transform().position(), front), 0.1f) << "still held, no creeping on";
+    }
 
     red.stop = false;
     seconds(4.0f);
     EXPECT_EQ(c.currentPoint.get(), &k) << "goes on green, into the junction";
-    EXPECT_GT(c.hitFront->transform().position().z, front.z + 3.0f);
+    EXPECT_GT(c.hitFront->transform().position().z, front.z + 5.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cars, CarRedNodeTest,
+                         ::testing::Combine(::testing::Values("Saloon", "Van", "Taxi", "PoliceCar"),
+                                            ::testing::ValuesIn(kRedNodes)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                         });
 
 TEST_P(CarTemplateTest, ItStopsBehindAComputerRiddenMotorcycleStandingInItsLane) {
     SceneObject& path = straightLane();
