@@ -72,7 +72,7 @@ private:
     bool moversKnown = false;
 };
 
-struct PhysicsWorld::Impl : Transform::Watcher {
+struct PhysicsWorld::Impl final : Transform::Watcher {
     explicit Impl(PhysicsWorld& owner);
     ~Impl();
     /// A watched static collider's transform moved or its layer changed: its colliders look again.
