@@ -16,6 +16,21 @@ namespace {
 std::atomic<std::uint64_t> worldRevisions{0};
 
 using math::sameBits;
+
+// The stale nodes above a stale one form one unbroken run up the parent chain (a stale node's
+// children are always stale), so bringing a node up to date walks up to the first fresh ancestor
+// and composes down from there, without recursion: a scene may hang thousands deep.
+template <class Stale, class Compose>
+void composeStaleRun(const Transform& self, Stale stale, Compose compose) {
+    if (self.parent() && stale(*self.parent())) {
+        thread_local std::vector<const Transform*> run;
+        run.clear();
+        for (const Transform* t = &self; t && stale(*t); t = t->parent()) run.push_back(t);
+        for (auto it = run.rbegin(); it != run.rend(); ++it) compose(**it);
+        return;
+    }
+    compose(self);
+}
 }
 
 Transform::Transform(SceneObject& owner) : worldRevision_(++worldRevisions), owner_(&owner) {
@@ -51,9 +66,7 @@ void Transform::markWorldDirty(bool force) {
     }
 }
 
-// The world pose is composed from the parent's. The stale nodes above a stale one form one unbroken
-// run up the parent chain (a stale node's children are always stale), so a read walks up to the first
-// fresh ancestor and composes down from there, without recursion: a scene may hang thousands deep.
+// The world pose is composed from the parent's (composeStaleRun).
 void Transform::updateMatrix() const {
     if (!matrixDirty_) return;
     auto compose = [](const Transform& t) {
@@ -71,14 +84,7 @@ void Transform::updateMatrix() const {
         }
         t.matrixDirty_ = false;
     };
-    if (parent_ && parent_->matrixDirty_) {
-        thread_local std::vector<const Transform*> run;
-        run.clear();
-        for (const Transform* t = this; t && t->matrixDirty_; t = t->parent_) run.push_back(t);
-        for (auto it = run.rbegin(); it != run.rend(); ++it) compose(**it);
-        return;
-    }
-    compose(*this);
+    composeStaleRun(*this, [](const Transform& t) { return t.matrixDirty_; }, compose);
 }
 
 void Transform::updateRotation() const {
@@ -93,14 +99,7 @@ void Transform::updateRotation() const {
         }
         t.rotationDirty_ = false;
     };
-    if (parent_ && parent_->rotationDirty_) {
-        thread_local std::vector<const Transform*> run;
-        run.clear();
-        for (const Transform* t = this; t && t->rotationDirty_; t = t->parent_) run.push_back(t);
-        for (auto it = run.rbegin(); it != run.rend(); ++it) compose(**it);
-        return;
-    }
-    compose(*this);
+    composeStaleRun(*this, [](const Transform& t) { return t.rotationDirty_; }, compose);
 }
 
 void Transform::setLocalPosition(const glm::vec3& p) {
