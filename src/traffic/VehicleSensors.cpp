@@ -87,6 +87,10 @@ bool footprintOf(const TaggedPlaces& places, std::size_t i, Footprint& out) {
 /// the half extents along them.
 struct Placed {
     float x, z, halfX, halfZ;
+    /// Whether part of it lies within `band` m either side of the path's middle line.
+    bool inPath(float band) const { return x + halfX > -band && x - halfX < band; }
+    /// m of ground between `me`'s front and its near side.
+    float gapAhead(const Placed& me) const { return z - halfZ - me.halfZ; }
 };
 
 Placed place(const Footprint& f, const glm::vec2& origin, const glm::vec2& right, const glm::vec2& ahead) {
@@ -153,13 +157,11 @@ VehicleSensors::TrafficReading VehicleSensors::lookRound(Engine& engine, const S
     };
 
     consider(vehicles, [&](const SceneObject& o, const Placed& p) {
-        const bool inPath = p.x + p.halfX > -band && p.x - p.halfX < band;
-        const float gap = p.z - p.halfZ - me.halfZ;
         const bool middleAhead = p.z > 0.0f || (p.z == 0.0f && o.id() < self.id());
         if (!middleAhead) return;
-        if (inPath) {
+        if (p.inPath(band)) {
             const float closing = speed - glm::dot(groundVelocity(o), ahead);
-            if (gap <= stoppingReach(speed, closing)) reading.vehicleAhead = true;
+            if (p.gapAhead(me) <= stoppingReach(speed, closing)) reading.vehicleAhead = true;
             return;
         }
         const float apart = std::max(p.x - p.halfX - me.halfX, -me.halfX - (p.x + p.halfX));
@@ -170,9 +172,8 @@ VehicleSensors::TrafficReading VehicleSensors::lookRound(Engine& engine, const S
 
     float nearest = stoppingReach(speed, speed);
     consider(obstacles, [&](const SceneObject&, const Placed& p) {
-        const bool inPath = p.x + p.halfX > -band && p.x - p.halfX < band;
-        const float gap = p.z - p.halfZ - me.halfZ;
-        if (!inPath || p.z <= 0.0f || gap > nearest) return;
+        const float gap = p.gapAhead(me);
+        if (!p.inPath(band) || p.z <= 0.0f || gap > nearest) return;
         nearest = gap;
         reading.obstacleAhead = true;
         reading.obstacleSide = p.x;
