@@ -5,7 +5,7 @@ RIDEOUT_PACKAGES=(
   g++ cmake ninja-build pkg-config
   libglm-dev libbullet-dev libsdl2-dev libepoxy-dev libimgui-dev libopenal-dev
   libcurl4-openssl-dev libstb-dev nlohmann-json3-dev libcli11-dev fonts-dejavu-core
-  libgtest-dev libgmock-dev libbenchmark-dev libgl1-mesa-dri
+  libgtest-dev libgmock-dev libbenchmark-dev libgl1-mesa-dri libxxhash-dev
 )
 # Only scripts/fuzz builds with clang and its fuzzing runtime; the plain build and tests never need them.
 RIDEOUT_CLANG_PACKAGES=(clang libclang-rt-14-dev)

@@ -2,13 +2,17 @@
 
 #include <elf.h>
 #include <link.h>
+#include <unistd.h>
+#include <xxhash.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -16,52 +20,41 @@ namespace rideout {
 namespace fs = std::filesystem;
 namespace {
 
-std::uint64_t mix(std::uint64_t x) {
-    x ^= x >> 30;
-    x *= 0xbf58476d1ce4e5b9ull;
-    x ^= x >> 27;
-    x *= 0x94d049bb133111ebull;
-    return x ^ (x >> 31);
-}
-
-std::uint64_t rotl(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
-
-// Two independent 64-bit lanes over the bytes, eight at a time. Not a defence against someone
-// forging a stamp (the stamp is the player's own file), only against an edit going unnoticed.
+// XXH3's 128-bit digest over the fields, each after its length, so that no two sequences of
+// fields give the same bytes. Not a defence against someone forging a stamp (the stamp is the
+// player's own file), only against an edit going unnoticed.
 class Digest {
 public:
+    Digest() : state_(XXH3_createState(), XXH3_freeState) {
+        if (!state_ || XXH3_128bits_reset(state_.get()) != XXH_OK) state_.reset();
+    }
+
     void add(const void* data, std::size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        std::size_t i = 0;
-        for (; i + 8 <= size; i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            word(w);
-        }
-        std::uint64_t tail = 0;
-        std::memcpy(&tail, p + i, size - i);
-        word(tail ^ (static_cast<std::uint64_t>(size) << 56) ^ size);
+        const std::uint64_t length = size;
+        if (state_ && (XXH3_128bits_update(state_.get(), &length, sizeof length) != XXH_OK ||
+                       XXH3_128bits_update(state_.get(), data, size) != XXH_OK))
+            state_.reset();
     }
     void add(const std::string& text) { add(text.data(), text.size()); }
 
+    /// 32 hexadecimal digits, empty when the digest could not be taken.
     std::string hex() const {
+        if (!state_) return {};
+        const XXH128_hash_t h = XXH3_128bits_digest(state_.get());
         char out[33];
-        std::snprintf(out, sizeof out, "%016llx%016llx", static_cast<unsigned long long>(mix(a_ ^ rotl(b_, 17))),
-                      static_cast<unsigned long long>(mix(b_ + a_)));
+        std::snprintf(out, sizeof out, "%016llx%016llx", static_cast<unsigned long long>(h.high64),
+                      static_cast<unsigned long long>(h.low64));
         return out;
     }
 
 private:
-    // A multiply by an odd constant and a rotation a lane: every word moves both, in order; the
-    // strong mixing is left to hex().
-    void word(std::uint64_t w) {
-        a_ = rotl((a_ ^ w) * 0x9e3779b97f4a7c15ull, 31);
-        b_ = rotl((b_ + w) * 0xc2b2ae3d27d4eb4full, 27);
-    }
-
-    std::uint64_t a_ = 0x243f6a8885a308d3ull;
-    std::uint64_t b_ = 0x13198a2e03707344ull;
+    std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> state_;
 };
+
+// The aside is `content.checked.new.PID`; older versions wrote `content.checked.new`, which the
+// sweep of stale asides also takes.
+constexpr const char* kAside = ".new";
+constexpr auto kStaleAside = std::chrono::minutes(10);
 
 int findBuildId(dl_phdr_info* info, std::size_t, void* out) {
     // The program itself comes first and has no name; the libraries follow.
@@ -153,16 +146,30 @@ bool ContentStamp::matches(const std::string& dataDir, const std::string& digest
 
 bool ContentStamp::record(const std::string& dataDir, const std::string& digest) {
     if (digest.empty()) return false;
-    // Written aside and renamed over, so a start that dies half-way leaves no half stamp.
+    // Written aside and renamed over, so a start that dies half-way leaves no half stamp. The aside
+    // is this process's own, so two starts at once never write into one file.
     const std::string path = pathIn(dataDir);
-    const std::string aside = path + ".new";
+    const std::string aside = path + kAside + "." + std::to_string(::getpid());
+    std::error_code ec;
+    bool written;
     {
         std::ofstream out(aside, std::ios::trunc);
-        if (!(out << digest << '\n') || !out.flush()) return false;
+        written = out && (out << digest << '\n') && out.flush();
     }
-    std::error_code ec;
-    fs::rename(aside, path, ec);
-    return !ec;
+    if (written) fs::rename(aside, path, ec);
+    const bool kept = written && !ec;
+    if (!kept) fs::remove(aside, ec);
+    // A start killed while writing leaves its aside; one this old belongs to no start still running.
+    const auto stale = fs::file_time_type::clock::now() - kStaleAside;
+    const std::string asides = fs::path(path).filename().string() + kAside;
+    for (auto it = fs::directory_iterator(dataDir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code ignored;
+        const std::string name = it->path().filename().string();
+        if ((name == asides || name.starts_with(asides + ".")) &&
+            it->is_regular_file(ignored) && it->last_write_time(ignored) < stale)
+            fs::remove(it->path(), ignored);
+    }
+    return kept;
 }
 
 }  // namespace rideout

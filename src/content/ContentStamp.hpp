@@ -27,7 +27,9 @@ public:
     /// True when `digest` is not empty and is the one recorded in the data folder.
     static bool matches(const std::string& dataDir, const std::string& digest);
     /// Keeps `digest` in the (existing) data folder; false when it cannot be written, which only
-    /// means the next start checks again.
+    /// means the next start checks again. It is written to `content.checked.new.PID` and renamed
+    /// over, so starts at once each write their own file; asides older than ten minutes (left by
+    /// a start killed while writing) are removed.
     static bool record(const std::string& dataDir, const std::string& digest);
 };
 

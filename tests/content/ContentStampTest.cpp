@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
 #include <functional>
 
@@ -106,8 +109,37 @@ TEST(ContentStamp, MatchesOnlyTheDigestLastRecorded) {
     ASSERT_TRUE(ContentStamp::record(tmp.str(), "4567"));
     EXPECT_FALSE(ContentStamp::matches(tmp.str(), "0123"));
     EXPECT_TRUE(ContentStamp::matches(tmp.str(), "4567"));
-    EXPECT_FALSE(fs::exists(ContentStamp::pathIn(tmp.str()) + ".new")) << "nothing left aside";
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 1) << "nothing left aside";
     EXPECT_FALSE(ContentStamp::record((tmp / "no/such/folder").string(), "0123"));
+}
+
+// Each start writes its stamp aside under its own name; what killed starts left is swept once old,
+// what a start running beside this one is writing is not.
+TEST(ContentStamp, AsidesAreEachStartsOwnAndOldOnesAreSwept) {
+    testing::TempDir tmp;
+    const std::string stamp = ContentStamp::pathIn(tmp.str());
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const std::string left : {".new", ".new.4000001"}) {
+        write(stamp + left, "half");
+        fs::last_write_time(stamp + left, old);
+    }
+    write(stamp + ".new.4000002", "0123\n");
+    write(tmp / "content.checked.newer", "not an aside");
+    fs::last_write_time(tmp / "content.checked.newer", old);
+
+    ASSERT_TRUE(ContentStamp::record(tmp.str(), "4567"));
+    EXPECT_TRUE(ContentStamp::matches(tmp.str(), "4567"));
+    EXPECT_FALSE(fs::exists(stamp + ".new"));
+    EXPECT_FALSE(fs::exists(stamp + ".new.4000001"));
+    EXPECT_TRUE(fs::exists(stamp + ".new.4000002")) << "another start's, being written";
+    EXPECT_TRUE(fs::exists(tmp / "content.checked.newer"));
+    EXPECT_FALSE(fs::exists(stamp + ".new." + std::to_string(::getpid())));
+
+    // The rename fails (a folder stands where the stamp goes): no aside of ours stays behind.
+    fs::remove(stamp);
+    write(fs::path(stamp) / "in-the-way", "");
+    EXPECT_FALSE(ContentStamp::record(tmp.str(), "89ab"));
+    EXPECT_FALSE(fs::exists(stamp + ".new." + std::to_string(::getpid())));
 }
 
 }  // namespace
