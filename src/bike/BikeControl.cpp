@@ -82,6 +82,11 @@ constexpr float kRevLimit = 5500.0f;           // engine speed that trips the li
 constexpr float kRevLimitDrop = 5200.0f;       // engine speed the limiter drops back to
 constexpr float kAirPush = 10000.0f;           // N pulled down per airborne wheel when both are off
 constexpr float kBrakeLightOn = 8.0f;          // brake light intensity while braking or stopped
+// The motorcycle's own centre of mass while the rider is off (its frame; the origin is on the
+// road): half a metre up, between the wheels. At the origin, below its wheels' centres, the
+// riderless motorcycle would right itself like a tumbler toy: it would stand at whatever it hit
+// instead of pitching over its front wheel and falling on its side.
+constexpr glm::vec3 kCrashCentre{0.0f, 0.55f, 0.0f};
 // m above the road of the mass centre the tyre loads follow: acceleration moves load between the
 // wheels as it would there, while the body's own centre of mass stays low so it never tips over.
 // Higher, full throttle would unload the front so far that full lock no longer turns at 0.75 g.
@@ -173,7 +178,7 @@ void BikeControl::fixedUpdate() {
     // 2: the lean is only visual; the body itself is held upright while the rider is on.
     if (crash) {
         body->freeze = RigidBody::FreezeNone;
-        body->setCenterOfMass(glm::vec3(0.0f));
+        body->setCenterOfMass(kCrashCentre);
     } else {
         body->freeze = RigidBody::FreezeRotationZ;
         body->setCenterOfMass(bikeSetting.shiftCentre);
@@ -504,11 +509,14 @@ void BikeControl::groundContact(WheelComponent& w, std::size_t index, float dt) 
         for (const WheelComponent& other : wheels)
             if (const WheelCollider* oc = other.collider.get(); oc && oc->isGrounded()) anyContact = true;
         if (!anyContact && body) {
-            body->setCenterOfMass({0.0f, 0.2f, 0.0f});
             body->angularDrag = 1.0f;
             // After a crash the wheel colliders are off and report no ground even where the
-            // motorcycle lies on its wheels' own colliders: pulled down then, it sinks into the road.
-            if (!crash) body->addForce({0.0f, -kAirPush, 0.0f});
+            // motorcycle lies on its wheels' own colliders: pulled down then, it sinks into the road,
+            // and its centre of mass stays its own.
+            if (!crash) {
+                body->setCenterOfMass({0.0f, 0.2f, 0.0f});
+                body->addForce({0.0f, -kAirPush, 0.0f});
+            }
         }
     } else {
         if (!bikeParticles.brakeParticleTemplate.empty()) {

@@ -228,8 +228,12 @@ TEST(BikeChassis, ACrashSwapsToTheWheelsOwnCollidersAndFreesTheBody) {
     EXPECT_FALSE(rig.front().enabled());
     EXPECT_FALSE(rig.rear().enabled());
     EXPECT_EQ(rig.body->freeze, RigidBody::FreezeNone);
-    // The centre goes to the origin, then the disabled wheels read airborne and lift it.
-    EXPECT_EQ(rig.body->centerOfMass, glm::vec3(0.0f, 0.2f, 0.0f));
+    // The riderless motorcycle's own centre, above its wheels' (below them it would right itself
+    // like a tumbler), whatever the disabled wheels read.
+    const float axle = rig.root->transform().toLocalPoint(rig.wheelFront->position()).y;
+    EXPECT_GT(rig.body->centerOfMass.y, axle + 0.1f);
+    EXPECT_EQ(rig.body->centerOfMass.x, 0.0f);
+    EXPECT_EQ(rig.body->centerOfMass.z, 0.0f);
     EXPECT_FLOAT_EQ(rig.body->angularDrag, 1.0f);
 }
 

@@ -20,6 +20,7 @@
 #include "platform/physics/RigidBody.hpp"
 #include "platform/physics/WheelCollider.hpp"
 #include "support/TempDir.hpp"
+#include "traffic/CarController.hpp"
 
 namespace rideout::testing {
 namespace {
@@ -241,6 +242,43 @@ TEST(BikeRide, RidingIntoTheWallPlaysTheCrashSound) {
     ride.seconds(8.0f, [&] { heard = heard || crash->isPlaying(); });
     EXPECT_TRUE(heard);
     EXPECT_LT(ride.body->position().z, 160.0f) << "the wall stops the bike";
+}
+
+// Head-on into a parked car above the crash speed: the rider comes off and the motorcycle, left to
+// itself, goes over (on its side, or over its front wheel) and stays this side of the car's front;
+// at the end of the rest it is set upright again. Before, its centre of mass sat on the road and it
+// stood upright at the bumper through the whole rest.
+TEST(BikeRide, HeadOnIntoACarTheMotorcycleGoesOverAndTheRestRightsIt) {
+    TrackRide ride(2);
+    SceneObject* car = ride.engine().instantiate("Saloon", {0.0f, 0.0f, 90.0f}, glm::quat(1, 0, 0, 0));
+    ASSERT_NE(car, nullptr);
+    car->get<CarController>()->carMode = CarController::CarMode::Empty;  // parked
+    ride.controls->MoveForwardOn();
+    float hitSpeed = 0.0f;
+    for (int i = 0; i < 20 * 60 && !ride.bike->crash; ++i) {
+        hitSpeed = ride.bike->speed;
+        ride.program->frame();
+    }
+    ASSERT_TRUE(ride.bike->crash) << "no crash at the car";
+    EXPECT_GT(hitSpeed, 50.0f);
+    ride.controls->MoveForwardOff();
+    float mostTilt = 0.0f, farthestPast = -10.0f;
+    int crashedFrames = 0;
+    ride.seconds(6.0f, [&] {
+        if (!ride.bike->crash) return;
+        ++crashedFrames;
+        const float up = glm::dot(ride.body->rotation() * glm::vec3(0, 1, 0), glm::vec3(0, 1, 0));
+        mostTilt = std::max(mostTilt, glm::degrees(std::acos(std::clamp(up, -1.0f, 1.0f))));
+        farthestPast = std::max(farthestPast, ride.body->position().z - (car->transform().position().z + 2.25f));
+    });
+    std::printf("head-on at %.0f km/h: tilted %.0f degrees at most\n", hitSpeed, mostTilt);
+    EXPECT_GT(mostTilt, 60.0f) << "the riderless motorcycle stays standing";
+    EXPECT_LT(farthestPast, 0.0f) << "beyond the car's front";
+    EXPECT_GE(crashedFrames, 4 * 60);
+    ASSERT_FALSE(ride.bike->crash) << "the rest is over";
+    ride.seconds(1.0f);
+    EXPECT_LT(std::fabs(ride.roll()), 2.0f);
+    EXPECT_LT(std::fabs(ride.pitch()), 5.0f);
 }
 
 // A thrown rider's forearm (a thin light capsule) lying on the street rests on it anywhere along
