@@ -97,8 +97,8 @@ std::string MenuManager::nextUnlock() const {
     const Step* next = nullptr;
     for (const Step& s : steps)
         if (distance < s.threshold && (!next || s.threshold < next->threshold)) next = &s;
-    if (!next) return "EVERYTHING UNLOCKED";
-    return "NEXT: " + next->what + " AT " + grouped(next->threshold) + " M  (" + grouped(next->threshold - distance) +
+    if (!next) return "EVERY GOAL REACHED";
+    return "NEXT GOAL: " + next->what + " AT " + grouped(next->threshold) + " M  (" + grouped(next->threshold - distance) +
            " M TO GO)";
 }
 

@@ -212,10 +212,10 @@ TEST_F(MenuFixture, NextUnlockNamesTheNearestThresholdAhead) {
     menu->carNames = {"A", "B", "C", "D"};
     menu->mapNames = {"TOWN", "FIELDS"};
     const std::pair<int, const char*> cases[] = {
-        {0, "NEXT: B AT 25,000 M  (25,000 M TO GO)"},
-        {60000, "NEXT: D AT 75,000 M  (15,000 M TO GO)"},
-        {99999, "NEXT: FIELDS AT 100,000 M  (1 M TO GO)"},
-        {100000, "EVERYTHING UNLOCKED"},
+        {0, "NEXT GOAL: B AT 25,000 M  (25,000 M TO GO)"},
+        {60000, "NEXT GOAL: D AT 75,000 M  (15,000 M TO GO)"},
+        {99999, "NEXT GOAL: FIELDS AT 100,000 M  (1 M TO GO)"},
+        {100000, "EVERY GOAL REACHED"},
     };
     for (const auto& [distance, text] : cases) {
         menu->distance = distance;

@@ -102,7 +102,7 @@ TEST_F(ShippedMenu, ANewPlayerClicksThroughToARideOnTheChosenMotorcycleAndMap) {
     EXPECT_TRUE(shown("/Canvas/MainPanel"));
     EXPECT_FALSE(shown("/Canvas/RatePanel")) << "the first visit asks for no rating";
     EXPECT_EQ(menu->distanceText->text, "RIDDEN 0 M");
-    EXPECT_EQ(menu->nextUnlockText->text, "NEXT: STREET 600 AT 25,000 M  (25,000 M TO GO)");
+    EXPECT_EQ(menu->nextUnlockText->text, "NEXT GOAL: STREET 600 AT 25,000 M  (25,000 M TO GO)");
 
     tap("/Canvas/MainPanel/RideButton");
     EXPECT_TRUE(shown("/Canvas/SelectCarPanel"));
@@ -306,6 +306,20 @@ TEST_F(ShippedMenu, EachScreensButtonsAndCardsFitApartOnScreensOfEveryShape) {
             }
             root->setActive(false);
         }
+    }
+}
+
+// A question asked over a screen hides that screen: its card is opaque, so the buttons beneath do
+// not show through between its own lines.
+TEST_F(ShippedMenu, AQuestionsCardHidesTheScreenBeneathIt) {
+    boot();
+    for (const std::string card : {"/Canvas/ExitPanel/Box", "/Canvas/RatePanel/Box",
+                                   "/Canvas/SettingsPanel/ResetConfirm/Box"}) {
+        SceneObject* o = engine().findPath(card);
+        ASSERT_NE(o, nullptr) << card;
+        const Image* image = o->get<Image>();
+        ASSERT_NE(image, nullptr) << card;
+        EXPECT_EQ(image->colour.a, 1.0f) << card;
     }
 }
 

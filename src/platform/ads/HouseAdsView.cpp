@@ -76,7 +76,7 @@ void HouseAdsView::onGui(Gui& gui) {
 
     const HouseAdScreen* screen = house->isShowing() ? house->screen() : nullptr;
     if (!screen) return;
-    gui.setColour({0.05f, 0.06f, 0.1f, 0.96f});
+    gui.setColour({0.05f, 0.06f, 0.1f, 1.0f});
     if (white) gui.drawTexture({0.0f, 0.0f, w, h}, white);
     gui.setColour({1.0f, 1.0f, 1.0f, 1.0f});
     gui.skin().labelFontSize = 48;

@@ -67,6 +67,22 @@ TEST_F(HouseAdsViewTest, DrawsNothingUntilAnAdvertisementShows) {
     EXPECT_NE(find("Close"), nullptr);
 }
 
+// A full-screen advertisement hides the game and the banner beneath it: its backdrop fills the
+// screen and is opaque.
+TEST_F(HouseAdsViewTest, ItsBackdropHidesEverythingBeneath) {
+    showInterstitial();
+    engine.frame(kFrame);
+    const auto& cs = presentation.gui.commands();
+    const float w = static_cast<float>(engine.screen().width);
+    const float h = static_cast<float>(engine.screen().height);
+    const auto backdrop = std::find_if(cs.begin(), cs.end(), [&](const GuiCommand& c) {
+        return c.kind == GuiCommand::Kind::Texture && c.rect.x <= 0.0f && c.rect.y <= 0.0f &&
+               c.rect.width >= w && c.rect.height >= h;
+    });
+    ASSERT_NE(backdrop, cs.end());
+    EXPECT_EQ(backdrop->colour.a, 1.0f);
+}
+
 TEST_F(HouseAdsViewTest, TheCloseButtonClosesIt) {
     showInterstitial();
     engine.frame(kFrame);
