@@ -115,21 +115,12 @@ void TaggedPlaces::refresh(Engine& engine) {
     const std::uint64_t generation = engine.structureGeneration();
     if (gathered_ && frame == frame_ && generation == generation_) return;
     if (!gathered_ || generation != generation_) {
-        objects_ = engine.findAllWithTag(tag_);
-        byX_.clear();
-        shapes_.clear();
-        firstShape_.clear();
-        for (const SceneObject* o : objects_) {
-            firstShape_.push_back(shapes_.size());
-            for (const auto& component : o->components()) {
-                // Most components are none of these, which each cast remembers by type.
-                Component* c = component.get();
-                if (auto* box = componentCast<BoxCollider>(c)) shapes_.push_back({box, box, nullptr});
-                else if (auto* sphere = componentCast<SphereCollider>(c)) shapes_.push_back({sphere, nullptr, sphere});
-                else if (auto* other = componentCast<Collider>(c)) shapes_.push_back({other, nullptr, nullptr});
-            }
+        std::vector<SceneObject*> found = engine.findAllWithTag(tag_);
+        if (!gathered_ || !asSorted(found)) {
+            objects_ = std::move(found);
+            byX_.clear();
+            sortShapes();
         }
-        firstShape_.push_back(shapes_.size());
     }
     gathered_ = true;
     frame_ = frame;
@@ -160,6 +151,38 @@ void TaggedPlaces::refresh(Engine& engine) {
         }
     sortedX_.resize(byX_.size());
     for (std::size_t k = 0; k < byX_.size(); ++k) sortedX_[k] = key(byX_[k]);
+}
+
+bool TaggedPlaces::asSorted(const std::vector<SceneObject*>& found) const {
+    if (found != objects_) return false;
+    std::size_t k = 0;
+    for (const SceneObject* o : objects_)
+        for (const auto& component : o->components()) {
+            const Component* c = component.get();
+            if (k == sortedComponents_.size() || sortedComponents_[k].first != c ||
+                *sortedComponents_[k].second != typeid(*c))
+                return false;
+            ++k;
+        }
+    return k == sortedComponents_.size();
+}
+
+void TaggedPlaces::sortShapes() {
+    shapes_.clear();
+    firstShape_.clear();
+    sortedComponents_.clear();
+    for (const SceneObject* o : objects_) {
+        firstShape_.push_back(shapes_.size());
+        for (const auto& component : o->components()) {
+            // Most components are none of these, which each cast remembers by type.
+            Component* c = component.get();
+            sortedComponents_.emplace_back(c, &typeid(*c));
+            if (auto* box = componentCast<BoxCollider>(c)) shapes_.push_back({box, box, nullptr});
+            else if (auto* sphere = componentCast<SphereCollider>(c)) shapes_.push_back({sphere, nullptr, sphere});
+            else if (auto* other = componentCast<Collider>(c)) shapes_.push_back({other, nullptr, nullptr});
+        }
+    }
+    firstShape_.push_back(shapes_.size());
 }
 
 std::pair<const std::size_t*, const std::size_t*> TaggedPlaces::alongX(float lo, float hi) const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -19,7 +20,9 @@ class SphereCollider;
 
 /// The active objects with one tag and where they stand, gathered once a frame: every vehicle asks
 /// about every other each frame. Gathered again when the frame or anything in the scene's
-/// structure changes (a spawn, a removal); within a frame's updates the vehicles stand still.
+/// structure changes (a spawn, a removal, a light switched on or off); within a frame's updates the
+/// vehicles stand still. Their colliders are sorted again only when the objects or their components
+/// differ from the last gathering: a flashing light changes the structure many times a frame.
 class TaggedPlaces {
 public:
     /// A collider of one of the objects, sorted by the shapes measured directly.
@@ -44,6 +47,11 @@ public:
     static constexpr std::size_t kOrderFrom = 24;
 
 private:
+    /// Whether the objects just found carry the components they carried at the last sort of their
+    /// colliders (the same ones, of the same types, in the same order).
+    bool asSorted(const std::vector<SceneObject*>& found) const;
+    void sortShapes();
+
     std::string tag_;
     bool gathered_ = false;
     std::uint64_t frame_ = 0;
@@ -52,6 +60,9 @@ private:
     std::vector<glm::vec3> positions_;
     std::vector<Shape> shapes_;
     std::vector<std::size_t> firstShape_;  ///< objects_.size() + 1 offsets into shapes_
+    /// Every component of objects_ in order at the last sort, with its type: one at a freed one's
+    /// address is another component.
+    std::vector<std::pair<const void*, const std::type_info*>> sortedComponents_;
     std::vector<std::size_t> byX_;         ///< indices into objects_, in order of their x when sortedX_ is kept
     std::vector<float> sortedX_;           ///< their x, in that order; empty while not ordered
 };

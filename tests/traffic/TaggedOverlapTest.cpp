@@ -123,8 +123,9 @@ TEST(TaggedOverlapTest, TheAskersOwnHierarchyAndInactiveObjectsAreLeftOut) {
 }
 
 TEST(TaggedOverlapTest, SharedPlacesSeeCollidersComeAndGoWithinAFrame) {
-    // The places sort each object's colliders once per change of the scene's structure: a collider
-    // added to an object already gathered, or taken from it, shows at the next look of the same frame.
+    // The places sort each object's colliders again when its components change: a collider added to
+    // an object already gathered, switched off and on, or taken from it, shows at the next look of
+    // the same frame.
     Log::setQuiet(true);
     Engine engine;
     SceneObject& van = engine.createObject("Van");
@@ -140,6 +141,10 @@ TEST(TaggedOverlapTest, SharedPlacesSeeCollidersComeAndGoWithinAFrame) {
     BoxCollider& box = van.add<BoxCollider>();
     box.size = {2, 2, 5};
     EXPECT_TRUE(taggedColliderWithin(engine, places, at, 1.0f)) << "the box added this frame";
+    box.setEnabled(false);
+    EXPECT_FALSE(taggedColliderWithin(engine, places, at, 1.0f)) << "the box switched off";
+    box.setEnabled(true);
+    EXPECT_TRUE(taggedColliderWithin(engine, places, at, 1.0f)) << "and on again";
     engine.destroy(box);
     EXPECT_FALSE(taggedColliderWithin(engine, places, at, 1.0f)) << "the box destroyed this frame";
     van.add<SphereCollider>().radius = 2.5f;
