@@ -19,6 +19,7 @@
 #include "platform/physics/RecordPool.hpp"
 #include "platform/physics/RigidBody.hpp"
 #include "platform/physics/ShapeQueries.hpp"
+#include "platform/physics/SteppedBroadphase.hpp"
 #include "platform/physics/WheelModel.hpp"
 
 namespace rideout {
@@ -81,7 +82,7 @@ struct PhysicsWorld::Impl final : Transform::Watcher {
     PhysicsWorld& owner;
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    SteppedBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     SteppedWorld world{&dispatcher, &broadphase, &solver, &config};
     btSphereShape placeholder{0.05f};  // the shape of a body with no solid collider; it touches nothing

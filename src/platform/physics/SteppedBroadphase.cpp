@@ -1,0 +1,126 @@
+#include "platform/physics/SteppedBroadphase.hpp"
+
+namespace rideout {
+
+namespace {
+
+/// Offers a pair to the cache as Bullet's own walk does: the tree's leaf first, the moved one
+/// second, every leaf met counted (Bullet sizes its clean-up of stale pairs by that count).
+void offer(btDbvtBroadphase& broadphase, const btDbvtNode* treeLeaf, const btDbvtNode* moved) {
+    broadphase.m_paircache->addOverlappingPair(static_cast<btDbvtProxy*>(treeLeaf->data),
+                                               static_cast<btDbvtProxy*>(moved->data));
+    ++broadphase.m_newpairs;
+}
+
+struct Offer final : btDbvt::ICollide {
+    explicit Offer(btDbvtBroadphase& b) : broadphase(b) {}
+    void Process(const btDbvtNode* a, const btDbvtNode* b) override {
+        if (a != b) offer(broadphase, a, b);
+    }
+    btDbvtBroadphase& broadphase;
+};
+
+}  // namespace
+
+void SteppedBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                                btDispatcher* dispatcher) {
+    // Bullet keeps the books (trees, stages, fattened volume); the pairing is done here.
+    auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+    const bool wasFixed = proxy->stage == STAGECOUNT;
+    const btDbvtVolume before = proxy->leaf->volume;
+    const bool deferred = m_deferedcollide;
+    m_deferedcollide = true;
+    btDbvtBroadphase::setAabb(absproxy, aabbMin, aabbMax, dispatcher);
+    m_deferedcollide = deferred;
+    if (wasFixed) fixedChanged();  // its leaf has left the fixed tree
+    // Bullet pairs at once a proxy that came out of the fixed tree or whose leaf had to move (its
+    // box left the fattened volume); a box still inside keeps its leaf, and its pairs, as they are.
+    if (!deferred && (wasFixed || NotEqual(before, proxy->leaf->volume))) pairMoved(*proxy);
+}
+
+void SteppedBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    if (static_cast<btDbvtProxy*>(proxy)->stage == STAGECOUNT) fixedChanged();
+    near_.erase(proxy);
+    btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+}
+
+void SteppedBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+    // Bullet's pass moves into the fixed tree what has not moved for two steps and, for a while
+    // after, reorders that tree a little each step. Often the leaves' order comes out as it was.
+    const bool mayChange = m_fixedleft > 0 || m_stageRoots[(m_stageCurrent + 1) % STAGECOUNT] != nullptr;
+    btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+    if (!mayChange) return;
+    order_.clear();
+    if (const btDbvtNode* root = m_sets[FIXED_SET].m_root) {
+        stack_.clear();
+        stack_.push_back(root);
+        while (!stack_.empty()) {
+            const btDbvtNode* n = stack_.back();
+            stack_.pop_back();
+            if (n->isinternal()) {
+                stack_.push_back(n->childs[0]);
+                stack_.push_back(n->childs[1]);
+            } else {
+                order_.push_back(n);
+            }
+        }
+    }
+    if (!fixedOrderKnown_ || order_ != fixedOrder_) {
+        ++fixedRevision_;
+        fixedOrder_.swap(order_);
+        fixedOrderKnown_ = true;
+    }
+}
+
+void SteppedBroadphase::resetPool(btDispatcher* dispatcher) {
+    btDbvtBroadphase::resetPool(dispatcher);
+    near_.clear();
+    fixedChanged();
+}
+
+void SteppedBroadphase::fixedChanged() {
+    ++fixedRevision_;
+    fixedOrderKnown_ = false;
+}
+
+void SteppedBroadphase::gatherFixed(const btDbvtVolume& volume, std::vector<const btDbvtNode*>& out) {
+    // Bullet's walk: depth first, the second child before the first.
+    out.clear();
+    const btDbvtNode* root = m_sets[FIXED_SET].m_root;
+    if (!root) return;
+    stack_.clear();
+    stack_.push_back(root);
+    while (!stack_.empty()) {
+        const btDbvtNode* n = stack_.back();
+        stack_.pop_back();
+        if (!Intersect(n->volume, volume)) continue;
+        if (n->isinternal()) {
+            stack_.push_back(n->childs[0]);
+            stack_.push_back(n->childs[1]);
+        } else {
+            out.push_back(n);
+        }
+    }
+}
+
+void SteppedBroadphase::pairMoved(btDbvtProxy& proxy) {
+    // Bullet pairs the fixed tree first, then the moving one. A leaf meeting the proxy's volume
+    // meets the reach around it, and so do all the nodes above it (each holds its children), so
+    // the reach's leaves that meet the volume are exactly the ones the walk would meet, in its order.
+    const btDbvtNode* leaf = proxy.leaf;
+    if (m_sets[FIXED_SET].m_root) {
+        Near& near = near_[&proxy];
+        if (near.fixedRevision != fixedRevision_ || !near.reach.Contain(leaf->volume)) {
+            near.reach = leaf->volume;
+            near.reach.Expand(btVector3(kReach, kReach, kReach));
+            gatherFixed(near.reach, near.leaves);
+            near.fixedRevision = fixedRevision_;
+        }
+        for (const btDbvtNode* f : near.leaves)
+            if (Intersect(f->volume, leaf->volume)) offer(*this, f, leaf);
+    }
+    Offer moving(*this);
+    m_sets[DYNAMIC_SET].collideTTpersistentStack(m_sets[DYNAMIC_SET].m_root, leaf, moving);
+}
+
+}  // namespace rideout
