@@ -122,6 +122,11 @@ std::optional<RiderSkeleton> RiderSkeleton::read(const nlohmann::json& doc, cons
         if (s.chain(c.limb)) return r.fail(where + ".limb", "a second chain for " + limb), bad();
         for (const std::string* bone : {&c.upper, &c.lower, &c.end})
             if (!s.findBone(*bone)) return r.fail(where, "no bone named \"" + *bone + "\""), bad();
+        // The solve bends a linked chain: the lower bone hangs from the upper, the end from the lower.
+        if (s.findBone(c.lower)->parent != c.upper)
+            return r.fail(where + ".lower", "\"" + c.lower + "\" is not a child of \"" + c.upper + "\""), bad();
+        if (s.findBone(c.end)->parent != c.lower)
+            return r.fail(where + ".end", "\"" + c.end + "\" is not a child of \"" + c.lower + "\""), bad();
         s.chains.push_back(c);
     }
 

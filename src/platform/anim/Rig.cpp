@@ -7,6 +7,7 @@
 #include "platform/anim/TwoBoneIk.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
+#include "platform/math/SameBits.hpp"
 #include "platform/ui/Image.hpp"
 #include "platform/ui/Text.hpp"
 #include "platform/ui/Widget.hpp"
@@ -71,6 +72,7 @@ void Rig::listen(Component& component) {
     for (const Ref<Component>& l : listeners_)
         if (l.get() == &component) return;
     listeners_.emplace_back(component);
+    calleesAt_ = 0;
 }
 
 void Rig::findBones() const {
@@ -113,20 +115,25 @@ void Rig::onEnable() {
 void Rig::evaluate(float delta) {
     poseRider();
 
-    // Who sets goals: this object's components, its ancestors', and those that asked.
-    std::vector<Component*> callees;
-    for (Transform* t = &transform(); t; t = t->parent())
-        for (const auto& c : t->object().components())
-            if (c.get() != this) callees.push_back(c.get());
-    for (const Ref<Component>& l : listeners_)
-        if (Component* c = l.get()) callees.push_back(c);
-    std::vector<Component*> seen;
-    for (Component* c : callees) {
-        if (std::find(seen.begin(), seen.end(), c) != seen.end()) continue;
-        seen.push_back(c);
-        if (c->receivesHooks()) c->onRigIk(*this);
+    // Who sets goals: this object's components, its ancestors', and those that asked, each once.
+    // Components come and go, and objects change parents, only with a new structure generation.
+    if (calleesAt_ != engine().structureGeneration()) {
+        std::erase_if(listeners_, [](const Ref<Component>& l) { return !l; });
+        callees_.clear();
+        auto add = [this](Component* c) {
+            for (const Ref<Component>& known : callees_)
+                if (known.get() == c) return;
+            callees_.emplace_back(*c);
+        };
+        for (Transform* t = &transform(); t; t = t->parent())
+            for (const auto& c : t->object().components())
+                if (c.get() != this) add(c.get());
+        for (const Ref<Component>& l : listeners_) add(l.get());
+        calleesAt_ = engine().structureGeneration();
     }
-    std::erase_if(listeners_, [](const Ref<Component>& l) { return !l; });
+    // A callee that listens or changes the structure has the list gathered again next time, not now.
+    for (const Ref<Component>& ref : callees_)
+        if (Component* c = ref.get(); c && c->receivesHooks()) c->onRigIk(*this);
 
     applyGoals();
 
@@ -148,12 +155,21 @@ void Rig::poseRider() {
                                          "RightForearm", "RightThigh", "RightShin",    "LeftThigh",     "LeftShin"};
     static_assert(std::size(kPosed) == std::tuple_size_v<decltype(posed_)>);
     if (posedAt_ != findings_) {
-        for (std::size_t i = 0; i < posed_.size(); ++i) posed_[i] = entry(kPosed[i]);
+        for (std::size_t i = 0; i < posed_.size(); ++i) posed_[i] = {entry(kPosed[i])};
         posedAt_ = findings_;
     }
-    auto pose = [this](std::size_t slot, const glm::quat& q) {
-        if (BoneCache* b = posed_[slot])
-            if (Transform* t = b->transform.get()) t->setLocalRotation(b->rest * q);
+    // `turn` makes the bone's turn from its rest pose out of `angles` (the degrees it uses).
+    auto pose = [this](std::size_t slot, const glm::vec2& angles, auto turn) {
+        PosedBone& p = posed_[slot];
+        if (!p.bone) return;
+        Transform* t = p.bone->transform.get();
+        if (!t) return;
+        if (!p.made || !math::sameBits(angles, p.angles)) {
+            p.rotation = p.bone->rest * turn();
+            p.angles = angles;
+            p.made = true;
+        }
+        t->setLocalRotation(p.rotation);
     };
     const float speed = getFloat("speed");
     const float steer = std::clamp(getFloat("right"), -1.0f, 1.0f);
@@ -163,20 +179,26 @@ void Rig::poseRider() {
     // The left foot goes down to the road as the motorcycle slows to a stop.
     const float footDown = std::clamp((10.0f - std::abs(speed)) / 5.0f, 0.0f, 1.0f);
 
-    pose(0, about(-leanPerSteer * steer, kRoll) * about(crouch, kPitch));
-    pose(1, about(-0.6f * crouch, kPitch));
-    pose(2, about(-50.0f, kPitch));
-    pose(3, about(-50.0f, kPitch));
-    pose(4, about(-30.0f, kPitch));
-    pose(5, about(-30.0f, kPitch));
-    pose(6, about(-80.0f, kPitch));
-    pose(7, about(95.0f, kPitch));
-    pose(8, about(-15.0f * footDown, kRoll) * about(-80.0f + 60.0f * footDown, kPitch));
-    pose(9, about(95.0f - 85.0f * footDown, kPitch));
+    const float lean = -leanPerSteer * steer, neck = -0.6f * crouch;
+    const float footRoll = -15.0f * footDown, thigh = -80.0f + 60.0f * footDown, shin = 95.0f - 85.0f * footDown;
+    auto pitch = [](float degrees) { return [degrees] { return about(degrees, kPitch); }; };
+    pose(0, {lean, crouch}, [&] { return about(lean, kRoll) * about(crouch, kPitch); });
+    pose(1, {neck, 0.0f}, pitch(neck));
+    pose(2, glm::vec2(0.0f), pitch(-50.0f));
+    pose(3, glm::vec2(0.0f), pitch(-50.0f));
+    pose(4, glm::vec2(0.0f), pitch(-30.0f));
+    pose(5, glm::vec2(0.0f), pitch(-30.0f));
+    pose(6, glm::vec2(0.0f), pitch(-80.0f));
+    pose(7, glm::vec2(0.0f), pitch(95.0f));
+    pose(8, {footRoll, thigh}, [&] { return about(footRoll, kRoll) * about(thigh, kPitch); });
+    pose(9, {shin, 0.0f}, pitch(shin));
 }
 
 void Rig::applyGoals() {
     const RiderSkeleton& skeleton = RiderSkeleton::standard();
+    // The bend hints turn with the rig's object, which bending the limbs below it does not move.
+    bool faced = false;
+    glm::quat facing{1.0f, 0.0f, 0.0f, 0.0f};
     for (std::size_t i = 0; i < kLimbCount; ++i) {
         const Goal& g = goals_[i];
         if (g.positionWeight <= 0.0f && g.rotationWeight <= 0.0f) continue;
@@ -198,9 +220,23 @@ void Rig::applyGoals() {
         Transform* upper = limbBone(0);
         Transform* lower = limbBone(1);
         Transform* end = limbBone(2);
-        if (!upper || !lower || !end) continue;
-        TwoBoneIk::solve(*upper, *lower, *end, g.position, g.rotation, g.positionWeight, g.rotationWeight,
-                         transform().toWorldDirection(chain->bendHint));
+        if (!upper || !lower || !end || lower->parent() != upper || end->parent() != lower) continue;
+        if (!faced) {
+            facing = transform().rotation();
+            faced = true;
+        }
+        // The chain is solved on its local poses and its parent's world frame, read once, and
+        // each bone is written once.
+        ChainJoints& joints = chainJoints_[i];
+        if (!joints.known || !joints.upper.sameAs(*upper)) joints.upper = TwoBoneIk::Joint::of(*upper);
+        if (!joints.known || !joints.lower.sameAs(*lower)) joints.lower = TwoBoneIk::Joint::of(*lower);
+        joints.known = true;
+        const TwoBoneIk::Turns turns =
+            TwoBoneIk::solve(TwoBoneIk::Frame::of(upper->parent()), joints.upper, joints.lower, TwoBoneIk::Joint::at(*end),
+                             g.position, g.rotation, g.positionWeight, g.rotationWeight, facing * chain->bendHint);
+        if (turns.turnsUpper) upper->setLocalRotation(turns.upper);
+        if (turns.turnsLower) lower->setLocalRotation(turns.lower);
+        if (turns.turnsEnd) end->setLocalRotation(turns.end);
     }
 }
 

@@ -19,6 +19,7 @@
 
 #include "platform/anim/Limb.hpp"
 #include "platform/anim/RigClip.hpp"
+#include "platform/anim/TwoBoneIk.hpp"
 #include "platform/core/Component.hpp"
 
 namespace rideout {
@@ -99,8 +100,27 @@ private:
     // The entries the rider pose and the limb chains use, found again after every findBones.
     mutable std::uint64_t findings_ = 0;  ///< findBones runs so far
     mutable std::uint64_t posedAt_ = 0, limbsAt_ = 0;
-    mutable std::array<BoneCache*, 10> posed_{};
+    /// A bone the rider pose turns, with the rotation it was last given and what that came from:
+    /// most of the pose stays put from frame to frame, and its trigonometry with it.
+    struct PosedBone {
+        BoneCache* bone = nullptr;
+        glm::vec2 angles{0.0f};  ///< the degrees the rotation was made from
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        bool made = false;
+    };
+    mutable std::array<PosedBone, 10> posed_{};
     mutable std::array<std::array<BoneCache*, 3>, kLimbCount> limbs_{};
+    /// Each chain's upper and lower joint as last solved from, with its local matrix: the rider
+    /// pose gives them the same local rotations frame after frame.
+    struct ChainJoints {
+        TwoBoneIk::Joint upper, lower;
+        bool known = false;
+    };
+    std::array<ChainJoints, kLimbCount> chainJoints_{};
+
+    /// Who onRigIk goes to, gathered again when the engine's structure or the listeners change.
+    std::vector<Ref<Component>> callees_;
+    std::uint64_t calleesAt_ = 0;  ///< structure generation of the gathering; 0: never gathered
 
     int playing_ = -1;    ///< index into clips, -1 none
     float clipTime_ = 0.0f;

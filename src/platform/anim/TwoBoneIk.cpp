@@ -2,37 +2,115 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 
 #include "platform/core/Transform.hpp"
+#include "platform/math/SameBits.hpp"
 
 namespace rideout {
 
 namespace {
+
+using math::sameBits;
 
 glm::vec3 anyPerpendicular(const glm::vec3& v) {
     const glm::vec3 other = std::abs(v.x) < 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
     return glm::normalize(glm::cross(v, other));
 }
 
-// Turns `bone` in world space so that the direction from it to `from` points to `to`.
-void aim(Transform& bone, const glm::vec3& from, const glm::vec3& to) {
-    const glm::vec3 origin = bone.position();
+// A joint's world pose, composed from the frame it hangs from as Transform composes it: the
+// position through the parent's matrix, the rotation apart from it.
+struct Placed {
+    TwoBoneIk::Frame frame;  ///< what a child hangs from
+    glm::vec3 position{0.0f};
+};
+
+Placed place(const TwoBoneIk::Frame& parent, const TwoBoneIk::Joint& joint) {
+    Placed p;
+    p.frame.none = false;
+    if (parent.none) {
+        p.frame.matrix = joint.matrix;
+        p.frame.rotation = joint.rotation;
+        p.position = joint.position;
+    } else {
+        p.frame.matrix = parent.matrix * joint.matrix;
+        p.frame.rotation = glm::normalize(parent.rotation * joint.rotation);
+        p.position = glm::vec3(parent.matrix * glm::vec4(joint.position, 1.0f));
+    }
+    return p;
+}
+
+// A child's world position, without composing the child's own matrix.
+glm::vec3 pointOf(const TwoBoneIk::Frame& parent, const glm::vec3& local) {
+    return parent.none ? local : glm::vec3(parent.matrix * glm::vec4(local, 1.0f));
+}
+
+// The local rotation that gives `joint` (hanging from `parent`) the world rotation `world`: the
+// value Transform::setRotation hands to setLocalRotation.
+glm::quat localFor(const TwoBoneIk::Frame& parent, const glm::quat& world) {
+    return parent.none ? world : glm::inverse(parent.rotation) * world;
+}
+
+// Turns the joint at `origin` in world space so that the direction from it to `from` points to
+// `to`; false when either direction is too short to tell.
+bool aim(const TwoBoneIk::Frame& parent, const glm::vec3& origin, const glm::quat& rotation, const glm::vec3& from,
+         const glm::vec3& to, glm::quat& turned) {
     const glm::vec3 a = from - origin, b = to - origin;
-    if (glm::length(a) < 1e-6f || glm::length(b) < 1e-6f) return;
+    if (glm::length(a) < 1e-6f || glm::length(b) < 1e-6f) return false;
     const glm::quat turn = glm::rotation(glm::normalize(a), glm::normalize(b));
-    bone.setRotation(glm::normalize(turn * bone.rotation()));
+    turned = localFor(parent, glm::normalize(turn * rotation));
+    return true;
 }
 
 }  // namespace
 
-void TwoBoneIk::solve(Transform& upper, Transform& lower, Transform& end, const glm::vec3& goalPosition,
-                      const glm::quat& goalRotation, float positionWeight, float rotationWeight,
-                      const glm::vec3& bendHint) {
+TwoBoneIk::Frame TwoBoneIk::Frame::of(const Transform* parent) {
+    Frame f;
+    if (parent) {
+        f.matrix = parent->localToWorld();
+        f.rotation = parent->rotation();
+        f.none = false;
+    }
+    return f;
+}
+
+TwoBoneIk::Joint TwoBoneIk::Joint::of(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale) {
+    Joint j;
+    j.position = position;
+    j.rotation = rotation;
+    j.scale = scale;
+    j.matrix = glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation) * glm::scale(glm::mat4(1.0f), scale);
+    return j;
+}
+
+TwoBoneIk::Joint TwoBoneIk::Joint::of(const Transform& t) {
+    return of(t.localPosition(), t.localRotation(), t.localScale());
+}
+
+TwoBoneIk::Joint TwoBoneIk::Joint::at(const Transform& t) {
+    Joint j;
+    j.position = t.localPosition();
+    j.rotation = t.localRotation();
+    j.scale = t.localScale();
+    return j;
+}
+
+bool TwoBoneIk::Joint::sameAs(const Transform& t) const {
+    return sameBits(position, t.localPosition()) && sameBits(rotation, t.localRotation()) &&
+           sameBits(scale, t.localScale());
+}
+
+TwoBoneIk::Turns TwoBoneIk::solve(const Frame& parent, const Joint& upper, const Joint& lower, const Joint& end,
+                                  const glm::vec3& goalPosition, const glm::quat& goalRotation, float positionWeight,
+                                  float rotationWeight, const glm::vec3& bendHint) {
     positionWeight = std::clamp(positionWeight, 0.0f, 1.0f);
     rotationWeight = std::clamp(rotationWeight, 0.0f, 1.0f);
+    Turns out;
+    Placed up = place(parent, upper);
+    Frame lowerFrame = place(up.frame, lower).frame;
     if (positionWeight > 0.0f) {
-        const glm::vec3 a = upper.position(), b = lower.position(), c = end.position();
+        const glm::vec3 a = up.position, b = pointOf(up.frame, lower.position), c = pointOf(lowerFrame, end.position);
         const float upperLength = glm::length(b - a), lowerLength = glm::length(c - b);
         const glm::vec3 target = glm::mix(c, goalPosition, positionWeight);
         glm::vec3 toTarget = target - a;
@@ -56,11 +134,37 @@ void TwoBoneIk::solve(Transform& upper, Transform& lower, Transform& end, const 
             const glm::vec3 newMid = a + upperLength * (dir * cosA + bend * sinA);
             const glm::vec3 newEnd = a + dir * d;
 
-            aim(upper, lower.position(), newMid);
-            aim(lower, end.position(), newEnd);
+            // The upper joint turns the middle onto newMid; the chain below is placed again from it.
+            if (aim(parent, a, up.frame.rotation, b, newMid, out.upper)) {
+                out.turnsUpper = true;
+                up = place(parent, Joint::of(upper.position, glm::normalize(out.upper), upper.scale));
+                lowerFrame = place(up.frame, lower).frame;
+            }
+            const glm::vec3 mid = pointOf(up.frame, lower.position);
+            if (aim(up.frame, mid, lowerFrame.rotation, pointOf(lowerFrame, end.position), newEnd, out.lower)) {
+                out.turnsLower = true;
+                // Only the rotation is read from here on; the matrix stays the unturned one.
+                lowerFrame.rotation = glm::normalize(up.frame.rotation * glm::normalize(out.lower));
+            }
         }
     }
-    if (rotationWeight > 0.0f) end.setRotation(glm::normalize(glm::slerp(end.rotation(), goalRotation, rotationWeight)));
+    if (rotationWeight > 0.0f) {
+        const glm::quat now = glm::normalize(lowerFrame.rotation * end.rotation);
+        out.end = localFor(lowerFrame, glm::normalize(glm::slerp(now, goalRotation, rotationWeight)));
+        out.turnsEnd = true;
+    }
+    return out;
+}
+
+void TwoBoneIk::solve(Transform& upper, Transform& lower, Transform& end, const glm::vec3& goalPosition,
+                      const glm::quat& goalRotation, float positionWeight, float rotationWeight,
+                      const glm::vec3& bendHint) {
+    if (lower.parent() != &upper || end.parent() != &lower) return;
+    const Turns turns = solve(Frame::of(upper.parent()), Joint::of(upper), Joint::of(lower), Joint::at(end), goalPosition,
+                              goalRotation, positionWeight, rotationWeight, bendHint);
+    if (turns.turnsUpper) upper.setLocalRotation(turns.upper);
+    if (turns.turnsLower) lower.setLocalRotation(turns.lower);
+    if (turns.turnsEnd) end.setLocalRotation(turns.end);
 }
 
 }  // namespace rideout

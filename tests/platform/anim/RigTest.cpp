@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <glm/gtc/quaternion.hpp>
+#include <glm/gtx/quaternion.hpp>
 
 #include "../ui/UiProbe.hpp"
 #include "platform/anim/RiderBuilder.hpp"
@@ -14,6 +16,7 @@
 #include "platform/anim/TwoBoneIk.hpp"
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
+#include "platform/math/SameBits.hpp"
 #include "platform/runtime/PresentationSystems.hpp"
 #include "support/RuntimeFixture.hpp"
 #include "platform/ui/Canvas.hpp"
@@ -79,6 +82,115 @@ TEST_F(Arm, TheBendFollowsTheHintAndWeightsBlend) {
     EXPECT_LT(glm::distance(end.transform().position(), glm::mix(before, goal, 0.5f)), 0.01f);
 }
 
+// The same bend done the plain way: read each world pose from the transforms, turn a bone in world
+// space, read the chain again. The rig's solve must land on the very same bits, or a ride (a thrown
+// rider starts from his bones) would change with it.
+void solveThroughTransforms(Transform& upper, Transform& lower, Transform& end, const glm::vec3& goal,
+                            const glm::quat& goalRotation, float positionWeight, float rotationWeight,
+                            const glm::vec3& bendHint) {
+    auto aim = [](Transform& bone, const glm::vec3& from, const glm::vec3& to) {
+        const glm::vec3 a = from - bone.position(), b = to - bone.position();
+        if (glm::length(a) < 1e-6f || glm::length(b) < 1e-6f) return;
+        bone.setRotation(glm::normalize(glm::rotation(glm::normalize(a), glm::normalize(b)) * bone.rotation()));
+    };
+    if (positionWeight > 0.0f) {
+        const glm::vec3 a = upper.position(), b = lower.position(), c = end.position();
+        const float upperLength = glm::length(b - a), lowerLength = glm::length(c - b);
+        const glm::vec3 toTarget = glm::mix(c, goal, positionWeight) - a;
+        const float distance = glm::length(toTarget);
+        if (upperLength > 1e-6f && lowerLength > 1e-6f && distance > 1e-6f) {
+            const glm::vec3 dir = toTarget / distance;
+            glm::vec3 bend = b - a;
+            if (glm::length(c - a) > 1e-6f) bend -= glm::normalize(c - a) * glm::dot(bend, glm::normalize(c - a));
+            if (glm::length(bend) < 1e-3f * upperLength) bend = bendHint;
+            bend -= dir * glm::dot(bend, dir);
+            if (glm::length(bend) > 1e-6f) {
+                bend = glm::normalize(bend);
+            } else {
+                const glm::vec3 other = std::abs(dir.x) < 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+                bend = glm::normalize(glm::cross(dir, other));
+            }
+            const float d = std::clamp(distance, std::abs(upperLength - lowerLength) + 1e-5f, upperLength + lowerLength);
+            const float cosA = std::clamp((upperLength * upperLength + d * d - lowerLength * lowerLength) /
+                                              (2.0f * upperLength * d), -1.0f, 1.0f);
+            const float sinA = std::sqrt(std::max(0.0f, 1.0f - cosA * cosA));
+            aim(upper, lower.position(), a + upperLength * (dir * cosA + bend * sinA));
+            aim(lower, end.position(), a + dir * d);
+        }
+    }
+    if (rotationWeight > 0.0f) end.setRotation(glm::normalize(glm::slerp(end.rotation(), goalRotation, rotationWeight)));
+}
+
+TEST(TwoBoneIkPoses, TheSolveOnPosesGivesTheBitsOfASolveThroughTransforms) {
+    const glm::quat tilted = glm::normalize(glm::quat(0.9f, 0.2f, -0.3f, 0.1f));
+    const glm::quat bent = glm::angleAxis(glm::radians(-50.0f), glm::vec3(1, 0, 0));
+    struct Case {
+        const char* what;
+        bool parented;
+        glm::vec3 parentScale;
+        glm::quat elbow;  ///< the lower joint's starting turn (identity: a straight chain)
+        glm::vec3 goal;
+        float positionWeight, rotationWeight;
+    };
+    const Case cases[] = {
+        {"a reachable goal from a bent arm", true, glm::vec3(1.0f), bent, {10.3f, 1.1f, -4.6f}, 1.0f, 1.0f},
+        {"a goal out of reach", true, glm::vec3(1.0f), bent, {12.0f, 3.0f, -2.0f}, 1.0f, 1.0f},
+        {"a straight arm bending toward the hint", true, glm::vec3(1.0f), glm::quat(1, 0, 0, 0), {10.2f, 1.3f, -4.9f}, 1.0f, 0.0f},
+        {"half weights", true, glm::vec3(1.0f), bent, {10.4f, 0.9f, -4.7f}, 0.5f, 0.5f},
+        {"a scaled parent", true, glm::vec3(1.0f, 2.0f, 0.5f), bent, {10.3f, 0.6f, -4.8f}, 1.0f, 1.0f},
+        {"no parent", false, glm::vec3(1.0f), bent, {0.2f, -0.3f, 0.25f}, 1.0f, 1.0f},
+        {"the rotation alone", true, glm::vec3(1.0f), bent, {10.3f, 1.1f, -4.6f}, 0.0f, 0.7f},
+        {"the goal on the shoulder", false, glm::vec3(1.0f), bent, {0.1f, 0.2f, 0.0f}, 1.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine engine;
+        auto chain = [&](const char* name) {
+            SceneObject& parent = engine.createObject(name);
+            parent.transform().setPosition({10.0f, 1.0f, -5.0f});
+            parent.transform().setRotation(tilted);
+            parent.transform().setLocalScale(c.parentScale);
+            SceneObject& upper = engine.createObject("Upper", c.parented ? &parent.transform() : nullptr);
+            SceneObject& lower = engine.createObject("Lower", &upper.transform());
+            SceneObject& end = engine.createObject("End", &lower.transform());
+            upper.transform().setLocalPosition({0.1f, 0.2f, 0.0f});
+            upper.transform().setLocalRotation(glm::angleAxis(glm::radians(20.0f), glm::vec3(0, 0, 1)));
+            lower.transform().setLocalPosition({0.0f, -0.3f, 0.0f});
+            lower.transform().setLocalRotation(c.elbow);
+            end.transform().setLocalPosition({0.0f, -0.25f, 0.0f});
+            return std::array<Transform*, 3>{&upper.transform(), &lower.transform(), &end.transform()};
+        };
+        const auto posed = chain("Posed"), plain = chain("Plain");
+        const glm::quat goalRotation = glm::angleAxis(glm::radians(35.0f), glm::normalize(glm::vec3(1, 2, 0)));
+        const glm::vec3 hint(0.0f, 0.0f, 1.0f);
+        // Twice: the second solve starts from the bent pose the first left.
+        for (int pass = 0; pass < 2; ++pass) {
+            TwoBoneIk::solve(*posed[0], *posed[1], *posed[2], c.goal, goalRotation, c.positionWeight, c.rotationWeight, hint);
+            solveThroughTransforms(*plain[0], *plain[1], *plain[2], c.goal, goalRotation, c.positionWeight,
+                                   c.rotationWeight, hint);
+            for (std::size_t k = 0; k < 3; ++k) {
+                const glm::quat a = posed[k]->localRotation(), b = plain[k]->localRotation();
+                EXPECT_TRUE(math::sameBits(a, b)) << "pass " << pass << ", joint " << k << ": " << a.w << " " << a.x << " "
+                                                  << a.y << " " << a.z << " against " << b.w << " " << b.x << " " << b.y
+                                                  << " " << b.z;
+            }
+        }
+    }
+}
+
+TEST(TwoBoneIkPoses, AChainThatIsNotLinkedIsLeftAsItIs) {
+    Engine engine;
+    SceneObject& upper = engine.createObject("Upper");
+    SceneObject& lower = engine.createObject("Lower");  // not under the upper joint
+    SceneObject& end = engine.createObject("End", &lower.transform());
+    lower.transform().setLocalPosition({0, -0.3f, 0});
+    end.transform().setLocalPosition({0, -0.25f, 0});
+    const glm::quat goalRotation = glm::angleAxis(1.0f, glm::vec3(0, 1, 0));
+    TwoBoneIk::solve(upper.transform(), lower.transform(), end.transform(), {0.2f, -0.2f, 0.2f}, goalRotation, 1.0f, 1.0f,
+                     {0, 0, 1});
+    for (SceneObject* o : {&upper, &lower, &end}) EXPECT_EQ(o->transform().localRotation(), glm::quat(1, 0, 0, 0)) << o->name();
+}
+
 TEST(RiderSkeleton, TheRidersFileHasEveryBoneChainAndBody) {
     const RiderSkeleton& s = RiderSkeleton::standard();
     for (const char* bone : {"Hips", "Spine", "Chest", "Neck", "Head", "LeftUpperArm", "LeftForearm", "LeftHand",
@@ -107,6 +219,14 @@ TEST(RiderSkeleton, ABadFileIsRefusedWithItsPlace) {
         {R"({"bones": [{"name": "Hips", "offset": [0,0,0]}], "chains": [{"limb": "Tail", "upper": "Hips", "lower": "Hips", "end": "Hips"}],
              "bodies": [], "joints": []})",
          "chains[0].limb"},
+        {R"({"bones": [{"name": "Hips", "offset": [0,0,0]}, {"name": "Thigh", "parent": "Hips", "offset": [0,0,0]},
+                       {"name": "Shin", "parent": "Hips", "offset": [0,0,0]}, {"name": "Foot", "parent": "Shin", "offset": [0,0,0]}],
+             "chains": [{"limb": "LeftFoot", "upper": "Thigh", "lower": "Shin", "end": "Foot"}], "bodies": [], "joints": []})",
+         "chains[0].lower: \"Shin\" is not a child of \"Thigh\""},
+        {R"({"bones": [{"name": "Hips", "offset": [0,0,0]}, {"name": "Thigh", "parent": "Hips", "offset": [0,0,0]},
+                       {"name": "Shin", "parent": "Thigh", "offset": [0,0,0]}, {"name": "Foot", "parent": "Thigh", "offset": [0,0,0]}],
+             "chains": [{"limb": "LeftFoot", "upper": "Thigh", "lower": "Shin", "end": "Foot"}], "bodies": [], "joints": []})",
+         "chains[0].end: \"Foot\" is not a child of \"Shin\""},
         {"{ not json", "line 1, column 4: syntax error"},
     };
     const std::string path = ::testing::TempDir() + "rider-skeleton-test.json";
@@ -186,6 +306,43 @@ TEST_F(RiderRig, GoalsSetInTheIkPassPinTheHand) {
     rig->setEnabled(false);
     engine.frame(kFrame);
     EXPECT_EQ(holder.calls, 1) << "a disabled rig runs no IK pass";
+}
+
+// Counts the IK passes it is asked to join.
+class IkCounter : public Component {
+public:
+    int calls = 0;
+    void onRigIk(Rig&) override { ++calls; }
+};
+
+TEST_F(RiderRig, TheIkPassFollowsComponentsAndParentsThatChangeBetweenPasses) {
+    engine.frame(kFrame);
+    ASSERT_EQ(holder.calls, 1);
+
+    IkCounter& added = bike.add<IkCounter>();  // on an ancestor, after the first pass
+    SceneObject& elsewhere = engine.createObject("Elsewhere");
+    IkCounter& listener = elsewhere.add<IkCounter>();
+    rig->listen(listener);
+    engine.frame(kFrame);
+    EXPECT_EQ(added.calls, 1) << "a component added since the last pass";
+    EXPECT_EQ(listener.calls, 1) << "a listener that asked since the last pass";
+    rig->listen(listener);
+    engine.frame(kFrame);
+    EXPECT_EQ(listener.calls, 2) << "once a pass, however often it asked";
+    EXPECT_EQ(added.calls, 2);
+
+    added.setEnabled(false);
+    engine.destroy(listener);
+    engine.frame(kFrame);
+    EXPECT_EQ(added.calls, 2) << "a disabled component is left out";
+    EXPECT_EQ(holder.calls, 4);
+
+    SceneObject& other = engine.createObject("OtherBike");
+    IkCounter& otherAncestor = other.add<IkCounter>();
+    rider->transform().setParent(&other.transform());
+    engine.frame(kFrame);
+    EXPECT_EQ(otherAncestor.calls, 1) << "the new parent's components";
+    EXPECT_EQ(holder.calls, 4) << "and no longer the old one's";
 }
 
 TEST_F(RiderRig, TheParametersMoveTheProceduralPose) {
