@@ -197,7 +197,7 @@ void PhysicsWorld::Impl::poseTriggers() {
         // Before a step most bodies stand where the last step left them: their boxes are as set.
         if (sameBits(pose, c.object->getWorldTransform())) continue;
         c.object->setWorldTransform(pose);
-        if (inBulletWorld(*c.object)) world.updateSingleAabb(c.object.get());
+        if (inBulletWorld(*c.object)) world.updateRiderBox(c.object.get());
     }
 }
 

@@ -61,7 +61,8 @@ void SteppedWorld::updateAabbs() {
         moversKnown = true;
     }
     for (btCollisionObject* o : movers)
-        if (o->isActive()) updateSingleAabb(o);
+        if (o->isActive() && o->getUserIndex2() != boxUpdates) updateSingleAabb(o);
+    ++boxUpdates;
 }
 
 PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o), config(poolSizes()) {

@@ -31,11 +31,19 @@ constexpr int kColliderKind = 2;
 // Calls back between Bullet's constraint solve and its integration, where frozen axes are kept.
 // Its box update before each step visits only what may move: a static collider sleeps from its
 // placing on (its box is set whenever it moves or changes, see updateCollider), so the hundreds of
-// a track are not looked at every step. The others are updated in the order Bullet would.
+// a track are not looked at every step. The others are updated in the order Bullet would, but for
+// triggers riding a body whose box was set since the last update (`updateRiderBox`): Bullet would
+// find such a box as set, inside its fattened volume, and change nothing that pairs depend on.
 class SteppedWorld : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     std::function<void()> beforeIntegrate;
+
+    /// Sets the box of a trigger riding a body to its pose now; the next step leaves it as set.
+    void updateRiderBox(btCollisionObject* o) {
+        updateSingleAabb(o);
+        o->setUserIndex2(boxUpdates);
+    }
 
     void addCollisionObject(btCollisionObject* o, int group = btBroadphaseProxy::StaticFilter,
                             int mask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter) override {
@@ -71,6 +79,7 @@ private:
     /// object comes or goes (Bullet reorders its array when one goes).
     std::vector<btCollisionObject*> movers;
     bool moversKnown = false;
+    int boxUpdates = 1;  ///< moves on after each step's box update; a rider's box set since carries it
 };
 
 struct PhysicsWorld::Impl final : Transform::Watcher {
