@@ -39,6 +39,8 @@ public:
     TaggedPlaces& vehiclePlaces() { return vehicles_; }
     TaggedPlaces& obstaclePlaces() { return obstacles_; }
     TaggedPlaces& parkedPlaces() { return parked_; }
+    /// The cars' bodies ("car"): what the cars' obstacle rays count besides obstacles.
+    TaggedPlaces& bodyPlaces() { return bodies_; }
 
     void update() override;
     void onGui(Gui& gui) override;
@@ -47,6 +49,7 @@ private:
     TaggedPlaces vehicles_{"Vehicle"};
     TaggedPlaces obstacles_{"Collider"};
     TaggedPlaces parked_{"carcollider"};
+    TaggedPlaces bodies_{"car"};
 };
 
 }  // namespace rideout

@@ -54,8 +54,11 @@ void AIVehicle::update() {
     bool honk = brake;
     rotateSpeed = 1.0f;
     if (front) {
+        AIContoller* registry = ACScript.get();
+        TaggedPlaces* const counted[] = {registry ? &registry->vehiclePlaces() : nullptr,
+                                         registry ? &registry->obstaclePlaces() : nullptr};
         const VehicleSensors::RayReading rays = VehicleSensors::castObstacleRays(
-            e, front->transform(), object(), ACScript.get(), isObstacle, dt, steerEvent, carHit);
+            e, front->transform(), object(), registry, isObstacle, counted, dt, steerEvent, carHit);
         if (rays.centre) brake = honk = true;
         if (rays.dodged) rotateSpeed = 3.0f;
     }

@@ -210,8 +210,11 @@ void CarController::update() {
 
     rotateSpeed = 1.0f;
     if (hitFront) {
+        AIContoller* registry = ACScript.get();
+        TaggedPlaces* const counted[] = {registry ? &registry->bodyPlaces() : nullptr,
+                                         registry ? &registry->obstaclePlaces() : nullptr};
         const VehicleSensors::RayReading rays = VehicleSensors::castObstacleRays(
-            e, hitFront->transform(), object(), ACScript.get(), isObstacle, dt, steerEvent, carHit);
+            e, hitFront->transform(), object(), registry, isObstacle, counted, dt, steerEvent, carHit);
         if (rays.centre) {
             honk = true;
             (rays.centreHit && rays.centreHit->tag() == "Collider" ? beforeObstacle : heldByTraffic) = true;

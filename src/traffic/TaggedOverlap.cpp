@@ -120,6 +120,9 @@ void TaggedPlaces::refresh(Engine& engine) {
             objects_ = std::move(found);
             byX_.clear();
             sortShapes();
+        } else if (frame == frame_) {
+            generation_ = generation;  // the same objects, standing where they stood this frame
+            return;
         }
     }
     gathered_ = true;

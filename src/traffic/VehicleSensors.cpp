@@ -193,8 +193,9 @@ bool VehicleSensors::playerNear(const SceneObject* player, const Transform* fron
 
 VehicleSensors::RayReading VehicleSensors::castObstacleRays(Engine& engine, const Transform& sensor,
                                                             const SceneObject& self, AIContoller* registry,
-                                                            ObstacleTest isObstacle, float dt, float& steerEvent,
-                                                            RayHit& hit) {
+                                                            ObstacleTest isObstacle,
+                                                            std::span<TaggedPlaces* const> counted, float dt,
+                                                            float& steerEvent, RayHit& hit) {
     RayReading reading;
     // A ray counts only on a tagged collider, and none reaches farther from the sensor than its
     // start's offset plus its length: with no tagged object that near (the vehicle's own aside)
@@ -213,6 +214,15 @@ VehicleSensors::RayReading VehicleSensors::castObstacleRays(Engine& engine, cons
     for (const ObstacleRay& ray : kRays) {
         const glm::vec3 origin = sensor.toWorldPoint(ray.origin);
         const glm::vec3 direction = glm::normalize(sensor.toWorldDirection(ray.direction));
+        // The ray counts only on a collider of the counted places; where none of them may lie on
+        // it (a vehicle near, but beside it), it is not cast.
+        bool given = false, mayCount = false;
+        for (TaggedPlaces* places : counted)
+            if (places) {
+                given = true;
+                if ((mayCount = taggedColliderMayMeetRay(engine, *places, origin, direction, ray.length, &self))) break;
+            }
+        if (given && !mayCount) continue;
         if (!world.raycast(origin, direction, hit, ray.length) || !isObstacle(hit.object())) continue;
         if (ray.dodge == 0.0f) {
             reading.centre = true;

@@ -7,6 +7,7 @@
 // (AIVehicle), the AI car (CarController) and the AI motorcycle (BikeController) each decide what
 // follows (horn, flashing, throttle). docs/traffic.md describes them.
 #include <glm/glm.hpp>
+#include <span>
 
 #include "platform/physics/PhysicsWorld.hpp"
 
@@ -15,6 +16,7 @@ namespace rideout {
 class AIContoller;
 class Engine;
 class SceneObject;
+class TaggedPlaces;
 class Transform;
 
 class VehicleSensors {
@@ -69,9 +71,11 @@ public:
     /// offsets): left, centre, right. A side ray meeting an obstacle turns `steerEvent` toward its
     /// dodge (±60°) at `dt` × 8. Rays are cast only when a collider of a vehicle or an obstacle (the
     /// registry's gathered places; found by tag without a registry) lies within their reach, `self`'s
-    /// own hierarchy left out. `hit` keeps the last ray's hit.
+    /// own hierarchy left out; then each only where a collider of `counted` (the places of the tags
+    /// `isObstacle` accepts; none given, or all null: every ray) may lie on it. `hit` keeps the last cast ray's hit.
     static RayReading castObstacleRays(Engine& engine, const Transform& sensor, const SceneObject& self,
-                                       AIContoller* registry, ObstacleTest isObstacle, float dt, float& steerEvent,
+                                       AIContoller* registry, ObstacleTest isObstacle,
+                                       std::span<TaggedPlaces* const> counted, float dt, float& steerEvent,
                                        RayHit& hit);
 };
 
