@@ -173,6 +173,7 @@ void BikeControl::fixedUpdate() {
     RigidBody* body = myRigidbody.get();
     if (!body) return;
 
+    if (!crash) rightingPending_ = false;  // this step makes the righting turn
     // 1
     speed = glm::length(body->velocity()) * 2.7f;
     // 2: the lean is only visual; the body itself is held upright while the rider is on.
@@ -632,6 +633,7 @@ void BikeControl::update() {
     if (crash) {
         if (body) body->setLocalRotation(glm::quat(1, 0, 0, 0));
         Wheelie = 0.0f;
+        rightingPending_ = true;
         return;
     }
     const float z = transform().eulerAngles().z;
@@ -646,7 +648,7 @@ void BikeControl::update() {
     const float zl = transform().localEulerAngles().z;
     deltaRotation1 = math::fromEuler({-Wheelie, 0.0f, MotorRotation + flipRotate - zl});
     deltaRotation2 = math::fromEuler({0.0f, 0.0f, flipRotate - zl});
-    if (RigidBody* rb = myRigidbody.get()) rb->moveRotation(rb->rotation() * deltaRotation2);
+    if (RigidBody* rb = myRigidbody.get(); rb && !rightingPending_) rb->moveRotation(rb->rotation() * deltaRotation2);
     if (body) body->setLocalRotation(deltaRotation1);
 }
 

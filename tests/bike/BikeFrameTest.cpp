@@ -106,5 +106,27 @@ TEST(BikeFrame, SteeringLeanHandlebarRollAndWheelie) {
     }
 }
 
+// The end of a crash turns the body upright with a move the next physics step makes. The frame's
+// roll hold, where it runs after that in the same frame, reads the old pose: a motorcycle lying on
+// its side (roll past 90) must not be turned upside down from it.
+TEST(BikeFrame, TheRightingTurnAtTheEndOfACrashIsNotUndoneByTheRollHold) {
+    for (const bool restoredFirst : {true, false}) {
+        SCOPED_TRACE(restoredFirst ? "righted before the frame work" : "righted after it");
+        BikeRig rig;
+        rig.bike->crash = true;
+        rig.body->transform().setRotation(math::fromEuler({0.0f, 30.0f, 264.0f}));  // on its side
+        rig.engine.frame(Time::kPhysicsStep);
+        rig.engine.frame(Time::kPhysicsStep);
+        const glm::quat upright = math::fromEuler({0.0f, 30.0f, 0.0f});
+        if (!restoredFirst) rig.bike->update();  // still crashed
+        rig.body->moveRotation(upright);
+        rig.bike->crash = false;
+        if (restoredFirst) rig.bike->update();
+        rig.engine.frame(Time::kPhysicsStep);
+        const glm::vec3 up = rig.body->rotation() * glm::vec3(0.0f, 1.0f, 0.0f);
+        EXPECT_GT(up.y, 0.99f) << "up is (" << up.x << ", " << up.y << ", " << up.z << ")";
+    }
+}
+
 }  // namespace
 }  // namespace rideout::testing
