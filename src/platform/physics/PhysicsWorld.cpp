@@ -6,6 +6,8 @@
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/core/Engine.hpp"
 #include "platform/core/SceneObject.hpp"
@@ -63,6 +65,124 @@ void SteppedWorld::updateAabbs() {
     for (btCollisionObject* o : movers)
         if (o->isActive() && o->getUserIndex2() != boxUpdates) updateSingleAabb(o);
     ++boxUpdates;
+}
+
+SteppedWorld::SteppedWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                           btCollisionConfiguration* config)
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {
+    bulletIslands = m_islandManager;
+    m_islandManager = &islands;
+}
+
+SteppedWorld::~SteppedWorld() { m_islandManager = bulletIslands; }
+
+void SteppedWorld::gatherLists() {
+    islanders.clear();
+    rigidBodies.clear();
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btCollisionObject* o = m_collisionObjects[i];
+        if (btRigidBody* b = btRigidBody::upcast(o)) rigidBodies.push_back(b);
+        else if (o->isStaticObject()) continue;
+        islanders.emplace_back(i, o);
+    }
+    predictions.clear();
+    predictions.resize(static_cast<std::size_t>(m_nonStaticRigidBodies.size()));
+    islands.walkAll = true;
+    listsKnown = true;
+}
+
+// Bullet's walk asks every object whether it is an awake kinematic body.
+void SteppedWorld::saveKinematicState(btScalar timeStep) {
+    if (!listsKnown) gatherLists();
+    for (btRigidBody* b : rigidBodies)
+        if (b->getActivationState() != ISLAND_SLEEPING && b->isKinematicObject()) b->saveKinematicState(timeStep);
+}
+
+namespace {
+
+// Bit for bit (a NaN or a signed zero counts as written).
+template <typename T>
+bool sameBits(const T& a, const T& b) {
+    if constexpr (sizeof(T) == 2 * sizeof(std::uint64_t)) {  // a vector: two words
+        std::uint64_t wa[2], wb[2];
+        std::memcpy(wa, &a, sizeof(T));
+        std::memcpy(wb, &b, sizeof(T));
+        return ((wa[0] ^ wb[0]) | (wa[1] ^ wb[1])) == 0;
+    } else {
+        return std::memcmp(&a, &b, sizeof(T)) == 0;
+    }
+}
+
+}  // namespace
+
+// Each dynamic body's velocities are damped and its pose predicted from them. Both read only the
+// body's pose, velocities and damping and the step, so a body whose pose, velocities and
+// predicted pose are still those of its last prediction, with damping that left the velocities
+// as they were, would get the same bits again: it is passed over.
+void SteppedWorld::predictUnconstraintMotion(btScalar timeStep) {
+    if (!listsKnown) gatherLists();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->isStaticOrKinematicObject()) continue;
+        Prediction& p = predictions[static_cast<std::size_t>(i)];
+        if (p.body == body && p.dampingKept && p.step == timeStep && p.linearDamping == body->getLinearDamping() &&
+            p.angularDamping == body->getAngularDamping() && sameBits(p.linear, body->getLinearVelocity()) &&
+            sameBits(p.angular, body->getAngularVelocity()) && sameBits(p.world, body->getWorldTransform()) &&
+            sameBits(p.interpolation, body->getInterpolationWorldTransform()))
+            continue;
+        p.body = body;
+        p.step = timeStep;
+        p.linearDamping = body->getLinearDamping();
+        p.angularDamping = body->getAngularDamping();
+        const btVector3 linear = body->getLinearVelocity(), angular = body->getAngularVelocity();
+        body->applyDamping(timeStep);
+        body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+        p.linear = body->getLinearVelocity();
+        p.angular = body->getAngularVelocity();
+        p.dampingKept = sameBits(linear, p.linear) && sameBits(angular, p.angular);
+        p.world = body->getWorldTransform();
+        p.interpolation = body->getInterpolationWorldTransform();
+    }
+}
+
+// The island tags: a dynamic object gets the next number, every object loses its solver place and
+// its hit fraction; then the union-find over the pairs. A static plain object is left as the last
+// walk over all of them set it.
+void SteppedWorld::Islands::updateActivationState(btCollisionWorld* collisionWorld, btDispatcher* dispatcher) {
+    if (!world.listsKnown) world.gatherLists();
+    if (walkAll) {
+        btSimulationIslandManager::updateActivationState(collisionWorld, dispatcher);
+        return;
+    }
+    int index = 0;
+    for (const auto& [place, o] : world.islanders) {
+        if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+        o->setCompanionId(-1);
+        o->setHitFraction(btScalar(1));
+    }
+    initUnionFind(index);
+    findUnions(dispatcher, collisionWorld);
+}
+
+// Each dynamic object takes its island and its place in the world's array; the others have none.
+void SteppedWorld::Islands::storeIslandActivationState(btCollisionWorld* collisionWorld) {
+    if (walkAll) {
+        btSimulationIslandManager::storeIslandActivationState(collisionWorld);
+        walkAll = false;
+        return;
+    }
+    int index = 0;
+    for (const auto& [place, o] : world.islanders) {
+        if (!o->isStaticOrKinematicObject()) {
+            o->setIslandTag(getUnionFind().find(index));
+            getUnionFind().getElement(index).m_sz = place;
+            o->setCompanionId(-1);
+            ++index;
+        } else {
+            o->setIslandTag(-1);
+            o->setCompanionId(-2);
+        }
+    }
 }
 
 PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o), config(poolSizes()) {

@@ -3,6 +3,7 @@
 // PhysicsShapes.cpp (owners, shapes, masses, settings, joints), PhysicsPoses.cpp (poses in and
 // out of Bullet), PhysicsEvents.cpp (the pair filter, contacts and trigger overlaps) and
 // PhysicsQueries.cpp (rays and sphere overlaps). Internal to the physics module.
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <functional>
@@ -34,9 +35,18 @@ constexpr int kColliderKind = 2;
 // a track are not looked at every step. The others are updated in the order Bullet would, but for
 // triggers riding a body whose box was set since the last update (`updateRiderBox`): Bullet would
 // find such a box as set, inside its fattened volume, and change nothing that pairs depend on.
+// Bullet's other walks over every object each step (the kinematic bodies' velocities, the island
+// tags) skip the static plain objects too, and a body that has not moved since the last step (one
+// at rest, asleep) is not predicted again: what those walks would have written there is already
+// there, so every body, contact and island comes out as Bullet's own world makes them.
+// An object that is static when it comes into the world stays static while it is in it.
 class SteppedWorld : public btDiscreteDynamicsWorld {
 public:
-    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    SteppedWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                 btCollisionConfiguration* config);
+    ~SteppedWorld() override;
+    SteppedWorld(const SteppedWorld&) = delete;
+    SteppedWorld& operator=(const SteppedWorld&) = delete;
     std::function<void()> beforeIntegrate;
 
     /// Sets the box of a trigger riding a body to its pose now; the next step leaves it as set.
@@ -48,22 +58,27 @@ public:
     void addCollisionObject(btCollisionObject* o, int group = btBroadphaseProxy::StaticFilter,
                             int mask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter) override {
         moversKnown = false;
+        listsKnown = false;
         btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
     }
     void removeCollisionObject(btCollisionObject* o) override {
         moversKnown = false;
+        listsKnown = false;
         btDiscreteDynamicsWorld::removeCollisionObject(o);
     }
     void addRigidBody(btRigidBody* b) override {
         moversKnown = false;
+        listsKnown = false;
         btDiscreteDynamicsWorld::addRigidBody(b);
     }
     void addRigidBody(btRigidBody* b, int group, int mask) override {
         moversKnown = false;
+        listsKnown = false;
         btDiscreteDynamicsWorld::addRigidBody(b, group, mask);
     }
     void removeRigidBody(btRigidBody* b) override {
         moversKnown = false;
+        listsKnown = false;
         btDiscreteDynamicsWorld::removeRigidBody(b);
     }
 
@@ -73,8 +88,44 @@ protected:
         btDiscreteDynamicsWorld::integrateTransforms(timeStep);
     }
     void updateAabbs() override;
+    void saveKinematicState(btScalar timeStep) override;
+    void predictUnconstraintMotion(btScalar timeStep) override;
 
 private:
+    /// Bullet's island manager, walking only the objects that are not static plain objects.
+    class Islands : public btSimulationIslandManager {
+    public:
+        explicit Islands(SteppedWorld& world) : world(world) {}
+        void updateActivationState(btCollisionWorld* collisionWorld, btDispatcher* dispatcher) override;
+        void storeIslandActivationState(btCollisionWorld* collisionWorld) override;
+
+        /// The objects came or went since the last step: this step walks all of them, which sets
+        /// the static ones' tags for as long as they stay.
+        bool walkAll = true;
+
+    private:
+        SteppedWorld& world;
+    };
+    /// What a body's prediction read and left at the last step it was predicted.
+    struct Prediction {
+        const btRigidBody* body = nullptr;
+        btTransform world, interpolation;
+        btVector3 linear, angular;  // after the damping
+        btScalar step = 0, linearDamping = 0, angularDamping = 0;
+        bool dampingKept = false;  // the damping left the velocities as they were
+    };
+    void gatherLists();
+
+    Islands islands{*this};
+    btSimulationIslandManager* bulletIslands = nullptr;  // Bullet's own, given back before it goes
+    /// The objects other than static plain objects with their places in the world's array, and
+    /// the rigid bodies, in the world's order; gathered again after any object comes or goes.
+    std::vector<std::pair<int, btCollisionObject*>> islanders;
+    std::vector<btRigidBody*> rigidBodies;
+    /// Beside the world's non-static bodies, place for place (cleared when they are gathered again).
+    std::vector<Prediction> predictions;
+    bool listsKnown = false;
+
     /// The objects other than static colliders, in the world's order; gathered again after any
     /// object comes or goes (Bullet reorders its array when one goes).
     std::vector<btCollisionObject*> movers;
