@@ -12,14 +12,6 @@ void offer(btDbvtBroadphase& broadphase, const btDbvtNode* treeLeaf, const btDbv
     ++broadphase.m_newpairs;
 }
 
-struct Offer final : btDbvt::ICollide {
-    explicit Offer(btDbvtBroadphase& b) : broadphase(b) {}
-    void Process(const btDbvtNode* a, const btDbvtNode* b) override {
-        if (a != b) offer(broadphase, a, b);
-    }
-    btDbvtBroadphase& broadphase;
-};
-
 }  // namespace
 
 void SteppedBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
@@ -119,8 +111,23 @@ void SteppedBroadphase::pairMoved(btDbvtProxy& proxy) {
         for (const btDbvtNode* f : near.leaves)
             if (Intersect(f->volume, leaf->volume)) offer(*this, f, leaf);
     }
-    Offer moving(*this);
-    m_sets[DYNAMIC_SET].collideTTpersistentStack(m_sets[DYNAMIC_SET].m_root, leaf, moving);
+    // The moving tree in the same walk, without Bullet's stack of node pairs; the proxy's own leaf
+    // is met and passed over.
+    const btDbvtNode* root = m_sets[DYNAMIC_SET].m_root;
+    if (!root) return;
+    stack_.clear();
+    stack_.push_back(root);
+    while (!stack_.empty()) {
+        const btDbvtNode* n = stack_.back();
+        stack_.pop_back();
+        if (n == leaf || !Intersect(n->volume, leaf->volume)) continue;
+        if (n->isinternal()) {
+            stack_.push_back(n->childs[0]);
+            stack_.push_back(n->childs[1]);
+        } else {
+            offer(*this, n, leaf);
+        }
+    }
 }
 
 }  // namespace rideout
