@@ -36,16 +36,40 @@ Transform* findNamed(Transform& t, const std::string& name) {
     return nullptr;
 }
 
+template <typename V>
+V* parameter(std::vector<std::pair<std::string, V>>& parameters, const std::string& name) {
+    for (auto& [n, v] : parameters)
+        if (n == name) return &v;
+    return nullptr;
+}
+
+template <typename V>
+const V* parameter(const std::vector<std::pair<std::string, V>>& parameters, const std::string& name) {
+    for (const auto& [n, v] : parameters)
+        if (n == name) return &v;
+    return nullptr;
+}
+
+template <typename V>
+void setParameter(std::vector<std::pair<std::string, V>>& parameters, const std::string& name, V value) {
+    if (V* v = parameter(parameters, name))
+        *v = value;
+    else
+        parameters.emplace_back(name, value);
+}
+
 }  // namespace
 
+void Rig::setFloat(const std::string& name, float value) { setParameter(floats_, name, value); }
+
 float Rig::getFloat(const std::string& name) const {
-    auto it = floats_.find(name);
-    return it == floats_.end() ? 0.0f : it->second;
+    const float* v = parameter(floats_, name);
+    return v ? *v : 0.0f;
 }
 
 void Rig::setBool(const std::string& name, bool value) {
     const bool was = getBool(name);
-    bools_[name] = value;
+    setParameter(bools_, name, value);
     // A bool turning on starts the clips waiting on it, as a trigger would.
     if (value && !was)
         for (const RigClip& clip : clips)
@@ -53,8 +77,8 @@ void Rig::setBool(const std::string& name, bool value) {
 }
 
 bool Rig::getBool(const std::string& name) const {
-    auto it = bools_.find(name);
-    return it != bools_.end() && it->second;
+    const bool* v = parameter(bools_, name);
+    return v && *v;
 }
 
 void Rig::setTrigger(const std::string& name) { triggers_[name] = true; }
@@ -88,16 +112,16 @@ Rig::BoneCache* Rig::entry(const std::string& name) const {
     return it == bones_.end() ? nullptr : &it->second;
 }
 
-Transform* Rig::boneAt(BoneCache* found) const {
-    if (!found) return nullptr;
-    if (Transform* t = found->transform.get()) return t;
+Transform* Rig::boneAt(const BoneLink& link) const {
+    if (!link.named) return nullptr;
+    if (Transform* t = link.bone.transform.get()) return t;
     bonesFound_ = false;  // a bone went away: look again next time
     return nullptr;
 }
 
 Transform* Rig::bone(const std::string& name) const {
     if (!bonesFound_) findBones();
-    return boneAt(entry(name));
+    return boneAt(BoneLink::of(entry(name)));
 }
 
 std::string Rig::playingClip() const {
@@ -155,17 +179,16 @@ void Rig::poseRider() {
                                          "RightForearm", "RightThigh", "RightShin",    "LeftThigh",     "LeftShin"};
     static_assert(std::size(kPosed) == std::tuple_size_v<decltype(posed_)>);
     if (posedAt_ != findings_) {
-        for (std::size_t i = 0; i < posed_.size(); ++i) posed_[i] = {entry(kPosed[i])};
+        for (std::size_t i = 0; i < posed_.size(); ++i) posed_[i] = {BoneLink::of(entry(kPosed[i]))};
         posedAt_ = findings_;
     }
     // `turn` makes the bone's turn from its rest pose out of `angles` (the degrees it uses).
     auto pose = [this](std::size_t slot, const glm::vec2& angles, auto turn) {
         PosedBone& p = posed_[slot];
-        if (!p.bone) return;
-        Transform* t = p.bone->transform.get();
+        Transform* t = p.link.bone.transform.get();
         if (!t) return;
         if (!p.made || !math::sameBits(angles, p.angles)) {
-            p.rotation = p.bone->rest * turn();
+            p.rotation = p.link.bone.rest * turn();
             p.angles = angles;
             p.made = true;
         }
@@ -173,7 +196,8 @@ void Rig::poseRider() {
     };
     const float speed = getFloat("speed");
     const float steer = std::clamp(getFloat("right"), -1.0f, 1.0f);
-    const bool grounded = bools_.count("grounded") ? getBool("grounded") : true;
+    const bool* groundedSet = parameter(bools_, "grounded");
+    const bool grounded = groundedSet ? *groundedSet : true;
     const float speedShare = crouchSpeed > 0.0f ? std::clamp(std::abs(speed) / crouchSpeed, 0.0f, 1.0f) : 0.0f;
     const float crouch = baseCrouch + crouchAtSpeed * speedShare - (grounded ? 0.0f : airborneRise);
     // The left foot goes down to the road as the motorcycle slows to a stop.
@@ -210,8 +234,9 @@ void Rig::applyGoals() {
             if (limbsAt_ != findings_) {
                 for (std::size_t l = 0; l < kLimbCount; ++l) {
                     const RiderSkeleton::Chain* c = skeleton.chain(static_cast<Limb>(l));
-                    limbs_[l] = c ? std::array<BoneCache*, 3>{entry(c->upper), entry(c->lower), entry(c->end)}
-                                  : std::array<BoneCache*, 3>{};
+                    limbs_[l] = c ? std::array<BoneLink, 3>{BoneLink::of(entry(c->upper)), BoneLink::of(entry(c->lower)),
+                                                            BoneLink::of(entry(c->end))}
+                                  : std::array<BoneLink, 3>{};
                 }
                 limbsAt_ = findings_;
             }

@@ -15,6 +15,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/anim/Limb.hpp"
@@ -44,7 +45,7 @@ public:
     std::vector<RigClip> clips;      ///< widget clips (fades)
 
     // ---- parameters ----
-    void setFloat(const std::string& name, float value) { floats_[name] = value; }
+    void setFloat(const std::string& name, float value);
     float getFloat(const std::string& name) const;
     void setBool(const std::string& name, bool value);
     bool getBool(const std::string& name) const;
@@ -81,8 +82,11 @@ private:
     void advanceClip(float delta);
     void applyClipAlpha(const RigClip& clip, float alpha);
 
-    std::map<std::string, float> floats_;
-    std::map<std::string, bool> bools_;
+    /// A rig has a handful of parameters, set and read every frame: kept side by side.
+    template <typename V>
+    using Parameters = std::vector<std::pair<std::string, V>>;
+    Parameters<float> floats_;
+    Parameters<bool> bools_;
     std::map<std::string, bool> triggers_;
     std::array<Goal, kLimbCount> goals_{};
     std::vector<Ref<Component>> listeners_;
@@ -93,23 +97,30 @@ private:
     };
     mutable std::map<std::string, BoneCache> bones_;
     mutable bool bonesFound_ = false;
-    /// The bone that `entry` names (null for none); a bone gone means looking again next time.
-    Transform* boneAt(BoneCache* entry) const;
     /// The entry for a name, or null; entries stay put until findBones runs again.
     BoneCache* entry(const std::string& name) const;
-    // The entries the rider pose and the limb chains use, found again after every findBones.
+    /// A copy of a bone's entry that the rider pose and the limb chains keep with the rig, so a
+    /// frame's passes read their bones without walking the map. `named`: the skeleton has it.
+    struct BoneLink {
+        BoneCache bone;
+        bool named = false;
+        static BoneLink of(const BoneCache* entry) { return entry ? BoneLink{*entry, true} : BoneLink{}; }
+    };
+    /// The bone a link names (null for none); a bone gone means looking again next time.
+    Transform* boneAt(const BoneLink& link) const;
+    // The links the rider pose and the limb chains use, made again after every findBones.
     mutable std::uint64_t findings_ = 0;  ///< findBones runs so far
     mutable std::uint64_t posedAt_ = 0, limbsAt_ = 0;
     /// A bone the rider pose turns, with the rotation it was last given and what that came from:
     /// most of the pose stays put from frame to frame, and its trigonometry with it.
     struct PosedBone {
-        BoneCache* bone = nullptr;
+        BoneLink link;
         glm::vec2 angles{0.0f};  ///< the degrees the rotation was made from
         glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
         bool made = false;
     };
     mutable std::array<PosedBone, 10> posed_{};
-    mutable std::array<std::array<BoneCache*, 3>, kLimbCount> limbs_{};
+    mutable std::array<std::array<BoneLink, 3>, kLimbCount> limbs_{};
     /// Each chain's upper and lower joint as last solved from, with its local matrix: the rider
     /// pose gives them the same local rotations frame after frame.
     struct ChainJoints {
