@@ -112,16 +112,16 @@ Rig::BoneCache* Rig::entry(const std::string& name) const {
     return it == bones_.end() ? nullptr : &it->second;
 }
 
-Transform* Rig::boneAt(const BoneLink& link) const {
-    if (!link.named) return nullptr;
-    if (Transform* t = link.bone.transform.get()) return t;
+Transform* Rig::boneAt(const BoneCache* found) const {
+    if (!found) return nullptr;
+    if (Transform* t = found->transform.get()) return t;
     bonesFound_ = false;  // a bone went away: look again next time
     return nullptr;
 }
 
 Transform* Rig::bone(const std::string& name) const {
     if (!bonesFound_) findBones();
-    return boneAt(BoneLink::of(entry(name)));
+    return boneAt(entry(name));
 }
 
 std::string Rig::playingClip() const {
@@ -240,7 +240,8 @@ void Rig::applyGoals() {
                 }
                 limbsAt_ = findings_;
             }
-            return boneAt(limbs_[i][k]);
+            const BoneLink& link = limbs_[i][k];
+            return boneAt(link.named ? &link.bone : nullptr);
         };
         Transform* upper = limbBone(0);
         Transform* lower = limbBone(1);

@@ -99,6 +99,8 @@ private:
     mutable bool bonesFound_ = false;
     /// The entry for a name, or null; entries stay put until findBones runs again.
     BoneCache* entry(const std::string& name) const;
+    /// The bone of an entry (null for none); a bone gone means looking again next time.
+    Transform* boneAt(const BoneCache* entry) const;
     /// A copy of a bone's entry that the rider pose and the limb chains keep with the rig, so a
     /// frame's passes read their bones without walking the map. `named`: the skeleton has it.
     struct BoneLink {
@@ -106,8 +108,6 @@ private:
         bool named = false;
         static BoneLink of(const BoneCache* entry) { return entry ? BoneLink{*entry, true} : BoneLink{}; }
     };
-    /// The bone a link names (null for none); a bone gone means looking again next time.
-    Transform* boneAt(const BoneLink& link) const;
     // The links the rider pose and the limb chains use, made again after every findBones.
     mutable std::uint64_t findings_ = 0;  ///< findBones runs so far
     mutable std::uint64_t posedAt_ = 0, limbsAt_ = 0;
