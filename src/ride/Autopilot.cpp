@@ -8,17 +8,21 @@
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Reflection.hpp"
+#include "platform/physics/BoxCollider.hpp"
 #include "platform/physics/RigidBody.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/WidgetSystem.hpp"
 #include "ride/GameManager.hpp"
+#include "traffic/AIContoller.hpp"
+#include "traffic/VehicleSensors.hpp"
 
 namespace rideout {
 
 void registerAutopilotTypes(TypeRegistry& types) {
     types.component<Autopilot>("Autopilot", [](auto& t) {
         t.fields(RIDEOUT_FIELDS(cruiseSpeed, cornerSpeed, brakeRate, laneOffset, lookAhead, lookAheadTime,
-                                steerGain, yawDamping, straightOn, stuckSpeed, stuckTime, offRoute));
+                                steerGain, yawDamping, straightOn, stuckSpeed, stuckTime, offRoute,
+                                trafficPatience, pushOnTime));
     });
 }
 
@@ -216,6 +220,14 @@ Autopilot::Controls Autopilot::decide(const Riding& now) {
     }
     const float offAim = std::clamp(std::fabs(alpha) * kDegrees / 45.0f, 0.0f, 1.0f);
     plan = std::min(plan, cruiseSpeed - (cruiseSpeed - cornerSpeed) * offAim);
+    if (now.vehicleAhead) {
+        // Stop short of it: the back button brakes while rolling; at a crawl, where it would
+        // reverse, the hand brake holds the motorcycle.
+        plannedSpeed_ = 0.0f;
+        c.back = now.speed > 2.0f;
+        c.handBrake = !c.back;
+        return c;
+    }
     plannedSpeed_ = plan;
     if (now.speed < plan - 0.3f) c.forward = true;
     else if (now.speed > plan + 1.5f && now.speed > 2.0f) c.back = true;
@@ -287,7 +299,7 @@ void Autopilot::press(const Controls& want) {
     if (want.right != c->moveRight) want.right ? c->MoveRightOn() : c->MoveRightOff();
     if (want.forward != c->moveForward) want.forward ? c->MoveForwardOn() : c->MoveForwardOff();
     if (want.back != c->moveBack) want.back ? c->MoveBackOn() : c->MoveBackOff();
-    if (c->handBrake) c->HandBrakeOff();
+    if (want.handBrake != c->handBrake) want.handBrake ? c->HandBrakeOn() : c->HandBrakeOff();
     if (c->nitro) c->NitroOff();
 }
 
@@ -348,6 +360,35 @@ void Autopilot::ride() {
     now.maxSteerAngle = bike.bikeSetting.maxSteerAngle;
 
     const float dt = engine().time().delta();
+    if (!hull_) hull_.reset(bike.object().getInChildren<BoxCollider>());
+    if (!registry_) registry_.reset(engine().findComponent<AIContoller>());
+    if (pushOnFor_ > 0.0f) {
+        pushOnFor_ -= dt;
+    } else if (const BoxCollider* hull = hull_.get()) {
+        now.vehicleAhead = VehicleSensors::lookRound(engine(), bike.object(), *hull, registry_.get()).vehicleAhead;
+    }
+    if (now.vehicleAhead) {
+        waitedForTraffic_ += dt;
+        if (waitedForTraffic_ > trafficPatience) {
+            // A car that waits for the motorcycle near its front never goes: back away from it
+            // first; blocked again, ride on regardless.
+            waitedForTraffic_ = 0.0f;
+            if (!backedFromTraffic_) {
+                Log::info(str("Autopilot: waited ", trafficPatience, " s for a vehicle at (", p.x, ", ", p.z, "); backing away"));
+                backedFromTraffic_ = true;
+                reverseFor_ = kBackAway;
+                wantedSteer_ = 0.0f;
+                return;
+            }
+            Log::info(str("Autopilot: waited ", trafficPatience, " s for a vehicle at (", p.x, ", ", p.z, ") again; riding on"));
+            backedFromTraffic_ = false;
+            pushOnFor_ = pushOnTime;
+            now.vehicleAhead = false;
+        }
+    } else {
+        waitedForTraffic_ = 0.0f;
+        if (now.speed > 2.0f) backedFromTraffic_ = false;  // under way again
+    }
     if (reverseFor_ > 0.0f) {
         // Backing away with the wheel turned the other way swings the nose toward the aim.
         reverseFor_ -= dt;
@@ -363,7 +404,8 @@ void Autopilot::ride() {
     }
     // Stopped: not a metre or so from where it was for stuckTime, as slow on average as stuckSpeed.
     // (Pinned against a wall, the motorcycle jiggles faster than that now and then.)
-    if (glm::distance(now.position, anchor_) > stuckSpeed / kShownPerMetrePerSecond * stuckTime) {
+    // Waiting for a vehicle is not being stuck.
+    if (now.vehicleAhead || glm::distance(now.position, anchor_) > stuckSpeed / kShownPerMetrePerSecond * stuckTime) {
         anchor_ = now.position;
         stopped_ = 0.0f;
     } else {

@@ -8,7 +8,8 @@
 // centre lines, choosing at each junction at random (the game's generator, so a seed repeats the
 // ride) with going straight on likelier. Steering aims at a point ahead on the route (pure pursuit)
 // and turns the wanted wheel angle into left and right presses that track it; the speed is planned
-// down toward each corner ahead and held with throttle and back.
+// down toward each corner ahead and held with throttle and back. It brakes for a vehicle in its
+// path within its stopping reach, as the traffic's drivers do (VehicleSensors' look-round).
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <string>
@@ -20,7 +21,9 @@
 
 namespace rideout {
 
+class AIContoller;
 class BikeControl;
+class BoxCollider;
 class CanvasController;
 class RigidBody;
 class SceneObject;
@@ -39,10 +42,13 @@ public:
     float stuckSpeed = 1.0f;      ///< shown km/h: slower than this on average counts as stuck ...
     float stuckTime = 3.0f;       ///< s ... for this long of riding, and calls for a Repair
     float offRoute = 15.0f;       ///< m from the route at which it finds its place again
+    float trafficPatience = 5.0f; ///< s it waits for a vehicle in its way before backing away, then
+                                  ///< as long again before riding on regardless ...
+    float pushOnTime = 3.0f;      ///< s ... for this long (two that wait for each other never part)
 
     /// The buttons held.
     struct Controls {
-        bool left = false, right = false, forward = false, back = false;
+        bool left = false, right = false, forward = false, back = false, handBrake = false;
         bool operator==(const Controls&) const = default;
     };
     /// What the rider sees of the motorcycle.
@@ -53,6 +59,7 @@ public:
         float yawRate = 0.0f;                  ///< rad/s, positive turning right
         float steer = 0.0f;                    ///< the motorcycle's steer, −1 left .. 1 right
         float maxSteerAngle = 30.0f;           ///< degrees of front-wheel lock at walking pace
+        bool vehicleAhead = false;             ///< a vehicle in its path within its stopping reach
     };
 
     void setRoutes(AutopilotRoutes routes);
@@ -101,6 +108,8 @@ private:
     Ref<BikeControl> bike_;
     Ref<RigidBody> body_;
     Ref<CanvasController> controls_;
+    Ref<BoxCollider> hull_;          ///< the motorcycle's footprint for the look-round
+    Ref<AIContoller> registry_;
     std::string problem_;
     bool routesRead_ = false;
 
@@ -109,6 +118,9 @@ private:
     float stopped_ = 0.0f;        ///< s of riding spent near anchor_
     glm::vec2 anchor_{0.0f};      ///< where it was when it last got going
     float reverseFor_ = 0.0f;     ///< s left of backing away from what stopped it
+    float waitedForTraffic_ = 0.0f;  ///< s braked for a vehicle in its way without a break
+    float pushOnFor_ = 0.0f;         ///< s left of riding on past a vehicle it waited for too long
+    bool backedFromTraffic_ = false;  ///< backed away from the vehicle it waits for since it last rode on
     glm::vec2 lastRepairAt_{0.0f};
     double lastRepairTime_ = -1e9;
     GameManager::RideState lastState_ = GameManager::RideState::WaitingForTap;

@@ -122,19 +122,20 @@ float VehicleSensors::stoppingReach(float speed, float closing) {
     return c * c / (2.0f * kStopDeceleration) + kStopMargin + kHeadway * std::max(speed, 0.0f);
 }
 
-VehicleSensors::TrafficReading VehicleSensors::lookRound(Engine& engine, const SceneObject& self,
-                                                         AIContoller* registry) {
-    TrafficReading reading;
-    Footprint mine;
-    if (!footprintOf(self, mine)) return reading;
+namespace {
+/// The look-round from `mine`, `self`'s footprint.
+VehicleSensors::TrafficReading lookRoundFrom(Engine& engine, const SceneObject& self, const Footprint& mine,
+                                             AIContoller* registry) {
+    using VS = VehicleSensors;
+    VS::TrafficReading reading;
     const glm::vec2 ahead = groundDirection(self.transform().forward());
     const glm::vec2 right = groundDirection(self.transform().right());
     if (ahead == glm::vec2(0.0f) || right == glm::vec2(0.0f)) return reading;
     const Placed me = place(mine, mine.centre, right, ahead);
     const glm::vec2 velocity = groundVelocity(self);
     const float speed = glm::dot(velocity, ahead);
-    const float band = me.halfX + kPathMargin;
-    const float farthest = me.halfZ + stoppingReach(speed, speed) + kObjectReach;
+    const float band = me.halfX + VS::kPathMargin;
+    const float farthest = me.halfZ + VS::stoppingReach(speed, speed) + kObjectReach;
 
     TaggedPlaces vehiclesHere("Vehicle"), obstaclesHere("Collider");
     TaggedPlaces& vehicles = registry ? registry->vehiclePlaces() : vehiclesHere;
@@ -161,16 +162,16 @@ VehicleSensors::TrafficReading VehicleSensors::lookRound(Engine& engine, const S
         if (!middleAhead) return;
         if (p.inPath(band)) {
             const float closing = speed - glm::dot(groundVelocity(o), ahead);
-            if (p.gapAhead(me) <= stoppingReach(speed, closing)) reading.vehicleAhead = true;
+            if (p.gapAhead(me) <= VS::stoppingReach(speed, closing)) reading.vehicleAhead = true;
             return;
         }
         const float apart = std::max(p.x - p.halfX - me.halfX, -me.halfX - (p.x + p.halfX));
-        const bool alongside = p.z - p.halfZ < me.halfZ && apart < kBesideGap;
+        const bool alongside = p.z - p.halfZ < me.halfZ && apart < VS::kBesideGap;
         if (alongside && glm::dot(groundDirection(o.transform().forward()), ahead) > kBesideHeading)
             reading.yieldBeside = true;
     });
 
-    float nearest = stoppingReach(speed, speed);
+    float nearest = VS::stoppingReach(speed, speed);
     consider(obstacles, [&](const SceneObject&, const Placed& p) {
         const float gap = p.gapAhead(me);
         if (!p.inPath(band) || p.z <= 0.0f || gap > nearest) return;
@@ -179,6 +180,19 @@ VehicleSensors::TrafficReading VehicleSensors::lookRound(Engine& engine, const S
         reading.obstacleSide = p.x;
     });
     return reading;
+}
+}  // namespace
+
+VehicleSensors::TrafficReading VehicleSensors::lookRound(Engine& engine, const SceneObject& self,
+                                                         AIContoller* registry) {
+    Footprint mine;
+    if (!footprintOf(self, mine)) return {};
+    return lookRoundFrom(engine, self, mine, registry);
+}
+
+VehicleSensors::TrafficReading VehicleSensors::lookRound(Engine& engine, const SceneObject& self,
+                                                         const BoxCollider& footprint, AIContoller* registry) {
+    return lookRoundFrom(engine, self, boxFootprint(footprint), registry);
 }
 
 bool VehicleSensors::playerNear(const SceneObject* player, const Transform* front, float frontReach,

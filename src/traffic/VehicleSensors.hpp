@@ -14,6 +14,7 @@
 namespace rideout {
 
 class AIContoller;
+class BoxCollider;
 class Engine;
 class SceneObject;
 class TaggedPlaces;
@@ -60,6 +61,10 @@ public:
     /// reach of the speed they close at; beside, when it heads within 45° of `self`'s way, lies
     /// alongside within kBesideGap and its middle is ahead (on a tie, the older object goes first).
     static TrafficReading lookRound(Engine& engine, const SceneObject& self, AIContoller* registry);
+    /// The same with `footprint` as `self`'s footprint, for a vehicle whose root carries no box
+    /// (the player's motorcycle: its hull is a child's).
+    static TrafficReading lookRound(Engine& engine, const SceneObject& self, const BoxCollider& footprint,
+                                    AIContoller* registry);
 
     /// True when `player` stands nearer than `frontReach` to `front`, or, while `turning`, nearer
     /// than `sideReach` to `right` or `left`. Any sensor may be null; no player, no block.

@@ -98,6 +98,35 @@ TEST_F(AutopilotTest, StartsFromRestWithTheThrottleAndHoldsACruise) {
     EXPECT_FALSE(c.back);
 }
 
+// A vehicle in its path within its stopping reach: the throttle goes, the back button brakes
+// while it rolls, and at a crawl (where the back button would reverse) the hand brake holds it.
+TEST_F(AutopilotTest, StopsForAVehicleInItsWay) {
+    pilot->setRoutes(AutopilotRoutes({{{0, -300}, {0, 300}, 14}}));
+    const glm::vec2 lane{pilot->laneOffset, -200};
+    struct Case {
+        const char* name;
+        float speed;
+        bool vehicleAhead, forward, back, handBrake;
+    };
+    const std::vector<Case> cases{
+        {"way clear, at rest", 0.0f, false, true, false, false},
+        {"way clear, cruising", pilot->cruiseSpeed, false, false, false, false},
+        {"vehicle ahead, cruising", pilot->cruiseSpeed, true, false, true, false},
+        {"vehicle ahead, slowing", 3.0f, true, false, true, false},
+        {"vehicle ahead, at a crawl", 1.5f, true, false, false, true},
+        {"vehicle ahead, at rest", 0.0f, true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Riding now = at(lane, 0, c.speed);
+        now.vehicleAhead = c.vehicleAhead;
+        const auto controls = pilot->decide(now);
+        EXPECT_EQ(controls.forward, c.forward);
+        EXPECT_EQ(controls.back, c.back);
+        EXPECT_EQ(controls.handBrake, c.handBrake);
+    }
+}
+
 TEST_F(AutopilotTest, TakesTheTurnAtACornerAndBrakesForIt) {
     // An avenue north that ends at the kerb of a street running east: a right-hand corner at (0, 0).
     pilot->setRoutes(AutopilotRoutes({{{0, -300}, {0, 7}, 14}, {{7, 0}, {300, 0}, 14}}));
