@@ -32,6 +32,7 @@
 #include "support/TempDir.hpp"
 #include "traffic/AIContoller.hpp"
 #include "platform/gui/Gui.hpp"
+#include "platform/gui/GuiSystem.hpp"
 
 namespace rideout {
 namespace {
@@ -599,6 +600,31 @@ TEST_F(GameUi, TheTrafficCountLabelStaysClearOfTheHudOnScreensOfEveryShape) {
             EXPECT_FALSE(overlap(label, w->screenBox())) << o->name() << " covers the label";
         }
     }
+}
+
+// RESPAWN brings up the full-screen advertisement; the traffic registry's count label, made with
+// the scene after the program's advertisement view, was drawn over it.
+TEST_F(GameUi, TheFullScreenAdvertisementCoversTheTrafficCountLabel) {
+    ride();
+    reach(RideState::Riding);
+    auto* house = dynamic_cast<HouseAds*>(OutsideWorld::of(engine())->ads);
+    ASSERT_NE(house, nullptr);
+    seconds(3.0f);  // the interstitial loads
+    tap(kHud + "/RespawnButton");
+    for (int i = 0; i < 180 && !house->isShowing(); ++i) program->frame();
+    ASSERT_TRUE(house->isShowing());
+    program->frame();
+    const auto& drawn = engine().system<GuiSystem>()->commands();
+    const float w = static_cast<float>(engine().screen().width), h = static_cast<float>(engine().screen().height);
+    std::ptrdiff_t label = -1, cover = -1;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        if (drawn[i].text.rfind("MaxVehicles", 0) == 0) label = static_cast<std::ptrdiff_t>(i);
+        if (drawn[i].kind == GuiCommand::Kind::Texture && drawn[i].rect == (Rect{0, 0, w, h}) && cover < 0)
+            cover = static_cast<std::ptrdiff_t>(i);
+    }
+    ASSERT_GE(label, 0) << "the label is drawn";
+    ASSERT_GE(cover, 0) << "the advertisement covers the screen";
+    EXPECT_LT(label, cover) << "the label is drawn over the advertisement";
 }
 
 // The advertising banner stands at the top centre in screen pixels; the heads-up display's corner

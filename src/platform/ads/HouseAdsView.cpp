@@ -57,6 +57,7 @@ Rect HouseAdsView::bannerBox(const HouseBannerView& banner, float width, float h
 void HouseAdsView::onGui(Gui& gui) {
     HouseAds* house = ads();
     if (!house) return;
+    gui.setDepth(kGuiDepth);
     gui.setSkin(GuiSkin::named("house ads"));
     const auto white = std::static_pointer_cast<Texture>(AssetLibrary::get(Texture::kAssetKind, "white"));
     const float w = static_cast<float>(gui.screenWidth());

@@ -21,6 +21,9 @@ public:
     /// game beneath it does not see it (Input::consume).
     std::vector<std::string> closeKeys{"escape", "gamepad start", "gamepad b"};
 
+    /// The view's GUI depth: drawn over everything else the game draws in the pass.
+    static constexpr int kGuiDepth = -1000;
+
     void update() override;
     void onGui(Gui& gui) override;
 

@@ -22,6 +22,7 @@ void Gui::reset() {
     clipStack_.clear();
     matrix_ = glm::mat3(1.0f);
     colour_ = glm::vec4(1.0f);
+    depth_ = 0;
     skin_ = defaultSkin_;
 }
 

@@ -20,8 +20,14 @@ public:
     Gui(int screenWidth, int screenHeight, std::optional<glm::vec2> click = std::nullopt,
         std::shared_ptr<GuiSkin> defaultSkin = nullptr);
 
-    /// Back to white, no rotation, the default skin and no group: each component starts so.
+    /// Back to white, no rotation, the default skin, no group and depth 0: each component starts so.
     void reset();
+
+    /// Where this component's drawing goes among the others': a lower depth is drawn later, over
+    /// what higher depths draw (a full-screen advertisement over the game's own labels). Within
+    /// one depth, components draw in creation order. Buttons still take the click in that order.
+    void setDepth(int depth) { depth_ = depth; }
+    int depth() const { return depth_; }
 
     int screenWidth() const { return width_; }
     int screenHeight() const { return height_; }
@@ -68,6 +74,7 @@ private:
     std::vector<Rect> clipStack_;  ///< each group's rectangle clipped by its parents'
     glm::mat3 matrix_{1.0f};
     glm::vec4 colour_{1.0f};
+    int depth_ = 0;
     std::shared_ptr<GuiSkin> defaultSkin_;
     std::shared_ptr<GuiSkin> skin_;
     std::vector<GuiCommand> commands_;

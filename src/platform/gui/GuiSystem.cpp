@@ -1,5 +1,7 @@
 #include "platform/gui/GuiSystem.hpp"
 
+#include <algorithm>
+
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/gui/Gui.hpp"
@@ -12,17 +14,37 @@ void GuiSystem::guiPass(Engine& engine) {
     Gui gui(s.width, s.height, pendingClick_, defaultSkin_);
     pendingClick_.reset();
     const auto& components = engine.componentsWithHook(HookGui);
+    struct Run {
+        int depth;
+        std::size_t begin, end;  ///< the component's commands
+    };
+    std::vector<Run> runs;
+    bool layered = false;
     // By index: a component may create others while drawing.
     for (std::size_t i = 0; i < components.size(); ++i) {
         Component* c = components[i];
         if (!c->receivesHooks()) continue;
         gui.reset();
+        const std::size_t begin = gui.commands().size();
         c->onGui(gui);
         if (gui.openGroups() > 0)
             Log::warning(c->typeName() + " on " + c->object().name() + " began " + std::to_string(gui.openGroups()) +
                          " GUI group(s) it did not end");
+        if (gui.commands().size() == begin) continue;
+        runs.push_back({gui.depth(), begin, gui.commands().size()});
+        layered = layered || gui.depth() != 0;
     }
-    commands_ = gui.takeCommands();
+    std::vector<GuiCommand> drawn = gui.takeCommands();
+    if (layered) {
+        // Deepest first; what is drawn last ends up on top.
+        std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.depth > b.depth; });
+        commands_.clear();
+        commands_.reserve(drawn.size());
+        for (const Run& r : runs)
+            for (std::size_t k = r.begin; k < r.end; ++k) commands_.push_back(std::move(drawn[k]));
+    } else {
+        commands_ = std::move(drawn);
+    }
     for (const GuiCommand& c : commands_)
         if (!c.text.empty()) fontSizes_.insert(c.fontSize);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The immediate-mode pass (frame step 7): every live component's onGui, in creation order, with one
 // Gui; the recorded commands stay until the next pass for the desktop to draw and tests to read.
+// They are kept in drawing order: by the depth each component set (Gui::setDepth), deepest first,
+// and in creation order within a depth.
 #include <optional>
 #include <set>
 #include <vector>

@@ -133,6 +133,28 @@ TEST_F(GuiPass, AButtonIsTrueOnlyInThePassTheClickFallsOnIt) {
     }
 }
 
+// A component that sets a lower depth is drawn over the others whenever it was created; the rest
+// keep their creation order.
+TEST_F(GuiPass, ALowerDepthIsDrawnOverTheOthers) {
+    drawer([](Gui& gui) {
+        gui.setDepth(-1);
+        gui.label({0, 0, 10, 10}, "on top");
+        gui.label({0, 0, 10, 10}, "on top, second");
+    });
+    drawer([](Gui& gui) { gui.label({0, 0, 10, 10}, "first"); });
+    drawer([](Gui& gui) {
+        gui.setDepth(1);
+        gui.label({0, 0, 10, 10}, "beneath");
+    });
+    drawer([](Gui& gui) { gui.label({0, 0, 10, 10}, "second"); });
+    engine.frame(kFrame);
+    std::vector<std::string> order;
+    for (const GuiCommand& c : commands()) order.push_back(c.text);
+    EXPECT_EQ(order, (std::vector<std::string>{"beneath", "first", "second", "on top", "on top, second"}));
+    engine.frame(kFrame);
+    EXPECT_EQ(commands().back().text, "on top, second") << "the same each pass";
+}
+
 TEST_F(GuiPass, DisabledComponentsDrawNothing) {
     GuiDrawer& d = drawer([](Gui& gui) { gui.label({0, 0, 1, 1}, "x"); });
     engine.frame(kFrame);
