@@ -221,7 +221,7 @@ TEST_F(BikeSwitchOnTheTestTrack, TheButtonsStayClearOfTheTachometer) {
     const auto overlap = [](const Rect& a, const Rect& b) {
         return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
     };
-    for (const glm::ivec2 size : {glm::ivec2(800, 600), glm::ivec2(1024, 768), glm::ivec2(1280, 720),
+    for (const glm::ivec2 size : {glm::ivec2(640, 480), glm::ivec2(800, 600), glm::ivec2(1024, 768), glm::ivec2(1280, 720),
                                   glm::ivec2(1920, 1080), glm::ivec2(2340, 1080), glm::ivec2(2732, 2048)}) {
         SCOPED_TRACE(std::to_string(size.x) + " x " + std::to_string(size.y));
         engine.screen() = {size.x, size.y};
