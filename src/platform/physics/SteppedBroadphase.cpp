@@ -38,30 +38,10 @@ void SteppedBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dis
 
 void SteppedBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     // Bullet's pass moves into the fixed tree what has not moved for two steps and, for a while
-    // after, reorders that tree a little each step. Often the leaves' order comes out as it was.
-    const bool mayChange = m_fixedleft > 0 || m_stageRoots[(m_stageCurrent + 1) % STAGECOUNT] != nullptr;
+    // after (some 180 steps on a map), reorders that tree a little each step.
+    const bool changes = m_fixedleft > 0 || m_stageRoots[(m_stageCurrent + 1) % STAGECOUNT] != nullptr;
     btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
-    if (!mayChange) return;
-    order_.clear();
-    if (const btDbvtNode* root = m_sets[FIXED_SET].m_root) {
-        stack_.clear();
-        stack_.push_back(root);
-        while (!stack_.empty()) {
-            const btDbvtNode* n = stack_.back();
-            stack_.pop_back();
-            if (n->isinternal()) {
-                stack_.push_back(n->childs[0]);
-                stack_.push_back(n->childs[1]);
-            } else {
-                order_.push_back(n);
-            }
-        }
-    }
-    if (!fixedOrderKnown_ || order_ != fixedOrder_) {
-        ++fixedRevision_;
-        fixedOrder_.swap(order_);
-        fixedOrderKnown_ = true;
-    }
+    if (changes) fixedChanged();
 }
 
 void SteppedBroadphase::resetPool(btDispatcher* dispatcher) {
@@ -70,10 +50,7 @@ void SteppedBroadphase::resetPool(btDispatcher* dispatcher) {
     fixedChanged();
 }
 
-void SteppedBroadphase::fixedChanged() {
-    ++fixedRevision_;
-    fixedOrderKnown_ = false;
-}
+void SteppedBroadphase::fixedChanged() { ++fixedRevision_; }
 
 void SteppedBroadphase::gatherFixed(const btDbvtVolume& volume, std::vector<const btDbvtNode*>& out) {
     // Bullet's walk: depth first, the second child before the first.

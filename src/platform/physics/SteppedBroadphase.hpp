@@ -5,9 +5,10 @@
 // steps) seldom changes, so here each moving proxy keeps the fixed tree's leaves that meet a
 // volume `kReach` wider than its own, in the tree's walking order, and pairs against those while
 // its volume stays inside that reach and the fixed tree is as it was. The moving tree is walked as
-// before. The pairs are offered to the pair cache exactly as Bullet's walk offers them, in the same
-// order, and the count of leaves met (which sizes Bullet's clean-up of stale pairs) is the same, so
-// pair order, contacts and rides do not change.
+// Bullet walks it, without its stack of node pairs. The pairs are offered to the pair cache
+// exactly as Bullet's walk offers them, in the same order, and the count of leaves met (which
+// sizes Bullet's clean-up of stale pairs) is the same, so pair order, contacts and rides do not
+// change.
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
 #include <cstdint>
@@ -27,9 +28,6 @@ public:
     void calculateOverlappingPairs(btDispatcher* dispatcher) override;
     void resetPool(btDispatcher* dispatcher) override;
 
-    /// Moves on whenever the fixed tree's leaves or their walking order change.
-    std::uint64_t fixedRevision() const { return fixedRevision_; }
-
 private:
     struct Near {
         std::uint64_t fixedRevision = 0;
@@ -44,9 +42,8 @@ private:
     void fixedChanged();
 
     std::unordered_map<const btBroadphaseProxy*, Near> near_;
-    std::vector<const btDbvtNode*> fixedOrder_, order_;  // the fixed leaves in walking order
-    bool fixedOrderKnown_ = false;
     std::vector<const btDbvtNode*> stack_;
+    /// Moves on whenever the fixed tree may have changed: a leaf came, went or was reordered.
     std::uint64_t fixedRevision_ = 1;
 };
 
