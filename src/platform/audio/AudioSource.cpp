@@ -47,11 +47,15 @@ void AudioSource::advance(float unscaledDelta) {
 }
 
 void AudioSource::writeVoice(Mixer& mixer) {
-    Voice* found = voice_ != 0 ? mixer.find(voice_) : nullptr;
+    Voice* found = nullptr;
+    if (voice_ != 0) found = found_ && foundIn_ == &mixer && foundAt_ == mixer.epoch() ? found_ : mixer.find(voice_);
     if (!found) {
         voice_ = mixer.add();
         found = mixer.find(voice_);
     }
+    found_ = found;
+    foundIn_ = &mixer;
+    foundAt_ = mixer.epoch();
     Voice& v = *found;
     if (v.clip != clip) v.clip = clip;
     // Where a silent voice stands matters to no one; it is written again before it sounds.

@@ -46,6 +46,10 @@ private:
     void releaseVoice();
 
     Mixer::VoiceId voice_ = 0;    ///< in the engine's AudioSystem mixer; 0: none yet
+    // Where voice_ was found, in which mixer and at which of its epochs.
+    Voice* found_ = nullptr;
+    const Mixer* foundIn_ = nullptr;
+    std::uint64_t foundAt_ = 0;
     bool playing_ = false;
     bool restart_ = false;        ///< play() since the last advance
     double elapsed_ = 0.0;

@@ -1,5 +1,7 @@
 #include "platform/audio/Mixer.hpp"
 
+#include <atomic>
+
 namespace rideout {
 
 Mixer::VoiceId Mixer::add() {
@@ -8,7 +10,15 @@ Mixer::VoiceId Mixer::add() {
     return id;
 }
 
-void Mixer::remove(VoiceId id) { voices_.erase(id); }
+std::uint64_t Mixer::nextEpoch() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+void Mixer::remove(VoiceId id) {
+    voices_.erase(id);
+    epoch_ = nextEpoch();
+}
 
 Voice* Mixer::find(VoiceId id) {
     const auto it = voices_.find(id);
@@ -33,6 +43,7 @@ void Mixer::stop(VoiceId id) {
 
 void Mixer::clear() {
     voices_.clear();
+    epoch_ = nextEpoch();
     listener_ = Listener{};
 }
 

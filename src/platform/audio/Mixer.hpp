@@ -48,6 +48,9 @@ public:
     Listener& listener() { return listener_; }
     const Listener& listener() const { return listener_; }
     const std::map<VoiceId, Voice>& voices() const { return voices_; }
+    /// Moves on whenever a voice is removed (no two mixers ever share one): a voice found while it
+    /// stands is where it was found, so a source need not look its own up again every frame.
+    std::uint64_t epoch() const { return epoch_; }
 
     /// Removes every voice and restores the default listener.
     void clear();
@@ -56,6 +59,8 @@ private:
     std::map<VoiceId, Voice> voices_;
     Listener listener_;
     VoiceId nextId_ = 1;
+    std::uint64_t epoch_ = nextEpoch();
+    static std::uint64_t nextEpoch();
 };
 
 }  // namespace rideout

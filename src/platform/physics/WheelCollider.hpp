@@ -12,6 +12,7 @@
 #include "platform/core/Reflection.hpp"
 #include "platform/physics/PhysicsHandle.hpp"
 #include "platform/physics/FrictionCurve.hpp"
+#include "platform/physics/RelativePose.hpp"
 
 namespace rideout {
 
@@ -121,6 +122,11 @@ private:
     bool grounded_ = false;
     WheelHit hit_;
     Ref<Collider> ground_;
+    // Its pose in the frame of the body it hangs from directly, as the wheel model measured it at
+    // the wheel transform's revision `poseRevision_` (it seldom moves on the body).
+    RelativePose pose_;
+    const Transform* poseBody_ = nullptr;
+    std::uint64_t poseRevision_ = 0;
 };
 
 }  // namespace rideout

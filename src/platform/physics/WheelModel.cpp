@@ -41,32 +41,6 @@ float fastAtan(float x) {
     return x < 0.0f ? -r : r;
 }
 
-// A friction curve with its constants worked out once a step.
-struct Curve {
-    float exSlip, invEx, exValue, asSlip, invSpan, asValue, stiffness;
-    explicit Curve(const FrictionCurve& c)
-        : exSlip(std::max(c.extremumSlip, 1e-6f)),
-          invEx(1.0f / exSlip),
-          exValue(c.extremumValue),
-          asSlip(std::max(c.asymptoteSlip, exSlip)),
-          invSpan(asSlip > exSlip ? 1.0f / (asSlip - exSlip) : 0.0f),
-          asValue(c.asymptoteValue),
-          stiffness(c.effectiveStiffness()) {}
-    float operator()(float slip) const {
-        const float s = std::fabs(slip);
-        float v;
-        if (s < exSlip) {
-            const float t = s * invEx;
-            v = exValue * t * (2.0f - t);
-        } else if (s < asSlip) {
-            const float u = (s - exSlip) * invSpan;
-            v = exValue + (asValue - exValue) * u * u * (3.0f - 2.0f * u);
-        } else {
-            v = asValue;
-        }
-        return std::min(std::max(0.0f, v) * stiffness, FrictionCurve::kMaxGrip);
-    }
-};
 
 // The largest fraction in [0, high] at which `residual` (impulse wanted − grip left) is not
 // positive. The grip read at the slip left behind falls off on both sides of the curve's peak, so
@@ -134,6 +108,30 @@ float inverseMassAlong(float invMass, const btVector3& linearFactor, const Sym3&
 }
 
 }  // namespace
+
+WheelModel::Curve::Curve(const FrictionCurve& c)
+    : exSlip(std::max(c.extremumSlip, 1e-6f)),
+      invEx(1.0f / exSlip),
+      exValue(c.extremumValue),
+      asSlip(std::max(c.asymptoteSlip, exSlip)),
+      invSpan(asSlip > exSlip ? 1.0f / (asSlip - exSlip) : 0.0f),
+      asValue(c.asymptoteValue),
+      stiffness(c.effectiveStiffness()) {}
+
+inline float WheelModel::Curve::operator()(float slip) const {
+    const float s = std::fabs(slip);
+    float v;
+    if (s < exSlip) {
+        const float t = s * invEx;
+        v = exValue * t * (2.0f - t);
+    } else if (s < asSlip) {
+        const float u = (s - exSlip) * invSpan;
+        v = exValue + (asValue - exValue) * u * u * (3.0f - 2.0f * u);
+    } else {
+        v = asValue;
+    }
+    return std::min(std::max(0.0f, v) * stiffness, FrictionCurve::kMaxGrip);
+}
 
 void WheelModel::sprungShares(const std::vector<glm::vec3>& mounts, std::vector<float>& shares) {
     const std::size_t n = mounts.size();
@@ -216,7 +214,16 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
     mounts_.clear();
     for (WheelCollider* wc : record.wheels) {
         if (!wc->isLive()) continue;
-        const RelativePose rel = RelativePose::of(wc->transform(), &bodyTransform);
+        const Transform& at = wc->transform();
+        if (at.parent() != &bodyTransform) {
+            wc->pose_ = RelativePose::of(at, &bodyTransform);
+            wc->poseBody_ = nullptr;
+        } else if (wc->poseBody_ != &bodyTransform || wc->poseRevision_ != at.revision()) {
+            wc->pose_ = RelativePose::of(at, &bodyTransform);
+            wc->poseBody_ = &bodyTransform;
+            wc->poseRevision_ = at.revision();
+        }
+        const RelativePose& rel = wc->pose_;
         const glm::vec3 mountLocal = rel.apply(wc->center);
         mounts_.push_back(mountLocal - record.centerInUse);
         Wheel w{};
@@ -248,6 +255,10 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
     for (std::size_t i = 0; i < wheels_.size(); ++i) {
         Wheel& w = wheels_[i];
         WheelCollider& wc = *w.collider;
+        w.forwardCurve = Curve(wc.forwardFriction);
+        w.sidewaysCurve = Curve(wc.sidewaysFriction);
+        w.peakForward = wc.forwardFriction.peak();
+        w.peakSide = wc.sidewaysFriction.peak();
         w.share = shares_[i];
         const float sprungMass = w.share * mass;
         const float r = w.radius;
@@ -396,7 +407,7 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
         }
         for (Wheel& w : wheels_) {
             w.gripImpulse = w.normalImpulse > 0.0f ? std::max(0.0f, w.normalImpulse + w.transfer * pull) : 0.0f;
-            sideGrip += w.collider->sidewaysFriction.peak() * w.gripImpulse;
+            sideGrip += w.peakSide * w.gripImpulse;
         }
         // Traction control reads how much of the body's sideways grip is in use, as a cornering
         // one reads the lean: the drive leaves room for the turn at both ends of the body.
@@ -405,9 +416,10 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
         for (Wheel& w : wheels_) {
             WheelCollider& wc = *w.collider;
             const float r = w.radius;
-            const float peakForward = wc.forwardFriction.peak();
-            const float peakSide = wc.sidewaysFriction.peak();
-            const Curve forwardCurve(wc.forwardFriction), sidewaysCurve(wc.sidewaysFriction);
+            const float peakForward = w.peakForward;
+            const float peakSide = w.peakSide;
+            const Curve& forwardCurve = w.forwardCurve;
+            const Curve& sidewaysCurve = w.sidewaysCurve;
             const float n = w.gripImpulse;
 
             // Motor torque first: traction control passes on only what the tyre carries at its peak

@@ -12,6 +12,7 @@ namespace rideout {
 
 struct BodyRecord;
 class Collider;
+struct FrictionCurve;
 class RigidBody;
 class WheelCollider;
 
@@ -38,6 +39,13 @@ public:
     static void lift(WheelCollider& wheel);
 
 private:
+    /// A friction curve with its constants worked out once a step.
+    struct Curve {
+        float exSlip, invEx, exValue, asSlip, invSpan, asValue, stiffness;
+        Curve() = default;
+        explicit Curve(const FrictionCurve& c);
+        float operator()(float slip) const;
+    };
     struct Wheel {
         WheelCollider* collider;
         btVector3 mount;      ///< world
@@ -61,6 +69,9 @@ private:
         bool pending = false;
         bool landing = false;        ///< met the ground within this step, coming from the air        ///< the ground lies beyond the wheel, met within this step if at all
         Ground ground;
+        // The tyre's settings for this step (the controllers set them between steps).
+        Curve forwardCurve, sidewaysCurve;
+        float peakForward, peakSide;
     };
     std::vector<Wheel> wheels_;
     std::vector<glm::vec3> mounts_;

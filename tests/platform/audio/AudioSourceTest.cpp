@@ -92,6 +92,28 @@ TEST_F(AudioSources, TheVoiceCarriesPositionGainAndPitch) {
     EXPECT_EQ(voice(), nullptr) << "an inactive source gives its voice back";
 }
 
+TEST_F(AudioSources, EachFrameWritesItsOwnVoiceWhateverOtherVoicesComeAndGo) {
+    // A source finds its voice once and writes it every frame after: another source's voice taken
+    // away, or the whole mixer cleared, must leave it writing a voice the mixer holds as its own.
+    SceneObject& other = engine.createObject("Siren");
+    other.add<AudioSource>().setClip(secondLong());
+    source.setVolume(0.3f);
+    engine.frame(kFrame);
+    ASSERT_NE(voice(), nullptr);
+    other.setActive(false);  // its voice goes
+    source.setVolume(0.6f);
+    engine.frame(kFrame);
+    ASSERT_NE(voice(), nullptr);
+    EXPECT_FLOAT_EQ(voice()->gain, 0.6f);
+
+    presentation.audio.mixer().clear();
+    source.setVolume(0.9f);
+    engine.frame(kFrame);
+    ASSERT_NE(voice(), nullptr) << "a fresh voice after the clear";
+    EXPECT_FLOAT_EQ(voice()->gain, 0.9f);
+    EXPECT_EQ(presentation.audio.mixer().voices().size(), 1u);
+}
+
 TEST_F(AudioSources, WithoutAClipNothingPlays) {
     source.setClip(nullptr);
     source.play();

@@ -296,6 +296,27 @@ TEST_F(PhysicsWheels, WorldPoseSitsOnTheGroundAndTurnsWithTheWheel) {
     EXPECT_GT(v.wheels[0]->rpm(), 10.0f);
 }
 
+TEST_F(PhysicsWheels, AWheelMovedOnItsBodyStandsWhereItWasMovedToTheNextStep) {
+    // The model keeps each wheel's pose on its body between steps; moving the wheel or turning it
+    // shows in the very next step.
+    groundMesh(200, 20);
+    Vehicle v = place(testing::car());
+    steps(30);
+    WheelCollider& w = *v.wheels[0];
+    WheelHit before, after;
+    ASSERT_TRUE(w.groundHit(before));
+    Transform& mount = w.transform();
+    mount.setLocalPosition(mount.localPosition() + glm::vec3(0.3f, 0.0f, 0.0f));
+    steps(1);
+    ASSERT_TRUE(w.groundHit(after));
+    EXPECT_NEAR(glm::dot(after.point - before.point, v.body->transform().right()), 0.3f, 0.02f);
+    mount.setLocalRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+    steps(1);
+    ASSERT_TRUE(w.groundHit(after));
+    EXPECT_NEAR(std::fabs(glm::dot(after.forwardDir, v.body->transform().right())), 1.0f, 0.02f)
+        << "it rolls across the body now";
+}
+
 // The wheels keep a list of the static colliders round them between steps; whatever happens to
 // the ground under a standing car shows in the very next step.
 TEST_F(PhysicsWheels, WhatHappensToTheGroundUnderStandingWheelsShowsInTheNextStep) {
