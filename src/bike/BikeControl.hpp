@@ -198,8 +198,8 @@ private:
     int efficiencyIndex_ = 0;  ///< efficiency table entry chosen by the last engine-speed update
     /// Set while crashed, cleared by the first physics step after: until that step the body still
     /// has its crashed pose and the righting turn asked at the end of the rest is pending, which a
-    /// roll correction from the old pose would undo (a motorcycle that lay on its side came back
-    /// upside down and sank through the road).
+    /// roll correction from the old pose would undo (a motorcycle lying on its side would come
+    /// back upside down and sink through the road).
     bool rightingPending_ = false;
 };
 

@@ -246,8 +246,8 @@ TEST(BikeRide, RidingIntoTheWallPlaysTheCrashSound) {
 
 // Head-on into a parked car above the crash speed: the rider comes off and the motorcycle, left to
 // itself, goes over (on its side, or over its front wheel) and stays this side of the car's front;
-// at the end of the rest it is set upright again. Before, its centre of mass sat on the road and it
-// stood upright at the bumper through the whole rest.
+// at the end of the rest it is set upright again. With its centre of mass on the road it would stand
+// upright at the bumper through the whole rest.
 TEST(BikeRide, HeadOnIntoACarTheMotorcycleGoesOverAndTheRestRightsIt) {
     TrackRide ride(2);
     SceneObject* car = ride.engine().instantiate("Saloon", {0.0f, 0.0f, 90.0f}, glm::quat(1, 0, 0, 0));
