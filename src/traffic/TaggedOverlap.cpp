@@ -7,6 +7,7 @@
 #include "platform/core/Engine.hpp"
 #include "platform/physics/BoxCollider.hpp"
 #include "platform/physics/PhysicsWorld.hpp"
+#include "platform/physics/RigidBody.hpp"
 #include "platform/physics/SphereCollider.hpp"
 
 namespace rideout {
@@ -41,12 +42,22 @@ float sphereDistance(const SphereCollider& sphere, const glm::vec3& p) {
     return std::max(0.0f, glm::distance(p, t.toWorldPoint(sphere.center)) - r);
 }
 
-/// m added round a shape before a ray is said to miss it: the world's rays meet the bodies where
-/// the last physics step left them, the transforms show them a fraction of a step on.
+/// m added round a shape before a ray is said to miss it, besides its body's travel in a step (see
+/// poseSlack): turns and rounding.
 constexpr float kPoseSlack = 0.5f;
 
-/// Whether the segment origin + t·direction, t in [0, length], meets the box (slabs on its axes).
-bool boxMeetsRay(const BoxCollider& box, const glm::vec3& origin, const glm::vec3& direction, float length) {
+/// How far a collider may stand from where the world's rays meet it: they meet the bodies where the
+/// last physics step left them, while an interpolated body's transform shows it between its last
+/// two steps, up to a step's travel behind.
+float poseSlack(const Collider& collider) {
+    const RigidBody* body = collider.attachedBody();
+    return body ? kPoseSlack + glm::length(body->velocity()) * Time::kPhysicsStep : kPoseSlack;
+}
+
+/// Whether the segment origin + t·direction, t in [0, length], meets the box (slabs on its axes)
+/// grown by `slack` on every side.
+bool boxMeetsRay(const BoxCollider& box, const glm::vec3& origin, const glm::vec3& direction, float length,
+                 float slack) {
     const glm::mat4 m = box.transform().localToWorld();
     const glm::vec3 centre = glm::vec3(m * glm::vec4(box.center, 1.0f));
     float lo = 0.0f, hi = length;
@@ -55,7 +66,7 @@ bool boxMeetsRay(const BoxCollider& box, const glm::vec3& origin, const glm::vec
         const float scale = glm::length(axis);
         if (scale <= 0.0f) return true;  // a flattened box: let the world say
         axis /= scale;
-        const float half = 0.5f * box.size[i] * scale + kPoseSlack;
+        const float half = 0.5f * box.size[i] * scale + slack;
         const float o = glm::dot(origin - centre, axis);
         const float d = glm::dot(direction, axis);
         if (std::abs(d) < 1e-9f) {
@@ -71,10 +82,11 @@ bool boxMeetsRay(const BoxCollider& box, const glm::vec3& origin, const glm::vec
     return true;
 }
 
-bool sphereMeetsRay(const SphereCollider& sphere, const glm::vec3& origin, const glm::vec3& direction, float length) {
+bool sphereMeetsRay(const SphereCollider& sphere, const glm::vec3& origin, const glm::vec3& direction, float length,
+                    float slack) {
     const Transform& t = sphere.transform();
     const glm::vec3 scale = glm::abs(t.lossyScale());
-    const float r = sphere.radius * std::max({scale.x, scale.y, scale.z}) + kPoseSlack;
+    const float r = sphere.radius * std::max({scale.x, scale.y, scale.z}) + slack;
     const glm::vec3 c = t.toWorldPoint(sphere.center);
     const float along = std::clamp(glm::dot(c - origin, direction), 0.0f, length);
     return glm::distance(origin + direction * along, c) <= r;
@@ -99,9 +111,10 @@ bool taggedColliderMayMeetRay(Engine& engine, TaggedPlaces& places, const glm::v
             const Collider* c = s->collider;
             if (!c->isLive() || c->pendingDestroy()) continue;
             if (const BoxCollider* box = s->box) {
-                if (!box->trigger && boxMeetsRay(*box, origin, direction, length)) return true;
+                if (!box->trigger && boxMeetsRay(*box, origin, direction, length, poseSlack(*box))) return true;
             } else if (const SphereCollider* sphere = s->sphere) {
-                if (!sphere->trigger && sphereMeetsRay(*sphere, origin, direction, length)) return true;
+                if (!sphere->trigger && sphereMeetsRay(*sphere, origin, direction, length, poseSlack(*sphere)))
+                    return true;
             } else {
                 return true;
             }

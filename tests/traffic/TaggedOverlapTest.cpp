@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/physics/BoxCollider.hpp"
 #include "platform/physics/CapsuleCollider.hpp"
 #include "platform/physics/PhysicsWorld.hpp"
+#include "platform/physics/RigidBody.hpp"
 #include "platform/physics/SphereCollider.hpp"
 
 namespace rideout {
@@ -120,6 +122,37 @@ TEST(TaggedOverlapTest, TheAskersOwnHierarchyAndInactiveObjectsAreLeftOut) {
     parked.setActive(false);
     EXPECT_FALSE(taggedColliderWithin(engine, "Vehicle", {0, 0, 3}, 17.0f, &van));
     EXPECT_FALSE(taggedColliderWithin(engine, "car", {0, 0, 0}, 100.0f));
+}
+
+// An interpolated body is shown between its last two steps, up to a step's travel behind where the
+// world's rays meet it: a ray across the path of a fast one may meet it that far ahead of its shown
+// front.
+TEST(TaggedOverlapTest, ARayMeetingAFastVehicleAheadOfItsShownPoseIsNotSkipped) {
+    Log::setQuiet(true);
+    Engine engine;
+    SceneObject& car = engine.createObject("Car");
+    car.setTag("Vehicle");
+    car.add<BoxCollider>().size = {2.0f, 1.5f, 4.0f};
+    RigidBody& body = car.add<RigidBody>();
+    body.useGravity = false;
+    body.interpolate = true;
+    engine.frame(1.0f / 60.0f);
+    body.setVelocity({0.0f, 0.0f, 50.0f});  // a metre a step
+    TaggedPlaces places("Vehicle");
+    float farthestAhead = 0.0f;
+    for (int frame = 0; frame < 12; ++frame) {
+        engine.frame(1.0f / 60.0f);
+        const float shownFront = car.transform().position().z + 2.0f;
+        for (float ahead = 0.0f; ahead < 1.5f; ahead += 0.05f) {
+            const glm::vec3 origin{-5.0f, 0.0f, shownFront + ahead}, direction{1.0f, 0.0f, 0.0f};
+            RayHit hit;
+            if (!PhysicsWorld::of(engine).raycast(origin, direction, hit, 10.0f)) continue;
+            farthestAhead = std::max(farthestAhead, ahead);
+            EXPECT_TRUE(taggedColliderMayMeetRay(engine, places, origin, direction, 10.0f))
+                << "frame " << frame << ": the world meets the car " << ahead << " m ahead of its shown front";
+        }
+    }
+    EXPECT_GT(farthestAhead, 0.7f) << "the car was never shown far behind its step";
 }
 
 TEST(TaggedOverlapTest, SharedPlacesSeeCollidersComeAndGoWithinAFrame) {
