@@ -100,6 +100,14 @@ public:
         bullet.world.addConstraint(hinges.back().first.get(), true);
         ours.world.addConstraint(hinges.back().second.get(), true);
     }
+    /// Poses a trigger riding a body and sets its box, as the physics world does between steps:
+    /// Bullet's world sets it again in its box update, ours leaves it as set.
+    void poseRider(std::size_t id, const btTransform& pose) {
+        objects[id].first->setWorldTransform(pose);
+        bullet.world.updateSingleAabb(objects[id].first.get());
+        objects[id].second->setWorldTransform(pose);
+        ours.world.updateRiderBox(objects[id].second.get());
+    }
     bool sleeping(std::size_t id) const { return objects[id].first->getActivationState() == ISLAND_SLEEPING; }
 
     void step() {
@@ -260,7 +268,10 @@ TEST(SteppedWorld, StepsBodiesContactsAndIslandsAsBulletsWorldDoes) {
         const float x = step < 350 ? -30.0f + 0.2f * static_cast<float>(step) : 40.0f - 0.2f * static_cast<float>(step - 350);
         const float z = step < 350 ? 6.0f : 0.0f;
         twin.bothBodies(sweeper, [&](btRigidBody& b) { b.setWorldTransform(at(btVector3(x, 0.5f, z), 0.01f * static_cast<float>(step))); });
-        twin.both(rider, [&](btCollisionObject& o) { o.setWorldTransform(at(btVector3(x, 1.5f, z))); });
+        // The rider follows the sweeper: every other step with its box set at once, as the physics
+        // world poses its riding triggers, else left to the box update before the step.
+        if (step % 2 == 0) twin.poseRider(rider, at(btVector3(x, 1.5f, z)));
+        else twin.both(rider, [&](btCollisionObject& o) { o.setWorldTransform(at(btVector3(x, 1.5f, z))); });
         if (step == 200) {
             EXPECT_TRUE(twin.sleeping(props[0]) && twin.sleeping(props[8]) && twin.sleeping(capsule)) << "the yard is asleep";
             // A ball thrown into the stack wakes it through a contact.
