@@ -52,24 +52,30 @@ void SteppedBroadphase::resetPool(btDispatcher* dispatcher) {
 
 void SteppedBroadphase::fixedChanged() { ++fixedRevision_; }
 
-void SteppedBroadphase::gatherFixed(const btDbvtVolume& volume, std::vector<const btDbvtNode*>& out) {
+template <typename Meets, typename Leaf>
+void SteppedBroadphase::walk(const btDbvtNode* root, Meets meets, Leaf leaf) {
     // Bullet's walk: depth first, the second child before the first.
-    out.clear();
-    const btDbvtNode* root = m_sets[FIXED_SET].m_root;
     if (!root) return;
     stack_.clear();
     stack_.push_back(root);
     while (!stack_.empty()) {
         const btDbvtNode* n = stack_.back();
         stack_.pop_back();
-        if (!Intersect(n->volume, volume)) continue;
+        if (!meets(n)) continue;
         if (n->isinternal()) {
             stack_.push_back(n->childs[0]);
             stack_.push_back(n->childs[1]);
         } else {
-            out.push_back(n);
+            leaf(n);
         }
     }
+}
+
+void SteppedBroadphase::gatherFixed(const btDbvtVolume& volume, std::vector<const btDbvtNode*>& out) {
+    out.clear();
+    walk(
+        m_sets[FIXED_SET].m_root, [&volume](const btDbvtNode* n) { return Intersect(n->volume, volume); },
+        [&out](const btDbvtNode* n) { out.push_back(n); });
 }
 
 void SteppedBroadphase::pairMoved(btDbvtProxy& proxy) {
@@ -90,21 +96,9 @@ void SteppedBroadphase::pairMoved(btDbvtProxy& proxy) {
     }
     // The moving tree in the same walk, without Bullet's stack of node pairs; the proxy's own leaf
     // is met and passed over.
-    const btDbvtNode* root = m_sets[DYNAMIC_SET].m_root;
-    if (!root) return;
-    stack_.clear();
-    stack_.push_back(root);
-    while (!stack_.empty()) {
-        const btDbvtNode* n = stack_.back();
-        stack_.pop_back();
-        if (n == leaf || !Intersect(n->volume, leaf->volume)) continue;
-        if (n->isinternal()) {
-            stack_.push_back(n->childs[0]);
-            stack_.push_back(n->childs[1]);
-        } else {
-            offer(*this, n, leaf);
-        }
-    }
+    walk(
+        m_sets[DYNAMIC_SET].m_root, [leaf](const btDbvtNode* n) { return n != leaf && Intersect(n->volume, leaf->volume); },
+        [this, leaf](const btDbvtNode* n) { offer(*this, n, leaf); });
 }
 
 }  // namespace rideout

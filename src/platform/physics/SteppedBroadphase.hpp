@@ -37,6 +37,10 @@ private:
 
     /// Offers the pairs of a proxy whose leaf has just moved, as Bullet's own walk would.
     void pairMoved(btDbvtProxy& proxy);
+    /// Walks the tree under `root` as Bullet does, passing by each node `meets` refuses (and all
+    /// below it), and hands each leaf met to `leaf`.
+    template <typename Meets, typename Leaf>
+    void walk(const btDbvtNode* root, Meets meets, Leaf leaf);
     /// The fixed tree's leaves meeting `volume`, in the order Bullet's walk meets them.
     void gatherFixed(const btDbvtVolume& volume, std::vector<const btDbvtNode*>& out);
     void fixedChanged();
