@@ -715,11 +715,18 @@ TEST_P(CarRedNodeTest, ItStopsAtTheRedNodeHoldsThereAndGoesOnGreen) {
     // Told to stop 8 m out, its brakes (about 7 m/s²) halt it more than 4 m before the node; wheels
     // that lock early would slide it on to within a metre or two.
     EXPECT_LT(front.z - rc.redZ, -4.0f) << "the brakes' full grip";
-    if (rc.stopsInsideReach) {
-        // Standing inside the junction's reach, it must not take the red node as reached.
-        seconds(10.0f);
-        EXPECT_LT(glm::distance(c.hitFront->transform().position(), front), 0.1f) << "still held, no creeping on";
+    // Standing (inside the junction's reach too, where it must not take the red node as reached), it
+    // neither creeps on nor keeps rocking on its springs: once the stop's pitch is over, its front
+    // stays put. On springs without damping it swayed 0.1-0.2 m for as long as it stood.
+    seconds(2.0f);
+    const glm::vec3 held = c.hitFront->transform().position();
+    EXPECT_LT(glm::distance(held, front), 0.1f) << "still held, no creeping on";
+    float rocked = 0.0f;
+    for (int i = 0; i < 8 * 60; ++i) {
+        frames(1);
+        rocked = std::max(rocked, glm::distance(c.hitFront->transform().position(), held));
     }
+    EXPECT_LT(rocked, 0.01f) << "settled at rest, not swaying";
 
     red.stop = false;
     seconds(4.0f);
