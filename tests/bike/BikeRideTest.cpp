@@ -264,8 +264,14 @@ TEST(BikeRide, HeadOnIntoACarTheMotorcycleGoesOverAndTheRestRightsIt) {
     ride.controls->MoveForwardOff();
     float mostTilt = 0.0f, farthestPast = -10.0f;
     int crashedFrames = 0;
+    int sinceRest = 0;
+    float rightedRoll = 180.0f, rightedPitch = 180.0f;
     ride.seconds(6.0f, [&] {
-        if (!ride.bike->crash) return;
+        if (!ride.bike->crash) {
+            // The righting turn lands at the next physics step: the pose just after it.
+            if (crashedFrames > 0 && ++sinceRest == 2) rightedRoll = ride.roll(), rightedPitch = ride.pitch();
+            return;
+        }
         ++crashedFrames;
         const float up = glm::dot(ride.body->rotation() * glm::vec3(0, 1, 0), glm::vec3(0, 1, 0));
         mostTilt = std::max(mostTilt, glm::degrees(std::acos(std::clamp(up, -1.0f, 1.0f))));
@@ -276,9 +282,8 @@ TEST(BikeRide, HeadOnIntoACarTheMotorcycleGoesOverAndTheRestRightsIt) {
     EXPECT_LT(farthestPast, 0.0f) << "beyond the car's front";
     EXPECT_GE(crashedFrames, 4 * 60);
     ASSERT_FALSE(ride.bike->crash) << "the rest is over";
-    ride.seconds(1.0f);
-    EXPECT_LT(std::fabs(ride.roll()), 2.0f);
-    EXPECT_LT(std::fabs(ride.pitch()), 5.0f);
+    EXPECT_LT(std::fabs(rightedRoll), 2.0f);
+    EXPECT_LT(std::fabs(rightedPitch), 5.0f);
 }
 
 // A thrown rider's forearm (a thin light capsule) lying on the street rests on it anywhere along
