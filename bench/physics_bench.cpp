@@ -65,8 +65,8 @@ void BM_WheelColliders(benchmark::State& state) {
         SceneObject& car = engine.createObject("Car");
         car.transform().setPosition(startOf(k, cars) + glm::vec3(0, kTravel * 0.5f + kRadius - 0.45f, 0));
         auto& box = car.add<BoxCollider>();
-        box.size = {1.8f, 1.0f, 4.2f};
-        box.center = {0, 0.9f, 0};
+        box.setSize({1.8f, 1.0f, 4.2f});
+        box.setCenter({0, 0.9f, 0});
         for (int i = 0; i < 4; ++i) {
             SceneObject& o = engine.createObject("WheelCollider", &car.transform());
             o.transform().setLocalPosition(kMounts[i]);

@@ -58,18 +58,18 @@ void RiderLook::start() {
     for (CapsuleCollider* c : object().getAllInChildren<CapsuleCollider>(true)) {
         Transform& bone = c->transform();
         if (bone.object().name() == "Head") {
-            const float d = 2.0f * c->radius + 0.04f;
-            piece(e, bone, "Helmet", shape("sphere", {d, d * 1.05f, d * 1.1f}), helmetPaint, c->center);
+            const float d = 2.0f * c->radius() + 0.04f;
+            piece(e, bone, "Helmet", shape("sphere", {d, d * 1.05f, d * 1.1f}), helmetPaint, c->center());
             piece(e, bone, "Visor", shape("box", {d * 0.7f, d * 0.25f, 0.04f}), bootPaint,
-                  c->center + glm::vec3(0.0f, 0.01f, d * 0.52f));
+                  c->center() + glm::vec3(0.0f, 0.01f, d * 0.52f));
             continue;
         }
         // The capsule mesh stands along y; the collider may lie along x or z.
-        const glm::quat turn = c->direction == 0   ? math::fromEuler({0.0f, 0.0f, 90.0f})
-                               : c->direction == 2 ? math::fromEuler({90.0f, 0.0f, 0.0f})
+        const glm::quat turn = c->direction() == 0   ? math::fromEuler({0.0f, 0.0f, 90.0f})
+                               : c->direction() == 2 ? math::fromEuler({90.0f, 0.0f, 0.0f})
                                                    : glm::quat(1, 0, 0, 0);
-        const float d = 2.0f * c->radius;
-        piece(e, bone, "Suit", shape("capsule", {d, std::max(c->height, d), d}), suitPaint, c->center, turn);
+        const float d = 2.0f * c->radius();
+        piece(e, bone, "Suit", shape("capsule", {d, std::max(c->height(), d), d}), suitPaint, c->center(), turn);
     }
     for (const char* foot : {"LeftFoot", "RightFoot"})
         if (Transform* t = findBone(transform(), foot))

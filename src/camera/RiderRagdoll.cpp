@@ -48,10 +48,10 @@ void RiderRagdoll::build() {
         rb.mass = body.mass;
         rb.kinematic = true;  // seated until thrown
         auto& capsule = bone.add<CapsuleCollider>();
-        capsule.radius = body.radius;
-        capsule.height = body.length;
-        capsule.direction = body.axis;
-        capsule.center = body.centre;
+        capsule.setRadius(body.radius);
+        capsule.setHeight(body.length);
+        capsule.setDirection(body.axis);
+        capsule.setCenter(body.centre);
         capsule.setEnabled(false);
     };
     options.onJoint = [](SceneObject& bone, SceneObject& connected, const RiderSkeleton::Joint& joint) {
@@ -85,8 +85,8 @@ void RiderRagdoll::build() {
     holder.setLayer(LayerTable::kRider);
     holder.transform().setPosition(transform().toWorldPoint(glm::vec3(0.0f, skeleton.sensor.height, 0.0f)));
     auto& sphere = holder.add<SphereCollider>();
-    sphere.radius = skeleton.sensor.radius;
-    sphere.trigger = true;
+    sphere.setRadius(skeleton.sensor.radius);
+    sphere.setTrigger(true);
     sensor_.reset(&sphere);
     engine().endBatch();
 }

@@ -27,9 +27,9 @@ std::vector<AutopilotRoutes::Piece> AutopilotRoutes::piecesIn(const Engine& engi
         const BoxCollider* box = o->get<BoxCollider>();
         if (!box) continue;
         const Transform& t = o->transform();
-        const glm::vec3 centre = t.toWorldPoint(box->center);
-        const glm::vec3 alongX = t.toWorldVector({box->size.x, 0.0f, 0.0f});
-        const glm::vec3 alongZ = t.toWorldVector({0.0f, 0.0f, box->size.z});
+        const glm::vec3 centre = t.toWorldPoint(box->center());
+        const glm::vec3 alongX = t.toWorldVector({box->size().x, 0.0f, 0.0f});
+        const glm::vec3 alongZ = t.toWorldVector({0.0f, 0.0f, box->size().z});
         const glm::vec2 x{alongX.x, alongX.z}, z{alongZ.x, alongZ.z};
         const bool longX = glm::length(x) > glm::length(z);
         const glm::vec2 length = longX ? x : z;

@@ -21,14 +21,14 @@ constexpr float kColliderReach = 25.0f;
 /// Distance from `p` to a box collider as its object's transform places it (0 inside).
 float boxDistance(const BoxCollider& box, const glm::vec3& p) {
     const glm::mat4 m = box.transform().localToWorld();
-    const glm::vec3 centre = glm::vec3(m * glm::vec4(box.center, 1.0f));
+    const glm::vec3 centre = glm::vec3(m * glm::vec4(box.center(), 1.0f));
     const glm::vec3 d = p - centre;
     glm::vec3 outside{0.0f};
     for (int i = 0; i < 3; ++i) {
         const glm::vec3 axis = glm::vec3(m[i]);
         const float length = glm::length(axis);
         if (length <= 0.0f) continue;
-        const float half = 0.5f * box.size[i] * length;
+        const float half = 0.5f * box.size()[i] * length;
         const float along = glm::dot(d, axis / length);
         outside[i] = std::max(0.0f, std::abs(along) - half);
     }
@@ -38,8 +38,8 @@ float boxDistance(const BoxCollider& box, const glm::vec3& p) {
 float sphereDistance(const SphereCollider& sphere, const glm::vec3& p) {
     const Transform& t = sphere.transform();
     const glm::vec3 scale = glm::abs(t.lossyScale());
-    const float r = sphere.radius * std::max({scale.x, scale.y, scale.z});
-    return std::max(0.0f, glm::distance(p, t.toWorldPoint(sphere.center)) - r);
+    const float r = sphere.radius() * std::max({scale.x, scale.y, scale.z});
+    return std::max(0.0f, glm::distance(p, t.toWorldPoint(sphere.center())) - r);
 }
 
 /// m added round a shape before a ray is said to miss it, besides its body's travel in a step (see
@@ -59,14 +59,14 @@ float poseSlack(const Collider& collider) {
 bool boxMeetsRay(const BoxCollider& box, const glm::vec3& origin, const glm::vec3& direction, float length,
                  float slack) {
     const glm::mat4 m = box.transform().localToWorld();
-    const glm::vec3 centre = glm::vec3(m * glm::vec4(box.center, 1.0f));
+    const glm::vec3 centre = glm::vec3(m * glm::vec4(box.center(), 1.0f));
     float lo = 0.0f, hi = length;
     for (int i = 0; i < 3; ++i) {
         glm::vec3 axis = glm::vec3(m[i]);
         const float scale = glm::length(axis);
         if (scale <= 0.0f) return true;  // a flattened box: let the world say
         axis /= scale;
-        const float half = 0.5f * box.size[i] * scale + slack;
+        const float half = 0.5f * box.size()[i] * scale + slack;
         const float o = glm::dot(origin - centre, axis);
         const float d = glm::dot(direction, axis);
         if (std::abs(d) < 1e-9f) {
@@ -86,8 +86,8 @@ bool sphereMeetsRay(const SphereCollider& sphere, const glm::vec3& origin, const
                     float slack) {
     const Transform& t = sphere.transform();
     const glm::vec3 scale = glm::abs(t.lossyScale());
-    const float r = sphere.radius * std::max({scale.x, scale.y, scale.z}) + slack;
-    const glm::vec3 c = t.toWorldPoint(sphere.center);
+    const float r = sphere.radius() * std::max({scale.x, scale.y, scale.z}) + slack;
+    const glm::vec3 c = t.toWorldPoint(sphere.center());
     const float along = std::clamp(glm::dot(c - origin, direction), 0.0f, length);
     return glm::distance(origin + direction * along, c) <= r;
 }
@@ -111,9 +111,9 @@ bool taggedColliderMayMeetRay(Engine& engine, TaggedPlaces& places, const glm::v
             const Collider* c = s->collider;
             if (!c->isLive() || c->pendingDestroy()) continue;
             if (const BoxCollider* box = s->box) {
-                if (!box->trigger && boxMeetsRay(*box, origin, direction, length, poseSlack(*box))) return true;
+                if (!box->trigger() && boxMeetsRay(*box, origin, direction, length, poseSlack(*box))) return true;
             } else if (const SphereCollider* sphere = s->sphere) {
-                if (!sphere->trigger && sphereMeetsRay(*sphere, origin, direction, length, poseSlack(*sphere)))
+                if (!sphere->trigger() && sphereMeetsRay(*sphere, origin, direction, length, poseSlack(*sphere)))
                     return true;
             } else {
                 return true;

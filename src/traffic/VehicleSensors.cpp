@@ -40,15 +40,15 @@ struct Footprint {
 
 Footprint boxFootprint(const BoxCollider& box) {
     const glm::mat4 m = box.transform().localToWorld();
-    return {ground(glm::vec3(m * glm::vec4(box.center, 1.0f))), ground(glm::vec3(m[0])) * (0.5f * box.size.x),
-            ground(glm::vec3(m[2])) * (0.5f * box.size.z)};
+    return {ground(glm::vec3(m * glm::vec4(box.center(), 1.0f))), ground(glm::vec3(m[0])) * (0.5f * box.size().x),
+            ground(glm::vec3(m[2])) * (0.5f * box.size().z)};
 }
 
 Footprint sphereFootprint(const SphereCollider& sphere) {
     const Transform& t = sphere.transform();
     const glm::vec3 scale = glm::abs(t.lossyScale());
-    const float r = sphere.radius * std::max({scale.x, scale.y, scale.z});
-    return {ground(t.toWorldPoint(sphere.center)), {r, 0.0f}, {0.0f, r}};
+    const float r = sphere.radius() * std::max({scale.x, scale.y, scale.z});
+    return {ground(t.toWorldPoint(sphere.center())), {r, 0.0f}, {0.0f, r}};
 }
 
 bool footprintOf(const SceneObject& o, Footprint& out) {

@@ -38,7 +38,7 @@ protected:
         rider->eventPoint.reset(&probe.transform());
         wall = &engine.createObject("Wall");
         wall->transform().setPosition({0, 0.6f, 1.75f});
-        wall->add<BoxCollider>().size = {2, 2, 0.5f};
+        wall->add<BoxCollider>().setSize({2, 2, 0.5f});
         wall->setActive(false);
         end();
         frames(1);

@@ -200,7 +200,7 @@ TEST_F(AIBikeRideTest, ACrashIntoAWallThrowsTheRiderAndBothRideOnAfterTheRest) {
     AIBikeAnimation& rider = *bikeObject->get<AIBikeAnimation>();
     SceneObject& wall = engine.createObject("Wall");
     wall.transform().setPosition({0, 1, 45});
-    wall.add<BoxCollider>().size = {6, 2, 0.5f};
+    wall.add<BoxCollider>().setSize({6, 2, 0.5f});
     // As the console does it: the throttle held open, the lane's pace no longer asked.
     bike.carMode = BikeController::CarMode::AiBike;
     bike.accel = 1.0f;

@@ -243,7 +243,7 @@ TEST(BikeChassis, ACrashedMotorcycleLiesOnItsWheelsNotInTheRoad) {
     // give way.
     SceneObject& road = rig.engine.createObject("Road");
     road.transform().setPosition({30.0f, 99.0f, 540.0f});  // its top at y 99.5, under the rig at 100
-    road.add<BoxCollider>().size = {120.0f, 1.0f, 1600.0f};
+    road.add<BoxCollider>().setSize({120.0f, 1.0f, 1600.0f});
     rig.root->transform().setRotation(glm::angleAxis(glm::radians(80.0f), glm::vec3(0.0f, 0.0f, 1.0f)));
     rig.bike->crash = true;
     float lowest = 1e9f;

@@ -297,8 +297,8 @@ TEST(BikeRide, TheStreetHoldsWhatLiesOnItAllAlongTheTrack) {
         RigidBody& body = o.add<RigidBody>();
         body.mass = 1.5f;
         CapsuleCollider& c = o.add<CapsuleCollider>();
-        c.radius = 0.045f;
-        c.height = 0.48f;
+        c.setRadius(0.045f);
+        c.setHeight(0.48f);
         arms.emplace_back(z, &body);
     }
     ride.program->runFrames(180);

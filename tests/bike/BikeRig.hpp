@@ -42,7 +42,7 @@ public:
         wheelBack = &child("WheelBack", *axleBack, {-0.05f, 0.0f, 0.0f});
         for (Transform* w : {wheelFront, wheelBack}) {
             auto& sphere = w->object().add<SphereCollider>();
-            sphere.radius = 0.3f;
+            sphere.setRadius(0.3f);
             sphere.setEnabled(false);
         }
         idle = &sound("IdleEngine");

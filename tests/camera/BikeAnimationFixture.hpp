@@ -44,8 +44,8 @@ public:
         body->kinematic = !options.dynamicBike;
         // Low and narrow, clear of the seated rider's capsules.
         auto& frame = root->add<BoxCollider>();
-        frame.size = {0.16f, 0.5f, 1.8f};
-        frame.center = {0.0f, 0.3f, 0.0f};
+        frame.setSize({0.16f, 0.5f, 1.8f});
+        frame.setCenter({0.0f, 0.3f, 0.0f});
 
         Transform& r = root->transform();
         mainBody = &child("MainBody", r, {0.0f, 0.0f, 0.0f});
@@ -93,7 +93,7 @@ public:
         SceneObject& wall = engine.createObject("Wall", parent);
         const glm::vec3 front = eventPoint->position() + eventPoint->forward() * gap;
         wall.transform().setPosition({front.x, bottom + height * 0.5f, front.z + 0.5f});
-        wall.add<BoxCollider>().size = {4.0f, height, 1.0f};
+        wall.add<BoxCollider>().setSize({4.0f, height, 1.0f});
         return wall;
     }
 

@@ -75,7 +75,7 @@ TEST(RiderRagdoll, TheSeatedPlayerKeepsAHeadSensorOnTheMainBody) {
     f.frames(3);
     SphereCollider* sensor = f.ragdoll->sensor();
     ASSERT_NE(sensor, nullptr);
-    EXPECT_TRUE(sensor->trigger);
+    EXPECT_TRUE(sensor->trigger());
     EXPECT_TRUE(sensor->enabled()) << "on while the ragdoll's own colliders are off";
     EXPECT_EQ(sensor->object().tag(), "PlayerBody");
     EXPECT_EQ(sensor->transform().parent(), f.mainBody);
@@ -197,7 +197,7 @@ TEST(BikeAnimationCrash, ARealCrashThrowsTheRiderForTheRestTimeThenSeatsHimOnAnU
     RiderFixture f({.dynamicBike = true});
     SceneObject& floor = f.engine.createObject("Floor");
     floor.transform().setPosition({0.0f, -0.5f, 0.0f});
-    floor.add<BoxCollider>().size = {40.0f, 1.0f, 40.0f};
+    floor.add<BoxCollider>().setSize({40.0f, 1.0f, 40.0f});
     f.root->transform().setPosition({0.0f, -0.04f, 0.0f});
     f.wallAhead(4.0f);
     const glm::vec3 hipsSeat = f.rig->bone("Hips")->localPosition();

@@ -151,7 +151,7 @@ TEST_F(BikeCameraTest, AWallPullsTheCameraInFrontOfItButAnEmptyMaskNever) {
     SceneObject& wall = engine.createObject("Wall");
     const glm::vec3 centre{10.0f, 1.0f, 20.0f - 2.0f - 0.05f};
     wall.transform().setPosition(centre);
-    wall.add<BoxCollider>().size = {20.0f, 20.0f, 0.1f};
+    wall.add<BoxCollider>().setSize({20.0f, 20.0f, 0.1f});
     chase->Angle = 0.0f;  // level, so the ray runs straight back along −Z
     const glm::vec3 look{10.0f, 1.0f, 20.0f};
 

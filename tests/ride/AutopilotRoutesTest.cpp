@@ -103,8 +103,8 @@ TEST(AutopilotRoutesTest, PiecesAreTheStreetsUnderStreetsNotOtherSurfaces) {
         o.transform().setLocalPosition(at);
         o.transform().setLocalRotation(math::fromEuler({0, yaw, 0}));
         auto& box = o.add<BoxCollider>();
-        box.size = size;
-        box.center = {0, -0.25f, 0};
+        box.setSize(size);
+        box.setCenter({0, -0.25f, 0});
         return o;
     };
     road("Avenue0", &streets.transform(), {0, 0, 50}, 0, {14, 0.5f, 200});

@@ -26,13 +26,13 @@ protected:
         engine.prefs().open(dir.str());
         SceneObject& ground = engine.createObject("Ground");
         ground.transform().setPosition({0.0f, -0.5f, 0.0f});
-        ground.add<BoxCollider>().size = {50.0f, 1.0f, 50.0f};
+        ground.add<BoxCollider>().setSize({50.0f, 1.0f, 50.0f});
 
         SceneObject& sign = engine.createObject("Sign");
         sign.transform().setPosition({0.0f, 1.0f, 0.0f});
         propBody = &sign.add<RigidBody>();
         propBody->mass = 5.0f;
-        sign.add<BoxCollider>().size = {0.2f, 2.0f, 0.2f};
+        sign.add<BoxCollider>().setSize({0.2f, 2.0f, 0.2f});
         prop = &sign.add<KnockableProp>();
     }
 
@@ -44,7 +44,7 @@ protected:
         RigidBody& body = root.add<RigidBody>();
         body.mass = 200.0f;
         body.useGravity = false;
-        engine.createObject("Shell", &root.transform()).add<SphereCollider>().radius = 0.5f;
+        engine.createObject("Shell", &root.transform()).add<SphereCollider>().setRadius(0.5f);
         body.setVelocity({8.0f, 0.0f, 0.0f});
     }
     void frames(int n) {
@@ -94,12 +94,12 @@ TEST_F(KnockablePropTest, AStruckPropIsPushedNotShot) {
         e.prefs().open(dir.str());
         SceneObject& ground = e.createObject("Ground");
         ground.transform().setPosition({0.0f, -0.5f, 0.0f});
-        ground.add<BoxCollider>().size = {400.0f, 1.0f, 400.0f};
+        ground.add<BoxCollider>().setSize({400.0f, 1.0f, 400.0f});
         SceneObject& cone = e.createObject("Cone");
         cone.transform().setPosition({0.0f, c.height * 0.5f + 0.005f, 0.0f});
         RigidBody& prop = cone.add<RigidBody>();
         prop.mass = c.propMass;
-        cone.add<BoxCollider>().size = {0.36f, c.height, 0.36f};
+        cone.add<BoxCollider>().setSize({0.36f, c.height, 0.36f});
         cone.add<KnockableProp>();
 
         // The hull rides high, as the motorcycle's does (0.54 to 1.1 m): a cone meets the wheels.

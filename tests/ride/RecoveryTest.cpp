@@ -270,14 +270,14 @@ protected:
         SceneObject& water = engine.createObject("Harbour water");
         water.setLayer(LayerTable::kWater);
         BoxCollider& volume = water.add<BoxCollider>();
-        volume.size = {10.0f, 2.0f, 10.0f};
-        volume.trigger = true;
+        volume.setSize({10.0f, 2.0f, 10.0f});
+        volume.setTrigger(true);
         water.add<WaterTrigger>();
         SceneObject& probe = engine.createObject("Probe");
         probe.setTag(tag);
         probe.transform().setPosition({0.0f, 3.0f, 0.0f});
         probe.add<RigidBody>().mass = 10.0f;
-        probe.add<SphereCollider>().radius = 0.3f;
+        probe.add<SphereCollider>().setRadius(0.3f);
     }
 };
 

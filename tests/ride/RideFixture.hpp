@@ -62,7 +62,7 @@ protected:
         RigidBody& body = bike.add<RigidBody>();
         body.mass = 200.0f;
         body.useGravity = false;
-        bike.add<BoxCollider>().size = {0.4f, 1.0f, 2.0f};
+        bike.add<BoxCollider>().setSize({0.4f, 1.0f, 2.0f});
         BikeControl& control = bike.add<BikeControl>();
         control.setEnabled(false);
         SceneObject& rider = e.createObject("Rider", &bike.transform());

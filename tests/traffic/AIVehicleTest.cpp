@@ -82,7 +82,7 @@ protected:
         SceneObject& o = engine.createObject("Obstacle");
         o.setTag(tag);
         o.transform().setPosition(at);
-        o.add<BoxCollider>().size = {1.0f, 2.0f, 1.0f};
+        o.add<BoxCollider>().setSize({1.0f, 2.0f, 1.0f});
         return o;
     }
     SceneObject* path = nullptr;

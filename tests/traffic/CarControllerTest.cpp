@@ -48,7 +48,7 @@ protected:
         bodyObject = &engine.createObject("Body", &car->transform());
         bodyObject->setTag("car");
         bodyObject->transform().setLocalPosition({0, 0.75f, 0});
-        bodyObject->add<BoxCollider>().size = {1.8f, 0.8f, 4.4f};
+        bodyObject->add<BoxCollider>().setSize({1.8f, 0.8f, 4.4f});
         horn = &bodyObject->add<AudioSource>();
         horn->clip = std::make_shared<AudioClip>("horn", 44100, std::vector<float>(44100 * 10, 0.0f));
         renderer = &bodyObject->add<MeshRenderer>();
@@ -107,12 +107,12 @@ protected:
         if (tag == "car") {
             root.setTag("Vehicle");
             BoxCollider& reach = root.add<BoxCollider>();
-            reach.size = {1.0f, 2.0f, 1.0f};
-            reach.trigger = true;
+            reach.setSize({1.0f, 2.0f, 1.0f});
+            reach.setTrigger(true);
             o = &engine.createObject("Body", &root.transform());
         }
         o->setTag(tag);
-        o->add<BoxCollider>().size = {1.0f, 2.0f, 1.0f};
+        o->add<BoxCollider>().setSize({1.0f, 2.0f, 1.0f});
         return root;
     }
     WheelCollider& col(int i) { return *ctl->wheels[static_cast<std::size_t>(i)].col; }
@@ -624,7 +624,7 @@ protected:
     /// m of ground between two vehicles' root boxes, measured along `a`'s axes (negative: they
     /// overlap); near enough for vehicles heading within a few degrees of each other.
     static float gapBetween(const SceneObject& a, const SceneObject& b) {
-        const glm::vec3 sa = a.get<BoxCollider>()->size, sb = b.get<BoxCollider>()->size;
+        const glm::vec3 sa = a.get<BoxCollider>()->size(), sb = b.get<BoxCollider>()->size();
         const glm::vec3 d = b.transform().position() - a.transform().position();
         const float across = std::fabs(glm::dot(d, a.transform().right())) - 0.5f * (sa.x + sb.x);
         const float along = std::fabs(glm::dot(d, a.transform().forward())) - 0.5f * (sa.z + sb.z);
@@ -775,7 +775,7 @@ TEST_P(CarTemplateTest, ItTurnsAtAJunctionWithItsWheelsOnTheStreet) {
         SceneObject& s = engine.createObject("Street");
         s.setTag("street");
         s.transform().setPosition(centre);
-        s.add<BoxCollider>().size = size;
+        s.add<BoxCollider>().setSize(size);
     };
     street({0, -0.5f, 37}, {14, 1, 88});   // north from z = −7 to the crossing at z = 80
     street({40, -0.5f, 80}, {94, 1, 14});  // the crossing and east to x = 87
@@ -894,10 +894,10 @@ TEST_P(CarTemplateTest, ItGetsPastABarrelAheadOfEitherFrontCorner) {
         spawned->transform().setPosition({0.0f, 0.0f, 5.0f});
         SceneObject& barrel = engine.createObject("Barrel4");
         barrel.setTag("Collider");
-        barrel.add<BoxCollider>().size = {0.6f, 0.9f, 0.6f};
+        barrel.add<BoxCollider>().setSize({0.6f, 0.9f, 0.6f});
         auto placeBarrel = [&] {
             const glm::vec3 at = spawned->transform().position();
-            const float front = at.z + 0.5f * spawned->get<BoxCollider>()->size.z;
+            const float front = at.z + 0.5f * spawned->get<BoxCollider>()->size().z;
             barrel.transform().setPosition({at.x + k.across, 0.45f, front + k.ahead + 0.3f});
         };
         if (k.placedLate) {

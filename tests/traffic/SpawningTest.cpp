@@ -34,7 +34,7 @@ protected:
         SceneObject& o = engine.createObject("Blocker");
         o.setTag(tag);
         o.transform().setPosition(at);
-        o.add<BoxCollider>().size = glm::vec3(1.0f);
+        o.add<BoxCollider>().setSize(glm::vec3(1.0f));
         return o;
     }
     std::vector<SceneObject*> spawned(const char* name = "AICar") {
@@ -305,8 +305,8 @@ TEST_F(RingTest, AtTheLimitNobodyIsAskedAndOneBelowOnlySpotsSpawn) {
     spot.setLayer(LayerTable::kWaypoints);
     spot.transform().setPosition({0, 0, -90});
     SphereCollider& c = spot.add<SphereCollider>();
-    c.radius = 0.5f;
-    c.trigger = true;
+    c.setRadius(0.5f);
+    c.setTrigger(true);
     spot.add<VehicleParked>();
     end();
     // Three vehicles far off count against the limit.

@@ -39,15 +39,15 @@ TEST(TaggedOverlapTest, AgreesWithTheWorldsOverlapOnTurnedAndScaledShapes) {
         o.transform().setLocalScale({1.0f + 0.5f * u(rng), 1.0f + 0.5f * u(rng), 1.0f + 0.5f * u(rng)});
         if (i % 4 == 0) {
             SphereCollider& s = o.add<SphereCollider>();
-            s.radius = 1.0f + u(rng) * 0.5f;
-            s.center = {u(rng), 0.0f, u(rng)};
+            s.setRadius(1.0f + u(rng) * 0.5f);
+            s.setCenter({u(rng), 0.0f, u(rng)});
         } else if (i % 7 == 0) {
             o.add<CapsuleCollider>();  // measured by the world itself
         } else {
             BoxCollider& b = o.add<BoxCollider>();
-            b.size = {2.0f + u(rng), 1.5f + u(rng), 5.0f + 2 * u(rng)};
-            b.center = {0.0f, 0.7f, u(rng)};
-            b.trigger = i % 5 == 0;
+            b.setSize({2.0f + u(rng), 1.5f + u(rng), 5.0f + 2 * u(rng)});
+            b.setCenter({0.0f, 0.7f, u(rng)});
+            b.setTrigger(i % 5 == 0);
         }
     }
     engine.frame(0.05f);
@@ -78,8 +78,8 @@ TEST(TaggedOverlapTest, ARayThatMeetsATaggedColliderIsNeverSkipped) {
         o.setTag(i % 3 == 0 ? "Wall" : "Vehicle");
         o.transform().setPosition({u(rng) * 30, u(rng) * 2, u(rng) * 30});
         o.transform().setEulerAngles({u(rng) * 20, u(rng) * 180, 0});
-        if (i % 4 == 0) o.add<SphereCollider>().radius = 1.0f + u(rng) * 0.5f;
-        else o.add<BoxCollider>().size = {2.0f + u(rng), 2.0f, 5.0f + u(rng)};
+        if (i % 4 == 0) o.add<SphereCollider>().setRadius(1.0f + u(rng) * 0.5f);
+        else o.add<BoxCollider>().setSize({2.0f + u(rng), 2.0f, 5.0f + u(rng)});
     }
     engine.frame(0.05f);
     TaggedPlaces places("Vehicle");
@@ -107,7 +107,7 @@ TEST(TaggedOverlapTest, TheAskersOwnHierarchyAndInactiveObjectsAreLeftOut) {
     Engine engine;
     SceneObject& van = engine.createObject("Van");
     van.setTag("Vehicle");
-    van.add<BoxCollider>().size = {2, 2, 5};
+    van.add<BoxCollider>().setSize({2, 2, 5});
     SceneObject& part = engine.createObject("Part", &van.transform());
     part.setTag("Vehicle");
     part.add<SphereCollider>();
@@ -132,7 +132,7 @@ TEST(TaggedOverlapTest, ARayMeetingAFastVehicleAheadOfItsShownPoseIsNotSkipped) 
     Engine engine;
     SceneObject& car = engine.createObject("Car");
     car.setTag("Vehicle");
-    car.add<BoxCollider>().size = {2.0f, 1.5f, 4.0f};
+    car.add<BoxCollider>().setSize({2.0f, 1.5f, 4.0f});
     RigidBody& body = car.add<RigidBody>();
     body.useGravity = false;
     body.interpolate = true;
@@ -172,7 +172,7 @@ TEST(TaggedOverlapTest, SharedPlacesSeeCollidersComeAndGoWithinAFrame) {
     const glm::vec3 at{0, 0, 3};
     EXPECT_FALSE(taggedColliderWithin(engine, places, at, 1.0f)) << "no collider on the van yet";
     BoxCollider& box = van.add<BoxCollider>();
-    box.size = {2, 2, 5};
+    box.setSize({2, 2, 5});
     EXPECT_TRUE(taggedColliderWithin(engine, places, at, 1.0f)) << "the box added this frame";
     box.setEnabled(false);
     EXPECT_FALSE(taggedColliderWithin(engine, places, at, 1.0f)) << "the box switched off";
@@ -180,7 +180,7 @@ TEST(TaggedOverlapTest, SharedPlacesSeeCollidersComeAndGoWithinAFrame) {
     EXPECT_TRUE(taggedColliderWithin(engine, places, at, 1.0f)) << "and on again";
     engine.destroy(box);
     EXPECT_FALSE(taggedColliderWithin(engine, places, at, 1.0f)) << "the box destroyed this frame";
-    van.add<SphereCollider>().radius = 2.5f;
+    van.add<SphereCollider>().setRadius(2.5f);
     EXPECT_TRUE(taggedColliderWithin(engine, places, at, 1.0f)) << "a sphere in its place";
     EXPECT_TRUE(taggedColliderWithin(engine, places, {-60, 0, 1}, 1.0f)) << "the far one, apart along x";
 }
@@ -192,10 +192,10 @@ TEST(TaggedOverlapTest, SharedPlacesSeeObjectsRetagged) {
     Engine engine;
     SceneObject& van = engine.createObject("Van");
     van.setTag("Vehicle");
-    van.add<BoxCollider>().size = {2, 2, 5};
+    van.add<BoxCollider>().setSize({2, 2, 5});
     SceneObject& parked = engine.createObject("Parked");
     parked.transform().setPosition({0, 0, 20});
-    parked.add<BoxCollider>().size = {2, 2, 5};
+    parked.add<BoxCollider>().setSize({2, 2, 5});
     engine.frame(0.05f);
     TaggedPlaces places("Vehicle");
     EXPECT_TRUE(taggedColliderWithin(engine, places, {0, 0, 3}, 1.0f));
@@ -217,7 +217,7 @@ TEST(TaggedOverlapTest, SharedPlacesKeepUpWithVehiclesOvertakingFrameByFrame) {
     for (int i = 0; i < 40; ++i) {
         SceneObject& o = engine.createObject("Van");
         o.setTag("Vehicle");
-        o.add<BoxCollider>().size = {2, 2, 5};
+        o.add<BoxCollider>().setSize({2, 2, 5});
         vans.push_back(&o);
     }
     TaggedPlaces places("Vehicle");

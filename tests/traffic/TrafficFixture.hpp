@@ -33,7 +33,7 @@ protected:
         SceneObject& ground = engine.createObject("Ground");
         ground.setTag("street");
         ground.transform().setPosition({0.0f, -0.5f, 0.0f});
-        ground.add<BoxCollider>().size = {2000.0f, 1.0f, 2000.0f};
+        ground.add<BoxCollider>().setSize({2000.0f, 1.0f, 2000.0f});
         root = &engine.createObject("AIContoller");
         registry = &root->add<AIContoller>();
         registry->AIVehicle.AIVehicleTemplates = {TemplateRef{"DeliveryVan"}};
@@ -54,8 +54,8 @@ protected:
             node.setLayer(LayerTable::kWaypoints);
             node.transform().setPosition(points[i]);
             SphereCollider& c = node.add<SphereCollider>();
-            c.radius = 0.5f;
-            c.trigger = true;
+            c.setRadius(0.5f);
+            c.setTrigger(true);
             nodes.push_back(&node.add<VehicleWay>());
         }
         for (std::size_t i = 0; i < nodes.size(); ++i) {

@@ -103,8 +103,8 @@ struct Roads {
     float distance(const glm::vec3& p) const {
         float best = std::numeric_limits<float>::max();
         for (const BoxCollider* box : boxes) {
-            const glm::vec3 local = glm::vec3(box->transform().worldToLocal() * glm::vec4(p, 1.0f)) - box->center;
-            const glm::vec3 half = box->size * 0.5f;
+            const glm::vec3 local = glm::vec3(box->transform().worldToLocal() * glm::vec4(p, 1.0f)) - box->center();
+            const glm::vec3 half = box->size() * 0.5f;
             const float dx = std::max(0.0f, std::abs(local.x) - half.x);
             const float dz = std::max(0.0f, std::abs(local.z) - half.z);
             best = std::min(best, std::sqrt(dx * dx + dz * dz));

@@ -26,9 +26,9 @@ protected:
         v.transform().setPosition(at);
         v.transform().setRotation(glm::angleAxis(glm::radians(yaw), glm::vec3(0, 1, 0)));
         BoxCollider& box = v.add<BoxCollider>();
-        box.size = size;
-        box.center = {0.0f, 1.0f, 0.0f};
-        box.trigger = true;
+        box.setSize(size);
+        box.setCenter({0.0f, 1.0f, 0.0f});
+        box.setTrigger(true);
         v.add<RigidBody>().setVelocity(v.transform().forward() * speed);
         return v;
     }
@@ -37,7 +37,7 @@ protected:
         SceneObject& b = engine.createObject("Barrel");
         b.setTag("Collider");
         b.transform().setPosition(at);
-        b.add<BoxCollider>().size = {0.6f, 0.9f, 0.6f};
+        b.add<BoxCollider>().setSize({0.6f, 0.9f, 0.6f});
         return b;
     }
 };

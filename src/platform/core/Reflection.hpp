@@ -8,6 +8,7 @@
 //           t.fields(RIDEOUT_FIELDS(moveLeft, moveRight));   // a field named after its member
 //           t.field("left", &CanvasController::moveLeft);    // a field named otherwise
 //           t.ops(RIDEOUT_OPS(MoveLeftOn, MoveLeftOff));
+//           t.property("speed", &CanvasController::speed, &CanvasController::setSpeed);  // kept behind a setter
 //       });
 //   }
 //
@@ -85,7 +86,7 @@ public:
         std::string name;
         std::function<Value(const void*)> get;
         std::function<bool(void*, const Value&, LoadContext&, const std::string& where, std::string& error)> set;
-        std::function<void*(void*)> address;
+        std::function<void*(void*)> address;  ///< the member itself (records); null for a property
         std::type_index type = typeid(void);
         bool isRecord = false;
     };
@@ -433,6 +434,29 @@ public:
     template <typename M, typename B, typename = std::enable_if_t<std::is_base_of_v<B, C> && !std::is_same_v<B, C>>>
     TypeBuilder& field(const char* name, M B::*member) {
         return field(name, static_cast<M C::*>(member));
+    }
+
+    /// A field kept behind a getter and a setter (member functions of C or a base, or callables
+    /// taking the component), so every write from data or the console goes through the setter.
+    /// The value read is written back whole: a failed read leaves the component as it was.
+    template <typename Get, typename Set>
+    TypeBuilder& property(const char* name, Get getter, Set setter) {
+        using M = std::decay_t<std::invoke_result_t<Get, const C&>>;
+        static_assert(!std::is_base_of_v<Record, M>, "a nested record is a field, not a property");
+        TypeInfo::Field f;
+        f.name = name;
+        f.type = typeid(M);
+        f.get = [getter](const void* obj) { return Codec<M>::get(std::invoke(getter, *static_cast<const C*>(obj))); };
+        f.set = [getter, setter](void* obj, const Value& v, LoadContext& ctx, const std::string& where, std::string& e) {
+            C& c = *static_cast<C*>(obj);
+            M value = std::invoke(getter, std::as_const(c));
+            if (!Codec<M>::set(value, v, ctx, where, e)) return false;
+            std::invoke(setter, c, std::move(value));
+            return true;
+        };
+        f.address = [](void*) -> void* { return nullptr; };
+        info_.fields.push_back(std::move(f));
+        return *this;
     }
 
     template <typename R>

@@ -10,12 +10,20 @@ namespace rideout {
 
 void registerBoxColliderTypes(TypeRegistry& types) {
     types.component<BoxCollider>("BoxCollider", [](auto& t) {
-        t.fields(RIDEOUT_FIELDS(trigger, center, size));
+        t.property("trigger", &Collider::trigger, &Collider::setTrigger);
+        t.property("center", &Collider::center, &Collider::setCenter);
+        t.property("size", &BoxCollider::size, &BoxCollider::setSize);
     });
 }
 
+void BoxCollider::setSize(const glm::vec3& size) {
+    if (size == size_) return;
+    size_ = size;
+    settingsChanged();
+}
+
 std::unique_ptr<btCollisionShape> BoxCollider::makeShape(const glm::vec3& s) const {
-    const glm::vec3 half = glm::max(glm::abs(size * s) * 0.5f, glm::vec3(1e-4f));
+    const glm::vec3 half = glm::max(glm::abs(size_ * s) * 0.5f, glm::vec3(1e-4f));
     auto box = std::make_unique<btBoxShape>(btVector3(half.x, half.y, half.z));
     // The default margin rounds the corners by 4 cm; keep it below a tenth of the smallest side.
     box->setMargin(std::min(0.04f, 0.1f * std::min(half.x, std::min(half.y, half.z))));
@@ -23,7 +31,7 @@ std::unique_ptr<btCollisionShape> BoxCollider::makeShape(const glm::vec3& s) con
 }
 
 float BoxCollider::volume(const glm::vec3& s) const {
-    const glm::vec3 e = glm::abs(size * s);
+    const glm::vec3 e = glm::abs(size_ * s);
     return e.x * e.y * e.z;
 }
 

@@ -5,12 +5,17 @@ namespace rideout {
 
 class BoxCollider : public Collider {
 public:
-    glm::vec3 size{1.0f};  ///< m, full edge lengths along the object's axes
+    /// m, full edge lengths along the object's axes.
+    const glm::vec3& size() const { return size_; }
+    void setSize(const glm::vec3& size);
 
 protected:
     std::unique_ptr<btCollisionShape> makeShape(const glm::vec3& scale) const override;
     float volume(const glm::vec3& scale) const override;
-    ShapeKey shapeKey() const override { return {size.x, size.y, size.z, 0.0f}; }
+    ShapeKey shapeKey() const override { return {size_.x, size_.y, size_.z, 0.0f}; }
+
+private:
+    glm::vec3 size_{1.0f};
 };
 
 }  // namespace rideout

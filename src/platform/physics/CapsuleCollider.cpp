@@ -11,8 +11,30 @@ namespace rideout {
 
 void registerCapsuleColliderTypes(TypeRegistry& types) {
     types.component<CapsuleCollider>("CapsuleCollider", [](auto& t) {
-        t.fields(RIDEOUT_FIELDS(trigger, center, radius, height, direction));
+        t.property("trigger", &Collider::trigger, &Collider::setTrigger);
+        t.property("center", &Collider::center, &Collider::setCenter);
+        t.property("radius", &CapsuleCollider::radius, &CapsuleCollider::setRadius);
+        t.property("height", &CapsuleCollider::height, &CapsuleCollider::setHeight);
+        t.property("direction", &CapsuleCollider::direction, &CapsuleCollider::setDirection);
     });
+}
+
+void CapsuleCollider::setRadius(float radius) {
+    if (radius == radius_) return;
+    radius_ = radius;
+    settingsChanged();
+}
+
+void CapsuleCollider::setHeight(float height) {
+    if (height == height_) return;
+    height_ = height;
+    settingsChanged();
+}
+
+void CapsuleCollider::setDirection(int direction) {
+    if (direction == direction_) return;
+    direction_ = direction;
+    settingsChanged();
 }
 
 namespace {
@@ -31,14 +53,14 @@ Dimensions dimensions(float radius, float height, int direction, const glm::vec3
 }  // namespace
 
 std::unique_ptr<btCollisionShape> CapsuleCollider::makeShape(const glm::vec3& s) const {
-    const Dimensions d = dimensions(radius, height, direction, s);
+    const Dimensions d = dimensions(radius_, height_, direction_, s);
     if (d.axis == 0) return std::make_unique<btCapsuleShapeX>(d.radius, d.cylinder);
     if (d.axis == 2) return std::make_unique<btCapsuleShapeZ>(d.radius, d.cylinder);
     return std::make_unique<btCapsuleShape>(d.radius, d.cylinder);
 }
 
 float CapsuleCollider::volume(const glm::vec3& s) const {
-    const Dimensions d = dimensions(radius, height, direction, s);
+    const Dimensions d = dimensions(radius_, height_, direction_, s);
     const float pi = static_cast<float>(M_PI);
     return pi * d.radius * d.radius * (d.cylinder + 4.0f / 3.0f * d.radius);
 }

@@ -14,6 +14,22 @@ Collider::~Collider() {
     if (PhysicsWorld* w = link_.world()) w->removeCollider(*this);
 }
 
+void Collider::setTrigger(bool trigger) {
+    if (trigger == trigger_) return;
+    trigger_ = trigger;
+    settingsChanged();
+}
+
+void Collider::setCenter(const glm::vec3& center) {
+    if (center == center_) return;
+    center_ = center;
+    settingsChanged();
+}
+
+void Collider::settingsChanged() {
+    if (PhysicsWorld* w = link_.world()) w->colliderChanged(*this);
+}
+
 RigidBody* Collider::attachedBody() const {
     PhysicsWorld* w = link_.world();
     const ColliderRecord* r = w ? w->record(*this) : nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 // Base of the collision shapes. A collider belongs to the nearest rigid body among its object and
-// its parents; without one it is static. Its layer is its object's layer.
+// its parents; without one it is static. Its layer is its object's layer. Settings are written
+// through setters (data and the console too), which tell the world, so the world looks again only
+// at colliders whose settings or transform changed; writing the value a setting holds costs nothing.
 #include <array>
 #include <cstdint>
 #include <glm/glm.hpp>
@@ -18,11 +20,15 @@ class RigidBody;
 
 class Collider : public Component {
 public:
-    bool trigger = false;    ///< overlaps and fires trigger events, never pushes
-    glm::vec3 center{0.0f};  ///< m, centre of the shape in the object's frame
-
     Collider();
     ~Collider() override;
+
+    /// Overlaps and fires trigger events, never pushes.
+    bool trigger() const { return trigger_; }
+    void setTrigger(bool trigger);
+    /// m, centre of the shape in the object's frame.
+    const glm::vec3& center() const { return center_; }
+    void setCenter(const glm::vec3& center);
 
     /// The body this collider is part of (null when static or not in the world).
     RigidBody* attachedBody() const;
@@ -49,7 +55,13 @@ public:
     const PhysicsLink& physicsLink() const { return link_; }
     PhysicsLink& physicsLink() { return link_; }
 
+protected:
+    /// A setting changed: the world takes it in at its next step or query.
+    void settingsChanged();
+
 private:
+    bool trigger_ = false;
+    glm::vec3 center_{0.0f};
     PhysicsLink link_;
 };
 

@@ -11,7 +11,12 @@ namespace rideout {
 
 void registerMeshColliderTypes(TypeRegistry& types) {
     types.component<MeshCollider>("MeshCollider", [](auto& t) {
-        t.fields(RIDEOUT_FIELDS(trigger, center, positions, indices));
+        t.property("trigger", &Collider::trigger, &Collider::setTrigger);
+        t.property("center", &Collider::center, &Collider::setCenter);
+        t.property("positions", &MeshCollider::positions,
+                   [](MeshCollider& m, const std::vector<glm::vec3>& p) { m.setTriangles(p, m.indices()); });
+        t.property("indices", &MeshCollider::indices,
+                   [](MeshCollider& m, const std::vector<std::uint32_t>& i) { m.setTriangles(m.positions(), i); });
     });
 }
 
@@ -59,18 +64,22 @@ MeshCollider::~MeshCollider() = default;
 
 void MeshCollider::setTriangles(std::span<const glm::vec3> vertexPositions,
                                 std::span<const std::uint32_t> triangleIndices) {
-    positions.assign(vertexPositions.begin(), vertexPositions.end());
-    indices.assign(triangleIndices.begin(), triangleIndices.end());
+    // Copied through a fresh array: either span may view this collider's own arrays.
+    std::vector<glm::vec3> p(vertexPositions.begin(), vertexPositions.end());
+    std::vector<std::uint32_t> i(triangleIndices.begin(), triangleIndices.end());
+    positions_ = std::move(p);
+    indices_ = std::move(i);
     ++revision_;
+    settingsChanged();
 }
 
 std::unique_ptr<btCollisionShape> MeshCollider::makeShape(const glm::vec3& s) const {
     std::vector<int> tris;
-    tris.reserve(indices.size());
-    const std::size_t whole = indices.size() / 3 * 3;
+    tris.reserve(indices_.size());
+    const std::size_t whole = indices_.size() / 3 * 3;
     for (std::size_t i = 0; i < whole; i += 3) {
-        const std::uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
-        if (a >= positions.size() || b >= positions.size() || c >= positions.size()) continue;
+        const std::uint32_t a = indices_[i], b = indices_[i + 1], c = indices_[i + 2];
+        if (a >= positions_.size() || b >= positions_.size() || c >= positions_.size()) continue;
         tris.push_back(static_cast<int>(a));
         tris.push_back(static_cast<int>(b));
         tris.push_back(static_cast<int>(c));
@@ -79,8 +88,8 @@ std::unique_ptr<btCollisionShape> MeshCollider::makeShape(const glm::vec3& s) co
         Log::warning("MeshCollider on " + object().name() + ": dropped triangles whose indices are out of range");
     if (tris.empty()) return nullptr;
     std::vector<btVector3> verts;
-    verts.reserve(positions.size());
-    for (const glm::vec3& p : positions) verts.emplace_back(p.x * s.x, p.y * s.y, p.z * s.z);
+    verts.reserve(positions_.size());
+    for (const glm::vec3& p : positions_) verts.emplace_back(p.x * s.x, p.y * s.y, p.z * s.z);
     auto shape = OwnedMeshShape::make(std::move(verts), std::move(tris));
     shape->setMargin(0.0f);
     return shape;
@@ -89,7 +98,7 @@ std::unique_ptr<btCollisionShape> MeshCollider::makeShape(const glm::vec3& s) co
 float MeshCollider::volume(const glm::vec3&) const { return 0.0f; }
 
 Collider::ShapeKey MeshCollider::shapeKey() const {
-    return {static_cast<float>(positions.size()), static_cast<float>(indices.size()), static_cast<float>(revision_),
+    return {static_cast<float>(positions_.size()), static_cast<float>(indices_.size()), static_cast<float>(revision_),
             0.0f};
 }
 

@@ -10,15 +10,16 @@ namespace rideout {
 
 class MeshCollider : public Collider {
 public:
-    std::vector<glm::vec3> positions;     ///< m, vertices in the object's frame
-    std::vector<std::uint32_t> indices;   ///< three a triangle, into `positions`
-
     MeshCollider();
     ~MeshCollider() override;
 
     /// Replaces the triangles; the world rebuilds the shape at the next step.
     void setTriangles(std::span<const glm::vec3> vertexPositions, std::span<const std::uint32_t> triangleIndices);
-    std::size_t triangleCount() const { return indices.size() / 3; }
+    /// m, vertices in the object's frame.
+    const std::vector<glm::vec3>& positions() const { return positions_; }
+    /// Three a triangle, into `positions`.
+    const std::vector<std::uint32_t>& indices() const { return indices_; }
+    std::size_t triangleCount() const { return indices_.size() / 3; }
 
 protected:
     std::unique_ptr<btCollisionShape> makeShape(const glm::vec3& scale) const override;
@@ -27,6 +28,8 @@ protected:
     bool movable() const override { return false; }
 
 private:
+    std::vector<glm::vec3> positions_;
+    std::vector<std::uint32_t> indices_;
     std::uint64_t revision_ = 0;
 };
 

@@ -81,7 +81,6 @@ enum class Placement { None, Part, Standalone };
 struct ColliderRecord {
     Collider* component = nullptr;
     std::uint64_t id = 0;  ///< grows with registration
-    // First what the refresh reads of every collider at every step.
     Placement placement = Placement::None;
     bool builtTrigger = false;
     int builtLayer = -1;
@@ -89,9 +88,11 @@ struct ColliderRecord {
     Collider::ShapeKey builtKey{};           ///< what the shape was built from
     std::uint64_t settledRevision = 0;       ///< world revision of a static collider's transform when last placed
     /// A placed static collider whose transform the world watches: while nothing stirs it, the
-    /// step checks only its settings.
+    /// step passes it by.
     Transform* watched = nullptr;
-    bool stirred = false;  ///< its transform moved or its layer changed since it was settled
+    /// Its transform moved, its layer or a setting changed since it was settled (it is then in the
+    /// world's `stirred` list).
+    bool stirred = false;
     RigidBody* owner = nullptr;              ///< nearest body among the object and its parents
     RigidBody* body = nullptr;               ///< the owner, while placed with it
     std::unique_ptr<btCollisionShape> shape;

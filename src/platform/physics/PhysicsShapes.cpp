@@ -45,19 +45,27 @@ void PhysicsWorld::Impl::refresh() {
         resolveWheels();
     }
     for (RigidBody* b : bodies) updateBody(*record(*b));
-    // Most colliders are static and unmoved: their transforms are watched, so only their settings
-    // (public fields) are read, from the collider and its record, asked for a few colliders ahead.
-    constexpr std::size_t kAhead = 4;
-    for (std::size_t i = 0; i < colliders.size(); ++i) {
-        if (i + kAhead < colliders.size()) {
-            const Collider* next = colliders[i + kAhead];
-            const char* bytes = reinterpret_cast<const char*>(next);
-            for (std::size_t offset = 0; offset < sizeof(Collider) + 16; offset += 64) __builtin_prefetch(bytes + offset);
-            __builtin_prefetch(colliderPool.get(next->physicsLink().handle()));
+    // Most colliders are static and unmoved: their transforms are watched and their setters tell
+    // the world, so besides the colliders riding a body (or not placed) only those stirred since
+    // the last refresh are looked at, in the order of `colliders` (placing them changes Bullet's
+    // order of objects).
+    const auto byId = [this](const Collider* a, const Collider* b) { return record(*a)->id < record(*b)->id; };
+    visit.clear();
+    if (structureDirty) {
+        visit.assign(colliders.begin(), colliders.end());
+        followedKnown = false;  // colliders came, or bodies came or went above them
+    } else {
+        if (!followedKnown) {
+            followed.clear();
+            for (Collider* k : colliders)
+                if (!record(*k)->watched) followed.push_back(k);
+            followedKnown = true;
         }
-        ColliderRecord& r = *record(*colliders[i]);
-        if (structureDirty || !resting(r)) updateCollider(r);
+        std::sort(stirred.begin(), stirred.end(), byId);
+        std::merge(followed.begin(), followed.end(), stirred.begin(), stirred.end(), std::back_inserter(visit), byId);
     }
+    stirred.clear();  // each one visited is settled (or unwatched) again
+    for (Collider* k : visit) updateCollider(*record(*k));
     structureDirty = false;
     for (RigidBody* b : bodies)
         if (BodyRecord& r = *record(*b); r.shapeDirty) rebuildCompound(r);
@@ -86,37 +94,45 @@ bool PhysicsWorld::Impl::settled(const ColliderRecord& c) const {
     const Collider& k = *c.component;
     const SceneObject& o = k.object();
     return c.placement == Placement::Standalone && !c.owner && !c.body && c.shape &&
-           c.settledRevision == o.transform().worldRevision() && k.trigger == c.builtTrigger &&
-           o.layer() == c.builtLayer && k.center == c.builtCenter && sameKey(k.shapeKey(), c.builtKey);
-}
-
-bool PhysicsWorld::Impl::resting(const ColliderRecord& c) const {
-    const Collider& k = *c.component;
-    return c.watched && !c.stirred && k.trigger == c.builtTrigger && k.center == c.builtCenter &&
-           sameKey(k.shapeKey(), c.builtKey);
+           c.settledRevision == o.transform().worldRevision() && k.trigger() == c.builtTrigger &&
+           o.layer() == c.builtLayer && k.center() == c.builtCenter && sameKey(k.shapeKey(), c.builtKey);
 }
 
 void PhysicsWorld::Impl::watchedChanged(Transform& transform) {
     const auto it = watchers.find(&transform);
     if (it == watchers.end()) return;
-    for (Collider* k : it->second) record(*k)->stirred = true;
+    for (Collider* k : it->second) stir(*record(*k));
+}
+
+void PhysicsWorld::Impl::stir(ColliderRecord& c) {
+    if (!c.watched || c.stirred) return;
+    c.stirred = true;
+    stirred.push_back(c.component);
+}
+
+void PhysicsWorld::Impl::unstir(ColliderRecord& c) {
+    if (!c.stirred) return;
+    c.stirred = false;
+    stirred.erase(std::remove(stirred.begin(), stirred.end(), c.component), stirred.end());
 }
 
 void PhysicsWorld::Impl::watch(ColliderRecord& c) {
-    c.stirred = false;
+    unstir(c);
     Transform& t = c.component->transform();
     if (c.watched == &t) return;
     unwatch(c);
     watchers[&t].push_back(c.component);
     t.setWatcher(this);
     c.watched = &t;
+    followedKnown = false;
 }
 
 void PhysicsWorld::Impl::unwatch(ColliderRecord& c) {
-    c.stirred = false;
+    unstir(c);
     Transform* t = c.watched;
     if (!t) return;
     c.watched = nullptr;
+    followedKnown = false;
     const auto it = watchers.find(t);
     if (it == watchers.end()) return;
     std::vector<Collider*>& list = it->second;
@@ -158,7 +174,7 @@ std::uint64_t PhysicsWorld::Impl::chainRevision(const ColliderRecord& c) const {
 
 void PhysicsWorld::Impl::updateCollider(ColliderRecord& c) {
     if (!structureDirty && settled(c)) {
-        c.stirred = false;  // stirred, but back as it was (a layer set and set back)
+        unstir(c);  // stirred, but back as it was (a layer or a setting set and set back)
         return;
     }
     settle(c);
@@ -181,7 +197,7 @@ void PhysicsWorld::Impl::settle(ColliderRecord& c) {
     Placement want = Placement::Standalone;
     if (ownerBody) {
         if (!ownerRecord) want = Placement::None;
-        else if (k.trigger) want = Placement::Standalone;
+        else if (k.trigger()) want = Placement::Standalone;
         else if (k.movable() || ownerBody->kinematic) want = Placement::Part;
         else {
             want = Placement::None;
@@ -193,9 +209,9 @@ void PhysicsWorld::Impl::settle(ColliderRecord& c) {
     }
     const std::uint64_t revision = chainRevision(c);
     const int layer = k.object().layer();
-    const bool moved = revision != c.chainRevision || k.center != c.builtCenter;
+    const bool moved = revision != c.chainRevision || k.center() != c.builtCenter;
     const bool rebuild = want != c.placement || (want != Placement::None && !c.shape) ||
-                         k.shapeKey() != c.builtKey || k.trigger != c.builtTrigger ||
+                         k.shapeKey() != c.builtKey || k.trigger() != c.builtTrigger ||
                          (ownerBody != c.body && want != Placement::None);
     if (!rebuild && !moved && layer == c.builtLayer) return;
 
@@ -206,16 +222,16 @@ void PhysicsWorld::Impl::settle(ColliderRecord& c) {
         rel.position *= bodyScale;
         rel.scale *= bodyScale;
     }
-    c.localPosition = rel.position + rel.rotation * (rel.scale * k.center);
+    c.localPosition = rel.position + rel.rotation * (rel.scale * k.center());
     c.localRotation = rel.rotation;
     const bool rescaled = glm::any(glm::greaterThan(glm::abs(rel.scale - c.builtScale), glm::vec3(1e-5f)));
     c.chainRevision = revision;
-    c.builtCenter = k.center;
+    c.builtCenter = k.center();
 
     if (rebuild || rescaled || layer != c.builtLayer) {
         unplaceCollider(c, false);
         c.builtKey = k.shapeKey();
-        c.builtTrigger = k.trigger;
+        c.builtTrigger = k.trigger();
         c.builtScale = rel.scale;
         c.builtLayer = layer;
         if (want != Placement::None) {
@@ -253,7 +269,7 @@ void PhysicsWorld::Impl::placeCollider(ColliderRecord& c, Placement want) {
     obj->setUserPointer(&k);
     obj->setUserIndex(kColliderKind);
     int flags = 0;
-    if (k.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    if (k.trigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     if (c.owner) {
         c.body = c.owner;
         // Ids grow with registration, so `colliders` is in id order.

@@ -299,8 +299,13 @@ void PhysicsWorld::removeCollider(Collider& c) {
     impl_->unplaceCollider(*r, false);
     impl_->forget(r->id);
     eraseFrom(impl_->colliders, &c);
+    impl_->followedKnown = false;
     impl_->colliderPool.remove(c.physicsLink().handle());
     c.physicsLink().clear();
+}
+
+void PhysicsWorld::colliderChanged(Collider& c) {
+    if (ColliderRecord* r = impl_->record(c)) impl_->colliderChanged(*r);
 }
 
 void PhysicsWorld::addWheel(WheelCollider& w) {

@@ -85,6 +85,8 @@ public:
     void removeBody(RigidBody& body);
     void addCollider(Collider& collider);
     void removeCollider(Collider& collider);
+    /// One of the collider's settings changed; the world takes it in at the next step.
+    void colliderChanged(Collider& collider);
     void addWheel(WheelCollider& wheel);
     void removeWheel(WheelCollider& wheel);
     void addJoint(Joint& joint);

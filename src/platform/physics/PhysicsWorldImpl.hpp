@@ -138,6 +138,8 @@ struct PhysicsWorld::Impl final : Transform::Watcher {
     ~Impl();
     /// A watched static collider's transform moved or its layer changed: its colliders look again.
     void watchedChanged(Transform& transform) override;
+    /// A collider's setting changed (its setter): a watched one looks again at the next refresh.
+    void colliderChanged(ColliderRecord& c) { stir(c); }
 
     PhysicsWorld& owner;
     btDefaultCollisionConfiguration config;
@@ -163,6 +165,14 @@ struct PhysicsWorld::Impl final : Transform::Watcher {
     std::vector<RigidBody*> bodies;
     std::vector<RigidBody*> writeOrder;  // parents before children
     std::vector<Collider*> colliders;
+    /// The colliders the refresh looks at every step: those not watched (riding a body, or not
+    /// placed), in the order of `colliders`; gathered again after a structure change or when one
+    /// comes to be watched or stops being watched (`followedKnown` false).
+    std::vector<Collider*> followed;
+    bool followedKnown = false;
+    /// The watched colliders stirred since the last refresh, in no order.
+    std::vector<Collider*> stirred;
+    std::vector<Collider*> visit;  // kept to save allocations
     std::vector<Collider*> riders;  // colliders with an object of their own on a body, in the order of `colliders`
     std::vector<WheelCollider*> wheels;
     std::vector<Joint*> joints;
@@ -201,8 +211,9 @@ struct PhysicsWorld::Impl final : Transform::Watcher {
     void updateCollider(ColliderRecord& c);
     void settle(ColliderRecord& c);
     bool settled(const ColliderRecord& c) const;
-    /// A watched collider, unstirred, with the settings it was built from: nothing to do.
-    bool resting(const ColliderRecord& c) const;
+    /// Marks a watched collider for the next refresh, or takes the mark off.
+    void stir(ColliderRecord& c);
+    void unstir(ColliderRecord& c);
     void watch(ColliderRecord& c);
     void unwatch(ColliderRecord& c);
     bool chainMatches(const ColliderRecord& c) const;

@@ -11,8 +11,16 @@ namespace rideout {
 
 void registerSphereColliderTypes(TypeRegistry& types) {
     types.component<SphereCollider>("SphereCollider", [](auto& t) {
-        t.fields(RIDEOUT_FIELDS(trigger, center, radius));
+        t.property("trigger", &Collider::trigger, &Collider::setTrigger);
+        t.property("center", &Collider::center, &Collider::setCenter);
+        t.property("radius", &SphereCollider::radius, &SphereCollider::setRadius);
     });
+}
+
+void SphereCollider::setRadius(float radius) {
+    if (radius == radius_) return;
+    radius_ = radius;
+    settingsChanged();
 }
 
 namespace {
@@ -22,11 +30,11 @@ float scaled(float radius, const glm::vec3& s) {
 }  // namespace
 
 std::unique_ptr<btCollisionShape> SphereCollider::makeShape(const glm::vec3& s) const {
-    return std::make_unique<btSphereShape>(scaled(radius, s));
+    return std::make_unique<btSphereShape>(scaled(radius_, s));
 }
 
 float SphereCollider::volume(const glm::vec3& s) const {
-    const float r = scaled(radius, s);
+    const float r = scaled(radius_, s);
     return 4.0f / 3.0f * static_cast<float>(M_PI) * r * r * r;
 }
 

@@ -5,12 +5,17 @@ namespace rideout {
 
 class SphereCollider : public Collider {
 public:
-    float radius = 0.5f;  ///< m, before the object's scale (the largest axis of it)
+    /// m, before the object's scale (the largest axis of it).
+    float radius() const { return radius_; }
+    void setRadius(float radius);
 
 protected:
     std::unique_ptr<btCollisionShape> makeShape(const glm::vec3& scale) const override;
     float volume(const glm::vec3& scale) const override;
-    ShapeKey shapeKey() const override { return {radius, 0.0f, 0.0f, 0.0f}; }
+    ShapeKey shapeKey() const override { return {radius_, 0.0f, 0.0f, 0.0f}; }
+
+private:
+    float radius_ = 0.5f;
 };
 
 }  // namespace rideout

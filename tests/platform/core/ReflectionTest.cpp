@@ -48,6 +48,17 @@ public:
     void Say(std::string s) { said = s; }
     float Speed() const { return speed; }
     std::string Said() { return said; }
+
+    // A setting behind a setter, which counts its calls.
+    const glm::vec3& reach() const { return reach_; }
+    void setReach(const glm::vec3& r) {
+        reach_ = r;
+        ++reachWrites;
+    }
+    int reachWrites = 0;
+
+private:
+    glm::vec3 reach_{1.0f, 2.0f, 3.0f};
 };
 
 // A component registered with fields and operations that a base class declares.
@@ -71,6 +82,7 @@ void registerReflectionTestTypes(TypeRegistry& types) {
         t.fields(RIDEOUT_FIELDS(bikeSetting, speed, count, small, text, mode, turn, colour, gearRatios, stops,
                                 target, body, recorder, views));
         t.ops(RIDEOUT_OPS(Horn, Gear, Throttle, Lights, Say, Speed, Said));
+        t.property("reach", &ReflectProbe::reach, &ReflectProbe::setReach);
     });
     types.component<DerivedProbe>("DerivedProbe", [](auto& t) {
         t.fields(RIDEOUT_FIELDS(shared));
@@ -194,6 +206,22 @@ TEST_F(Reflection, WrongValuesAreRejectedWithAMessageAndChangeNothing) {
     EXPECT_EQ(probe.small, 3);
     EXPECT_EQ(probe.speed, 2.0f);
     EXPECT_FALSE(probe.target);
+}
+
+// A property is read through its getter and written whole through its setter, once a write;
+// a value that does not read leaves it alone and the setter uncalled.
+TEST_F(Reflection, APropertyIsWrittenThroughItsSetterOnlyWhenTheValueReads) {
+    EXPECT_EQ(get("reach"), "(1, 2, 3)");
+    EXPECT_EQ(set("reach", "(4, 5, 6)"), "");
+    EXPECT_EQ(probe.reachWrites, 1);
+    EXPECT_EQ(probe.reach(), glm::vec3(4, 5, 6));
+    EXPECT_EQ(get("reach"), "(4, 5, 6)");
+    for (const char* bad : {"(1, 2)", "true", "\"far\""}) {
+        EXPECT_NE(set("reach", bad), "") << bad;
+    }
+    EXPECT_EQ(set("reach.x", "1"), "ReflectProbe.reach has no sub-fields");
+    EXPECT_EQ(probe.reachWrites, 1);
+    EXPECT_EQ(probe.reach(), glm::vec3(4, 5, 6));
 }
 
 TEST_F(Reflection, ABadElementLeavesAListAsItWas) {

@@ -18,9 +18,9 @@ protected:
         SceneObject& o = engine.createObject(name, parent);
         o.transform().setLocalPosition(local);
         auto& c = o.add<CapsuleCollider>();
-        c.radius = 0.08f;
-        c.height = 0.5f;
-        c.center = {0, -0.25f, 0};
+        c.setRadius(0.08f);
+        c.setHeight(0.5f);
+        c.setCenter({0, -0.25f, 0});
         RigidBody& b = o.add<RigidBody>();
         b.mass = 5.0f;
         return {&b, &c};

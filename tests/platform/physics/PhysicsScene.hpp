@@ -30,7 +30,7 @@ protected:
     SceneObject& groundBox(const glm::vec3& size = {200, 1, 200}, const glm::vec3& center = {0, -0.5f, 0}) {
         SceneObject& o = engine.createObject("Ground");
         o.transform().setPosition(center);
-        o.add<BoxCollider>().size = size;
+        o.add<BoxCollider>().setSize(size);
         return o;
     }
 
@@ -56,7 +56,7 @@ protected:
     RigidBody& box(const glm::vec3& position, const glm::vec3& size = glm::vec3(1.0f), float mass = 1.0f) {
         SceneObject& o = engine.createObject("Box");
         o.transform().setPosition(position);
-        o.add<BoxCollider>().size = size;
+        o.add<BoxCollider>().setSize(size);
         RigidBody& b = o.add<RigidBody>();
         b.mass = mass;
         return b;

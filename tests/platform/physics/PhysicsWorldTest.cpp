@@ -8,6 +8,7 @@
 #include <string>
 
 #include "PhysicsScene.hpp"
+#include "platform/core/Reflection.hpp"
 #include "platform/physics/CapsuleCollider.hpp"
 #include "platform/physics/Collision.hpp"
 #include "platform/physics/WheelCollider.hpp"
@@ -33,6 +34,17 @@ public:
     }
 };
 
+// Writes a component's field by name, as data files and the console do.
+void writeField(Component& c, const std::string& name, const std::string& text) {
+    std::string error;
+    const auto value = Value::parse(text, error);
+    ASSERT_TRUE(value) << error;
+    const TypeInfo::Field* field = c.typeInfo() ? c.typeInfo()->field(name) : nullptr;
+    ASSERT_NE(field, nullptr) << name;
+    LoadContext context(c.engine());
+    ASSERT_TRUE(field->set(&c, *value, context, name, error)) << error;
+}
+
 class PhysicsQueries : public testing::PhysicsScene {
 protected:
     Collider& placeBox(const std::string& name, const glm::vec3& at, int layer = LayerTable::kDefault,
@@ -41,7 +53,7 @@ protected:
         o.transform().setPosition(at);
         o.setLayer(layer);
         auto& c = o.add<BoxCollider>();
-        c.trigger = trigger;
+        c.setTrigger(trigger);
         return c;
     }
 };
@@ -116,7 +128,7 @@ TEST_F(PhysicsQueries, OverlapsReturnExactlyWhatTouchesTheSphereTriggersIncluded
     placeBox("Far", {0, 0, -2.6f});                                   // face at 2.1
     SceneObject& ball = engine.createObject("Ball");
     ball.transform().setPosition({0, -2.9f, 0});
-    ball.add<SphereCollider>().radius = 1.0f;  // surface at 1.9
+    ball.add<SphereCollider>().setRadius(1.0f);  // surface at 1.9
     ball.add<RigidBody>().useGravity = false;
     struct Case {
         float radius;
@@ -193,8 +205,15 @@ TEST_F(PhysicsQueries, StaticCollidersFollowEveryChangeAfterSettling) {
              w.setLayer(LayerTable::kDefault);
          },
          4.5f},
-        {"its centre", [](SceneObject&, SceneObject&, SceneObject& w) { w.get<BoxCollider>()->center = {0, 0, 2}; }, 6.5f},
-        {"its size", [](SceneObject&, SceneObject&, SceneObject& w) { w.get<BoxCollider>()->size = {1, 1, 3}; }, 3.5f},
+        {"its centre", [](SceneObject&, SceneObject&, SceneObject& w) { w.get<BoxCollider>()->setCenter({0, 0, 2}); }, 6.5f},
+        {"its size", [](SceneObject&, SceneObject&, SceneObject& w) { w.get<BoxCollider>()->setSize({1, 1, 3}); }, 3.5f},
+        {"its size written by name", [](SceneObject&, SceneObject&, SceneObject& w) { writeField(*w.get<BoxCollider>(), "size", "(1, 1, 3)"); }, 3.5f},
+        {"its size set and set back",
+         [](SceneObject&, SceneObject&, SceneObject& w) {
+             w.get<BoxCollider>()->setSize({1, 1, 3});
+             w.get<BoxCollider>()->setSize({1, 1, 1});
+         },
+         4.5f},
         {"its scale", [](SceneObject&, SceneObject&, SceneObject& w) { w.transform().setLocalScale({1, 1, 3}); }, 3.5f},
         {"switched off for a step, then moved and switched on",
          [](SceneObject& g, SceneObject&, SceneObject& w) {
@@ -204,7 +223,7 @@ TEST_F(PhysicsQueries, StaticCollidersFollowEveryChangeAfterSettling) {
              w.get<BoxCollider>()->setEnabled(true);
          },
          7.5f},
-        {"a trigger now", [](SceneObject&, SceneObject&, SceneObject& w) { w.get<BoxCollider>()->trigger = true; }, NAN},
+        {"a trigger now", [](SceneObject&, SceneObject&, SceneObject& w) { w.get<BoxCollider>()->setTrigger(true); }, NAN},
         {"a second collider on it gone, then moved",
          [](SceneObject&, SceneObject&, SceneObject& w) {
              w.get<SphereCollider>()->setEnabled(false);
@@ -221,7 +240,7 @@ TEST_F(PhysicsQueries, StaticCollidersFollowEveryChangeAfterSettling) {
         SceneObject& wall = engine.createObject("Wall", &parent.transform());
         wall.transform().setLocalPosition({0, 0, 5});
         wall.add<BoxCollider>();
-        wall.add<SphereCollider>().center = {3, 0, 0};  // beside the ray
+        wall.add<SphereCollider>().setCenter({3, 0, 0});  // beside the ray
         for (int i = 0; i < 3; ++i) engine.frame(Time::kPhysicsStep);
         RayHit hit;
         ASSERT_TRUE(world.raycast({0, 0, 0}, {0, 0, 1}, hit));
@@ -232,7 +251,7 @@ TEST_F(PhysicsQueries, StaticCollidersFollowEveryChangeAfterSettling) {
         if (!std::isnan(c.hitZ)) {  // a ball across the wall's new face beside the ray, clear of the old face
             SceneObject& ball = engine.createObject("Ball");
             ball.transform().setPosition({0.3f, 0, c.hitZ});
-            ball.add<SphereCollider>().radius = 0.15f;
+            ball.add<SphereCollider>().setRadius(0.15f);
             ball.add<RigidBody>().useGravity = false;
             ballHears = &ball.add<Listener>();
         }
@@ -243,6 +262,75 @@ TEST_F(PhysicsQueries, StaticCollidersFollowEveryChangeAfterSettling) {
             ASSERT_TRUE(world.raycast({0, 0, 0}, {0, 0, 1}, hit));
             EXPECT_NEAR(hit.point.z, c.hitZ, 1e-3f);
             EXPECT_EQ(ballHears->touched, std::vector<std::string>{"Wall"});
+        }
+    }
+}
+
+// Data and the console write a mesh's arrays one at a time; a rewrite of the same size still moves
+// the triangles.
+TEST_F(PhysicsQueries, AMeshFollowsItsArraysWrittenByName) {
+    SceneObject& wall = engine.createObject("Wall");
+    auto& mesh = wall.add<MeshCollider>();
+    const std::vector<glm::vec3> square{{-1, -1, 5}, {1, -1, 5}, {1, 1, 5}, {-1, 1, 5}};
+    const std::vector<std::uint32_t> twoTriangles{0, 1, 2, 0, 2, 3};
+    mesh.setTriangles(square, twoTriangles);
+    steps(3);
+    RayHit hit;
+    ASSERT_TRUE(world.raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.point.z, 5.0f, 1e-3f);
+
+    writeField(mesh, "positions", "[(-1, -1, 8), (1, -1, 8), (1, 1, 8), (-1, 1, 8)]");
+    steps(1);
+    ASSERT_TRUE(world.raycast({0, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.point.z, 8.0f, 1e-3f);
+    writeField(mesh, "indices", "[0, 1, 2]");
+    steps(1);
+    EXPECT_EQ(mesh.triangleCount(), 1u);
+    EXPECT_FALSE(world.raycast({-0.5f, 0.5f, 0}, {0, 0, 1}, hit));  // the dropped triangle's half
+}
+
+// A collider riding a body is looked at every step, also one that came after the world had
+// settled its static colliders: each change shows in the next step's queries.
+TEST_F(PhysicsQueries, CollidersOnABodyFollowEveryChange) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneObject& shell)> change;
+        float hitZ;  // where the ray along +Z from the origin meets the body's box after it; NAN: not at all
+    };
+    const Case cases[] = {
+        {"its size", [](SceneObject& s) { s.get<BoxCollider>()->setSize({1, 1, 3}); }, 3.5f},
+        {"its size written by name", [](SceneObject& s) { writeField(*s.get<BoxCollider>(), "size", "(1, 1, 3)"); }, 3.5f},
+        {"its centre", [](SceneObject& s) { s.get<BoxCollider>()->setCenter({0, 0, 2}); }, 6.5f},
+        {"a trigger now", [](SceneObject& s) { s.get<BoxCollider>()->setTrigger(true); }, NAN},
+        {"a trigger written by name", [](SceneObject& s) { writeField(*s.get<BoxCollider>(), "trigger", "true"); }, NAN},
+        {"its object's place on the body", [](SceneObject& s) { s.transform().setLocalPosition({0, 0, 3}); }, 7.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine engine;
+        PhysicsWorld& world = PhysicsWorld::of(engine);
+        SceneObject& far = engine.createObject("Far");
+        far.transform().setPosition({50, 0, 0});
+        far.add<BoxCollider>();
+        for (int i = 0; i < 3; ++i) engine.frame(Time::kPhysicsStep);
+
+        SceneObject& car = engine.createObject("Car");
+        car.transform().setPosition({0, 0, 5});
+        car.add<RigidBody>().useGravity = false;
+        SceneObject& shell = engine.createObject("Shell", &car.transform());
+        shell.add<BoxCollider>();
+        for (int i = 0; i < 3; ++i) engine.frame(Time::kPhysicsStep);
+        RayHit hit;
+        ASSERT_TRUE(world.raycast({0, 0, 0}, {0, 0, 1}, hit));
+        EXPECT_NEAR(hit.point.z, 4.5f, 1e-3f);
+
+        c.change(shell);
+        engine.frame(Time::kPhysicsStep);
+        if (std::isnan(c.hitZ)) {
+            EXPECT_FALSE(world.raycast({0, 0, 0}, {0, 0, 1}, hit));
+        } else {
+            ASSERT_TRUE(world.raycast({0, 0, 0}, {0, 0, 1}, hit));
+            EXPECT_NEAR(hit.point.z, c.hitZ, 1e-3f);
         }
     }
 }
@@ -269,12 +357,12 @@ TEST_F(PhysicsEvents, TriggerEnterFiresOncePerEntryWhereTheMatrixAllows) {
         w.layers().setTriggers(LayerTable::kVehicles, LayerTable::kWater, false);
         SceneObject& water = e.createObject("Water");
         water.setLayer(LayerTable::kWater);
-        water.add<BoxCollider>().trigger = true;
+        water.add<BoxCollider>().setTrigger(true);
         auto& waterHears = water.add<Listener>();
         SceneObject& rider = e.createObject("Rider");
         rider.setLayer(c.bodyLayer);
         rider.transform().setPosition({-3, 0, 0});
-        rider.add<SphereCollider>().trigger = c.bodyIsTrigger;
+        rider.add<SphereCollider>().setTrigger(c.bodyIsTrigger);
         RigidBody& body = rider.add<RigidBody>();
         body.useGravity = false;
         auto& riderHears = rider.add<Listener>();
@@ -331,7 +419,7 @@ TEST_F(PhysicsEvents, ChildCollidersReportToTheirBodysObject) {
     bike.add<RigidBody>();
     auto& bikeHears = bike.add<Listener>();
     SceneObject& frame = engine.createObject("Frame", &bike.transform());
-    frame.add<BoxCollider>().size = {0.5f, 0.5f, 2};
+    frame.add<BoxCollider>().setSize({0.5f, 0.5f, 2});
     auto& frameHears = frame.add<Listener>();
     seconds(2);
     EXPECT_EQ(bikeHears.collisions, 1);
@@ -345,7 +433,7 @@ TEST_F(PhysicsEvents, DestroyingABodyInsideItsOwnCollisionEventIsSafe) {
         PhysicsWorld& w = PhysicsWorld::of(e);
         SceneObject& ground = e.createObject("Ground");
         ground.transform().setPosition({0, -0.5f, 0});
-        ground.add<BoxCollider>().size = {50, 1, 50};
+        ground.add<BoxCollider>().setSize({50, 1, 50});
         auto& groundHears = ground.add<Listener>();
         e.frame(Time::kPhysicsStep);
         const std::size_t baseline = w.objectCount();
@@ -380,7 +468,7 @@ TEST_F(PhysicsEvents, ObjectsComeAndGoAtAnyMomentWithoutLeavingBulletObjects) {
         o.transform().setPosition({static_cast<float>(round % 5), 2, static_cast<float>(round / 5)});
         SceneObject& child = engine.createObject("Part", &o.transform());
         child.add<CapsuleCollider>();
-        child.add<BoxCollider>().trigger = true;
+        child.add<BoxCollider>().setTrigger(true);
         if (round % 2) o.add<RigidBody>();
         made.emplace_back(&o);
         steps(3);
@@ -407,7 +495,7 @@ std::uint64_t rideHash() {
     Engine e;
     SceneObject& ground = e.createObject("Ground");
     ground.transform().setPosition({0, -0.5f, 0});
-    ground.add<BoxCollider>().size = {300, 1, 300};
+    ground.add<BoxCollider>().setSize({300, 1, 300});
     for (int k = 0; k < 6; ++k) {
         SceneObject& o = e.createObject("Crate");
         o.transform().setPosition({3.0f + k * 0.4f, 0.5f + k * 1.1f, 8.0f});
@@ -417,8 +505,8 @@ std::uint64_t rideHash() {
     SceneObject& car = e.createObject("Car");
     car.transform().setPosition({0, 0.05f, 0});
     auto& box = car.add<BoxCollider>();
-    box.size = {1.8f, 1.0f, 4.2f};
-    box.center = {0, 0.9f, 0};
+    box.setSize({1.8f, 1.0f, 4.2f});
+    box.setCenter({0, 0.9f, 0});
     std::vector<WheelCollider*> wheels;
     for (float x : {0.8f, -0.8f})
         for (float z : {1.3f, -1.3f}) {

@@ -79,12 +79,12 @@ TEST_F(PhysicsBodies, ShapesDroppedOnTheGroundRestAtTheirHeight) {
             ground.add<MeshCollider>().setTriangles(p, i);
         } else {
             ground.transform().setPosition({0, -0.5f, 0});
-            ground.add<BoxCollider>().size = {100, 1, 100};
+            ground.add<BoxCollider>().setSize({100, 1, 100});
         }
         SceneObject& o = e.createObject("Body");
         o.transform().setPosition({5.3f, 2.0f, -20.2f});  // away from the mesh's seam
-        if (c.shape == 1) o.add<SphereCollider>().radius = 0.5f;
-        else o.add<BoxCollider>().size = c.shape == 0 ? glm::vec3(1.0f) : glm::vec3(2, 0.5f, 1);
+        if (c.shape == 1) o.add<SphereCollider>().setRadius(0.5f);
+        else o.add<BoxCollider>().setSize(c.shape == 0 ? glm::vec3(1.0f) : glm::vec3(2, 0.5f, 1));
         RigidBody& b = o.add<RigidBody>();
         for (int i = 0; i < 150; ++i) e.frame(Time::kPhysicsStep);
         EXPECT_NEAR(o.transform().position().y, c.restY, 0.01f);
@@ -120,7 +120,7 @@ TEST_F(PhysicsBodies, FrozenRollStaysFrozenWhicheverWayTheBodyHeads) {
         Engine e;
         SceneObject& o = e.createObject("Bike");
         o.transform().setRotation(glm::angleAxis(glm::radians(yaw), glm::vec3(0, 1, 0)));
-        o.add<BoxCollider>().size = {0.5f, 1.0f, 2.0f};
+        o.add<BoxCollider>().setSize({0.5f, 1.0f, 2.0f});
         RigidBody& b = o.add<RigidBody>();
         b.useGravity = false;
         b.angularDrag = 0.0f;

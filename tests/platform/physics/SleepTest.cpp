@@ -66,7 +66,7 @@ TEST_F(PhysicsSleep, WhatCouldMoveASleepingCrateWakesIt) {
         {"a heavier mass", [](RigidBody& b) { b.mass = 80.0f; }, false},
         {"a frozen axis", [](RigidBody& b) { b.freeze = RigidBody::FreezeRotationY; }, false},
         {"gravity off", [](RigidBody& b) { b.useGravity = false; }, false},
-        {"a grown collider", [](RigidBody& b) { b.object().get<BoxCollider>()->size = {1, 3, 1}; }, false},
+        {"a grown collider", [](RigidBody& b) { b.object().get<BoxCollider>()->setSize({1, 3, 1}); }, false},
     };
     // One crate for each case, far apart, all asleep before any is touched.
     groundBox();
@@ -99,7 +99,7 @@ TEST_F(PhysicsSleep, AStruckCrateReactsInTheStepOfTheContact) {
     heard.clock = &clock;
     SceneObject& ballObject = engine.createObject("Ball");
     ballObject.transform().setPosition({0, 0.5f, -6.0f});
-    ballObject.add<SphereCollider>().radius = 0.3f;
+    ballObject.add<SphereCollider>().setRadius(0.3f);
     RigidBody& ball = ballObject.add<RigidBody>();
     ball.mass = 20.0f;
     ball.useGravity = false;

@@ -102,8 +102,8 @@ inline Vehicle build(Engine& engine, const VehicleSpec& s, const glm::vec3& posi
     SceneObject& root = engine.createObject(s.name);
     root.transform().setPositionAndRotation(position, rotation);
     auto& box = root.add<BoxCollider>();
-    box.size = s.boxSize;
-    box.center = s.boxCenter;
+    box.setSize(s.boxSize);
+    box.setCenter(s.boxCenter);
     for (std::size_t i = 0; i < s.wheels.size(); ++i) {
         const WheelSpec& ws = s.wheels[i];
         SceneObject& o = engine.createObject("Wheel" + std::to_string(i), &root.transform());

@@ -36,7 +36,7 @@ TEST_F(PhysicsWheels, SuspensionsRestAtTheirTargetAndStayPut) {
         Engine e;
         SceneObject& ground = e.createObject("Road");
         ground.transform().setPosition({0, -0.5f, 0});
-        ground.add<BoxCollider>().size = {200, 1, 200};
+        ground.add<BoxCollider>().setSize({200, 1, 200});
         Vehicle v = testing::build(e, c.spec, {0, testing::restHeight(c.spec), 0});
         for (int i = 0; i < 100; ++i) e.frame(Time::kPhysicsStep);
         for (WheelCollider* w : v.wheels) {
@@ -59,7 +59,7 @@ TEST_F(PhysicsWheels, ParkedOnASlopeWithBrakesTheyHold) {
         SceneObject& ground = e.createObject("Slope");
         ground.transform().setRotation(tilt);
         ground.transform().setPosition(tilt * glm::vec3(0, -0.5f, 0));
-        ground.add<BoxCollider>().size = {100, 1, 100};
+        ground.add<BoxCollider>().setSize({100, 1, 100});
         Vehicle v = testing::build(e, spec, tilt * glm::vec3(0, testing::restHeight(spec), 0), tilt);
         for (WheelCollider* w : v.wheels) w->brakeTorque = 3000.0f;
         for (int i = 0; i < 50; ++i) e.frame(Time::kPhysicsStep);
@@ -172,7 +172,7 @@ TEST_F(PhysicsWheels, BrakeTorqueStopsTheWheelWithoutReversingIt) {
         Engine e;
         SceneObject& ground = e.createObject("Road");
         ground.transform().setPosition({0, -0.5f, 0});
-        ground.add<BoxCollider>().size = {400, 1, 400};
+        ground.add<BoxCollider>().setSize({400, 1, 400});
         const VehicleSpec spec = testing::car();
         Vehicle v = testing::build(e, spec, {0, testing::restHeight(spec), -150});
         for (WheelCollider* w : v.wheels) w->motorTorque = 300.0f;
@@ -214,7 +214,7 @@ TEST_F(PhysicsWheels, SidewaysSlipHasTheDocumentedSignAndSize) {
         Engine e;
         SceneObject& ground = e.createObject("Road");
         ground.transform().setPosition({0, -0.5f, 0});
-        ground.add<BoxCollider>().size = {600, 1, 600};
+        ground.add<BoxCollider>().setSize({600, 1, 600});
         const VehicleSpec spec = testing::car();
         Vehicle v = testing::build(e, spec, {0, testing::restHeight(spec), 0});
         for (int i = 0; i < 10; ++i) e.frame(Time::kPhysicsStep);
@@ -340,7 +340,7 @@ TEST_F(PhysicsWheels, WhatHappensToTheGroundUnderStandingWheelsShowsInTheNextSte
         SceneObject& ground = e.createObject("Road");
         ground.transform().setPosition({0, -0.5f, 0});
         BoxCollider& road = ground.add<BoxCollider>();
-        road.size = {200, 1, 200};
+        road.setSize({200, 1, 200});
         Vehicle v = testing::build(e, testing::car(), {0, testing::restHeight(testing::car()), 0});
         for (int i = 0; i < 20; ++i) e.frame(Time::kPhysicsStep);
         for (WheelCollider* w : v.wheels) ASSERT_TRUE(w->isGrounded());
@@ -351,7 +351,7 @@ TEST_F(PhysicsWheels, WhatHappensToTheGroundUnderStandingWheelsShowsInTheNextSte
             SceneObject& plank = e.createObject("Plank");
             plank.transform().setPosition({0, 0.02f, 0});
             BoxCollider& box = plank.add<BoxCollider>();
-            box.size = {10, 0.04f, 10};
+            box.setSize({10, 0.04f, 10});
             brought = &box;
             break;
         }
@@ -365,7 +365,7 @@ TEST_F(PhysicsWheels, WhatHappensToTheGroundUnderStandingWheelsShowsInTheNextSte
             SceneObject& slab = e.createObject("Slab");
             slab.transform().setPosition({0, 0.02f, 0});
             BoxCollider& box = slab.add<BoxCollider>();
-            box.size = {10, 0.04f, 10};
+            box.setSize({10, 0.04f, 10});
             RigidBody& body = slab.add<RigidBody>();
             body.mass = 100000.0f;
             body.kinematic = true;

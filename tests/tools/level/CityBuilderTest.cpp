@@ -347,7 +347,7 @@ TEST(CityBuilder, UnderEverySpawnPointIsTheRoadAndBeyondTheQuayTheWater) {
     EXPECT_EQ(floor.object()->name(), "Seabed") << "rays pass through the water trigger";
     bool wet = false;
     for (Collider* c : world.overlapSphere(out + glm::vec3(0, -3, 0), 0.3f, LayerTable::bit(LayerTable::kWater)))
-        wet = wet || (c->trigger && c->object().getByTypeName("WaterTrigger"));
+        wet = wet || (c->trigger() && c->object().getByTypeName("WaterTrigger"));
     EXPECT_TRUE(wet) << "a rider 3 m under the surface is in the water";
 
     RayHit quay;

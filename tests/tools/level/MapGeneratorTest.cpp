@@ -192,7 +192,7 @@ TEST(ShippedScene, TheChaseCameraPullsInAtBuildingsAndWalls) {
         const BoxCollider* box = o->get<BoxCollider>();
         ASSERT_NE(box, nullptr);
         const glm::vec3 centre = o->transform().position();
-        const glm::vec3 from{centre.x, centre.y, centre.z - box->size.z * 0.5f - 0.5f};
+        const glm::vec3 from{centre.x, centre.y, centre.z - box->size().z * 0.5f - 0.5f};
         chase->lineOfSightMask = LayerTable::bit(buildings);
         EXPECT_NEAR(chase->AdjustLineOfSight(from, {0.0f, 0.0f, 1.0f}), 0.5f, 1e-3f);
         chase->lineOfSightMask = 0;
