@@ -93,6 +93,8 @@ struct ColliderRecord {
     /// Its transform moved, its layer or a setting changed since it was settled (it is then in the
     /// world's `stirred` list).
     bool stirred = false;
+    /// A setter wrote since the collider was last settled (its settings are then read again).
+    bool settingsWritten = true;
     RigidBody* owner = nullptr;              ///< nearest body among the object and its parents
     RigidBody* body = nullptr;               ///< the owner, while placed with it
     std::unique_ptr<btCollisionShape> shape;

@@ -98,6 +98,16 @@ bool PhysicsWorld::Impl::settled(const ColliderRecord& c) const {
            o.layer() == c.builtLayer && k.center() == c.builtCenter && sameKey(k.shapeKey(), c.builtKey);
 }
 
+// Checked for each collider riding a body at every step. Its owner and the owner's record change
+// only with a structure change, when every collider is settled again; whether the owner is
+// kinematic matters only to a solid triangle mesh, which takes the full look.
+bool PhysicsWorld::Impl::ridingUnchanged(const ColliderRecord& c) const {
+    if (!c.owner || c.body != c.owner || c.settingsWritten) return false;
+    const Collider& k = *c.component;
+    if (!k.movable() && !k.trigger()) return false;
+    return k.object().layer() == c.builtLayer && chainMatches(c) && chainRevision(c) == c.chainRevision;
+}
+
 void PhysicsWorld::Impl::watchedChanged(Transform& transform) {
     const auto it = watchers.find(&transform);
     if (it == watchers.end()) return;
@@ -173,6 +183,7 @@ std::uint64_t PhysicsWorld::Impl::chainRevision(const ColliderRecord& c) const {
 }
 
 void PhysicsWorld::Impl::updateCollider(ColliderRecord& c) {
+    if (!structureDirty && ridingUnchanged(c)) return;
     if (!structureDirty && settled(c)) {
         unstir(c);  // stirred, but back as it was (a layer or a setting set and set back)
         return;
@@ -191,6 +202,7 @@ void PhysicsWorld::Impl::updateCollider(ColliderRecord& c) {
 
 void PhysicsWorld::Impl::settle(ColliderRecord& c) {
     Collider& k = *c.component;
+    c.settingsWritten = false;  // every setting is read below
     if (structureDirty || !chainMatches(c)) resolveOwner(c);
     RigidBody* ownerBody = c.owner;
     const BodyRecord* ownerRecord = ownerBody ? live(ownerBody) : nullptr;

@@ -139,7 +139,10 @@ struct PhysicsWorld::Impl final : Transform::Watcher {
     /// A watched static collider's transform moved or its layer changed: its colliders look again.
     void watchedChanged(Transform& transform) override;
     /// A collider's setting changed (its setter): a watched one looks again at the next refresh.
-    void colliderChanged(ColliderRecord& c) { stir(c); }
+    void colliderChanged(ColliderRecord& c) {
+        c.settingsWritten = true;
+        stir(c);
+    }
 
     PhysicsWorld& owner;
     btDefaultCollisionConfiguration config;
@@ -211,6 +214,8 @@ struct PhysicsWorld::Impl final : Transform::Watcher {
     void updateCollider(ColliderRecord& c);
     void settle(ColliderRecord& c);
     bool settled(const ColliderRecord& c) const;
+    /// A collider placed on its body with nothing about it written since it was settled.
+    bool ridingUnchanged(const ColliderRecord& c) const;
     /// Marks a watched collider for the next refresh, or takes the mark off.
     void stir(ColliderRecord& c);
     void unstir(ColliderRecord& c);

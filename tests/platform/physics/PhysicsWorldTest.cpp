@@ -304,6 +304,8 @@ TEST_F(PhysicsQueries, CollidersOnABodyFollowEveryChange) {
         {"a trigger now", [](SceneObject& s) { s.get<BoxCollider>()->setTrigger(true); }, NAN},
         {"a trigger written by name", [](SceneObject& s) { writeField(*s.get<BoxCollider>(), "trigger", "true"); }, NAN},
         {"its object's place on the body", [](SceneObject& s) { s.transform().setLocalPosition({0, 0, 3}); }, 7.5f},
+        {"its parent's place on the body", [](SceneObject& s) { s.transform().parent()->setLocalPosition({0, 0, 3}); }, 7.5f},
+        {"its layer", [](SceneObject& s) { s.setLayer(LayerTable::kIgnoreRays); }, NAN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -317,7 +319,8 @@ TEST_F(PhysicsQueries, CollidersOnABodyFollowEveryChange) {
         SceneObject& car = engine.createObject("Car");
         car.transform().setPosition({0, 0, 5});
         car.add<RigidBody>().useGravity = false;
-        SceneObject& shell = engine.createObject("Shell", &car.transform());
+        SceneObject& mount = engine.createObject("Mount", &car.transform());
+        SceneObject& shell = engine.createObject("Shell", &mount.transform());
         shell.add<BoxCollider>();
         for (int i = 0; i < 3; ++i) engine.frame(Time::kPhysicsStep);
         RayHit hit;
