@@ -14,6 +14,7 @@ void registerAudioSourceTypes(TypeRegistry& types) {
         t.fields(RIDEOUT_FIELDS(clip, volume, pitch, loop, mute, playOnAwake, spatial));
         t.op("Play", &AudioSource::play);
         t.op("Stop", &AudioSource::stop);
+        t.op("IsPlaying", &AudioSource::isPlaying);
     });
 }
 
