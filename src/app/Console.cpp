@@ -214,6 +214,11 @@ std::string Console::dispatch(const std::string& c, Words& w) {
     if (c == "key") return key(w);
     if (c == "axis") return axis(w);
     if (c == "tilt") return tilt(w);
+    if (c == "unfocus") {
+        if (!w.done()) return fail("usage: unfocus");
+        program_.engine().input().scripted().loseFocus();
+        return "ok";
+    }
     if (c == "press" || c == "release" || c == "click") return widget(c, w);
     if (c == "spawn") return spawn(w);
     if (c == "count") return count(w);

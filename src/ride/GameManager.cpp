@@ -222,6 +222,12 @@ void GameManager::update() {
     // The back key pauses a ride in progress and resumes a paused one, as the pause panel's first
     // button does. Beneath an advertisement the key is the advertisement's (it closes it). On the
     // tap-to-start, fuel and tank panels it does nothing.
+    // A player who switches to another window finds the ride paused on coming back, as a phone
+    // game put aside does, rather than riding on and burning fuel.
+    if (engine().input().focusLost() && state_ == RideState::Riding) {
+        PauseGame();
+        return;
+    }
     if (engine().input().backPressed() && !covered) {
         if (state_ == RideState::Riding) PauseGame();
         else if (state_ == RideState::Paused) Resume();

@@ -475,6 +475,33 @@ TEST_F(GameUi, EscPausesARideInProgressAndResumesAPausedOne) {
     }
 }
 
+// Switching to another window pauses a ride in progress, fuel and distance stored, and leaves every
+// other state (a pause, the panels, the wait for the tap) as it was: coming back never resumes.
+TEST_F(GameUi, LosingTheWindowsFocusPausesARideInProgress) {
+    const std::vector<std::pair<RideState, RideState>> cases = {
+        {RideState::WaitingForTap, RideState::WaitingForTap}, {RideState::Riding, RideState::Paused},
+        {RideState::Paused, RideState::Paused},               {RideState::OutOfFuel, RideState::OutOfFuel},
+        {RideState::Refuelled, RideState::Refuelled},
+    };
+    for (const auto& [from, to] : cases) {
+        SCOPED_TRACE(static_cast<int>(from));
+        ride();
+        reach(from);
+        const float fuel = gm->timeToReFuel;
+        engine().input().scripted().loseFocus();
+        frames(3);
+        EXPECT_EQ(gm->rideState(), to);
+        EXPECT_NEAR(gm->timeToReFuel, fuel, 1.0f / 60.0f + 1e-4f) << "no fuel burnt while away, beyond the frame that noticed";
+    }
+    ride();
+    reach(RideState::Riding);
+    frames(30);
+    engine().input().scripted().loseFocus();
+    frames(1);
+    EXPECT_TRUE(shown("/Canvas/PausePanel"));
+    EXPECT_EQ(engine().prefs().getInt("Distance", -1), static_cast<int>(gm->distance)) << "stored as a pause stores it";
+}
+
 // ---- layout ---------------------------------------------------------------------------------------
 
 struct Box {

@@ -16,6 +16,8 @@ void ScriptedInput::poll(InputState& state) {
     state.keysHeld.insert(tapped_.begin(), tapped_.end());
     tapped_.clear();
     if (tilt_) state.accelerometer = tilt_;
+    state.focusLost = state.focusLost || focusLost_;
+    focusLost_ = false;
 }
 
 Input::Input() {
@@ -42,6 +44,7 @@ void Input::sample(float dt) {
     for (auto it = consumed_.begin(); it != consumed_.end();)
         it = held_.erase(*it) ? std::next(it) : consumed_.erase(it);
     values_ = std::move(state.values);
+    focusLost_ = state.focusLost;
     if (state.accelerometer) accelerometer_ = *state.accelerometer;
     for (auto& [name, def] : axes_) {
         const float target = axisFromKeys(name);

@@ -17,6 +17,8 @@ struct InputState {
     std::optional<glm::vec3> accelerometer;
     /// Analog readings by name ("gamepad left x": -1..1, triggers 0..1).
     std::map<std::string, float> values;
+    /// The window lost the keyboard focus since the last poll (the player switched away).
+    bool focusLost = false;
 };
 
 class InputSource {
@@ -37,6 +39,8 @@ public:
     }
     void keyUp(const std::string& key) { held_.erase(key); }
     void setTilt(const glm::vec3& reading) { tilt_ = reading; }
+    /// Reports, at the next poll, that the window lost the focus (as a player switching away does).
+    void loseFocus() { focusLost_ = true; }
     void clearTilt() { tilt_.reset(); }
     void releaseAll() {
         held_.clear();
@@ -48,6 +52,7 @@ private:
     std::set<std::string> held_;
     std::set<std::string> tapped_;  ///< pressed since the last poll
     std::optional<glm::vec3> tilt_;
+    bool focusLost_ = false;
 };
 
 class Input {
@@ -67,6 +72,9 @@ public:
     /// over the game): from now on the key reads as up to every reader until it is let go, and its
     /// next press is an ordinary one. Nothing when the key is not held.
     void consume(const std::string& name);
+    /// The window lost the keyboard focus since the last frame: the player switched to another
+    /// program, as a phone's game is put aside.
+    bool focusLost() const { return focusLost_; }
     /// The phone's back key: Escape, or a gamepad's start button.
     bool backPressed() const { return keyDown("escape") || keyDown("gamepad start"); }
 
@@ -106,6 +114,7 @@ private:
     std::map<std::string, std::vector<std::string>> buttons_;
     glm::vec3 accelerometer_{0.0f, 0.0f, -1.0f};
     std::optional<glm::vec3> tiltOverride_;
+    bool focusLost_ = false;
 };
 
 }  // namespace rideout

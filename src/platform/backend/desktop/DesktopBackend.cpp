@@ -185,8 +185,9 @@ void DesktopBackend::handleWindowEvent(Engine& engine, const SDL_Event& event) {
         case SDL_WINDOWEVENT_RESIZED: updateSize(engine); break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             focused_ = false;
-            // Keys released while the window was away would otherwise stay held.
-            input_.releaseAll();
+            // Keys released while the window was away would otherwise stay held; the game hears
+            // of it through the input (the ride pauses).
+            input_.loseFocus();
             if (focusHandler_) focusHandler_(false);
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:

@@ -175,6 +175,11 @@ void DesktopInput::releaseAll() {
     }
 }
 
+void DesktopInput::loseFocus() {
+    releaseAll();
+    focusLost_ = true;
+}
+
 void DesktopInput::openControllers() {
     for (int i = 0; i < SDL_NumJoysticks(); ++i) addPad(i);
 }
@@ -205,6 +210,8 @@ void DesktopInput::poll(InputState& state) {
     // Pressed and released again since the last frame: still held for this one.
     state.keysHeld.insert(tapped_.begin(), tapped_.end());
     tapped_.clear();
+    state.focusLost = state.focusLost || focusLost_;
+    focusLost_ = false;
     std::array<float, SDL_CONTROLLER_AXIS_MAX> axes{};
     for (const auto& [id, pad] : pads_) {
         for (int b : pad.buttons)

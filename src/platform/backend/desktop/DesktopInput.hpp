@@ -33,8 +33,10 @@ public:
 
     /// Takes one SDL event; true when it was keyboard, mouse button or controller input.
     bool handleEvent(const SDL_Event& event);
-    /// Lets go of everything held (the window lost focus).
+    /// Lets go of everything held.
     void releaseAll();
+    /// The window lost the focus: lets go of everything held, and the next poll says so.
+    void loseFocus();
     /// Opens every controller already plugged in (later ones arrive as events).
     void openControllers();
     /// Closes and forgets every controller (before SDL's controller subsystem stops).
@@ -57,6 +59,7 @@ private:
     std::set<std::string> keys_;
     std::set<std::string> tapped_;  ///< keys and buttons pressed since the last poll
     std::map<SDL_JoystickID, Pad> pads_;
+    bool focusLost_ = false;
 };
 
 }  // namespace rideout

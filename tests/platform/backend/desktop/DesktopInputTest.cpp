@@ -65,9 +65,13 @@ TEST(DesktopInput, HeldKeysReachTheEngineInputUntilReleased) {
     EXPECT_TRUE(input.keyUp("page up"));
     EXPECT_TRUE(input.key("d"));
 
-    source.releaseAll();  // focus lost
+    EXPECT_FALSE(input.focusLost());
+    source.loseFocus();
     input.sample(1.0f / 60);
     EXPECT_FALSE(input.key("d"));
+    EXPECT_TRUE(input.focusLost()) << "said for the frame after";
+    input.sample(1.0f / 60);
+    EXPECT_FALSE(input.focusLost()) << "and only for that one";
 }
 
 SDL_Event mouseButton(Uint32 type, Uint8 button) {
