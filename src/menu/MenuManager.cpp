@@ -9,6 +9,7 @@
 #include "platform/os/AddressOpener.hpp"
 #include "platform/os/OutsideWorld.hpp"
 #include "platform/ui/Button.hpp"
+#include "platform/ui/KeyNavigation.hpp"
 #include "platform/ui/Slider.hpp"
 #include "platform/ui/Text.hpp"
 #include "platform/ui/Toggle.hpp"
@@ -226,7 +227,15 @@ void MenuManager::SettingWarmUp() {
     Preferences& prefs = engine().prefs();
     setOn(settingsPanel.soundToggle, prefkeys::get(prefs, prefkeys::kSound) != 0);
     const int quality = prefkeys::get(prefs, prefkeys::kQuality);
-    if (quality >= 1 && quality <= 4) QualityToggle(quality - 1);
+    if (quality >= 1 && quality <= 4) {
+        QualityToggle(quality - 1);
+        // The keys start on the quality in force, not on the first tile beside it.
+        SceneObject* root = settingsPanel.settingPanelRoot.get();
+        KeyNavigation* keys = root ? root->get<KeyNavigation>() : nullptr;
+        const std::size_t chosen = static_cast<std::size_t>(quality - 1);
+        if (keys && chosen < settingsPanel.qualityToggles.size())
+            if (Toggle* tile = settingsPanel.qualityToggles[chosen].get()) keys->first.reset(&tile->object());
+    }
     const bool arrows = prefkeys::get(prefs, prefkeys::kControl) == 1;
     setOn(settingsPanel.control1, arrows);
     setOn(settingsPanel.control2, !arrows);

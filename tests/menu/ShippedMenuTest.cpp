@@ -206,6 +206,9 @@ TEST_F(ShippedMenu, SettingsTappedOnScreenAreStoredAndTheStoredQualityHoldsFromT
     engine().prefs().flush();
     boot();
     EXPECT_EQ(engine().quality().level(), 2) << "applied at start, before the settings screen is opened";
+    tap("/Canvas/RatePanel/Box/RateLater");  // the second visit asks for a rating
+    tap("/Canvas/MainPanel/SettingsButton");
+    EXPECT_EQ(focused(), box + "/Quality/Quality2") << "the keys start on the quality in force";
 }
 
 TEST_F(ShippedMenu, ResetAsksFirstThenStartsAfresh) {
