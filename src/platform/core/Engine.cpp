@@ -46,10 +46,7 @@ SceneObject& Engine::createObject(const std::string& name, Transform* parent) {
     SceneObject& o = *objects_.back();
     ++structureGeneration_;
     tagIndex_[o.tag()].push_back(&o);
-    if (parent) {
-        o.transform_.parent_ = parent;
-        parent->children_.push_back(&o.transform_);
-    }
+    if (parent) parent->attachChild(o.transform_);
     if (batchDepth_ > 0) noteBatchObject(o);
     return o;
 }
@@ -432,6 +429,7 @@ void Engine::frame(float realDelta) {
     runStarts();
 
     // 3. physics steps
+    for (EngineSystem* s : systems_) s->beforeSteps(*this);
     const double scaled = static_cast<double>(time_.unscaledDelta_) * time_.timeScale_;
     time_.scaledClock_ += scaled;
     time_.sinceLoad_ += scaled;

@@ -12,6 +12,9 @@ public:
     virtual ~EngineSystem() = default;
     /// Step 1: after input is sampled (widgets deliver their events here).
     virtual void beginFrame(Engine&) {}
+    /// Step 3, before its steps: after the frame's start() calls, so the time scale is the one the
+    /// steps run at (`Time::stepDue` says whether any will).
+    virtual void beforeSteps(Engine&) {}
     /// Step 3: one physics step after every fixedUpdate; then its events.
     virtual void physicsStep(Engine&, float /*step*/) {}
     virtual void afterPhysicsStep(Engine&) {}

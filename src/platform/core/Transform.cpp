@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -46,23 +47,41 @@ void Transform::markWorldDirty(bool force) {
         t.worldRevision_ = revision;
         if (t.watcher_) t.watcher_->watchedChanged(t);
     };
+    // Children to look at: all when forced, else those past the tracked ones and those whose bit is
+    // set; a leaf or a node none of whose children was read costs its own cache line only.
+    auto anyToLook = [force](const Transform& t) { return force || t.freshChildren_ || t.manyChildren_; };
     mark(*this);
-    if (children_.empty()) return;
+    if (!anyToLook(*this)) return;
     // Depth first, each node before its children and children in order, without recursion: a scene
     // may hang thousands of levels deep. Watchers write no transforms, so nothing re-enters here.
-    // A child already stale (and so all below it) is passed over unless forced.
+    // A child already stale (and so all below it) is passed over unless forced; one whose bit in
+    // freshChildren_ is clear is known to be, without a look at it.
     thread_local std::vector<Transform*> pending;
     const std::size_t base = pending.size();
-    auto queueChildren = [force](const Transform& t) {
-        for (auto it = t.children_.rbegin(); it != t.children_.rend(); ++it)
-            if (force || !(*it)->matrixDirty_ || !(*it)->rotationDirty_) pending.push_back(*it);
+    auto queueChildren = [force](Transform& t) {
+        auto consider = [force](Transform* c) {
+            if (force || !c->matrixDirty_ || !c->rotationDirty_) pending.push_back(c);
+        };
+        const std::size_t n = t.children_.size();
+        if (force) {
+            for (std::size_t i = n; i-- > 0;) consider(t.children_[i]);
+        } else {
+            if (t.manyChildren_)
+                for (std::size_t i = n; i-- > kTrackedChildren;) consider(t.children_[i]);
+            for (std::uint64_t bits = t.freshChildren_; bits;) {
+                const int i = 63 - std::countl_zero(bits);
+                bits &= ~(std::uint64_t{1} << i);
+                consider(t.children_[static_cast<std::size_t>(i)]);
+            }
+        }
+        t.freshChildren_ = 0;  // every child is stale once these are marked
     };
     queueChildren(*this);
     while (pending.size() > base) {
         Transform* t = pending.back();
         pending.pop_back();
         mark(*t);
-        if (!t->children_.empty()) queueChildren(*t);
+        if (anyToLook(*t)) queueChildren(*t);
     }
 }
 
@@ -83,6 +102,7 @@ void Transform::updateMatrix() const {
             t.worldPosition_ = t.localPosition_;
         }
         t.matrixDirty_ = false;
+        t.noteFresh();
     };
     composeStaleRun(*this, [](const Transform& t) { return t.matrixDirty_; }, compose);
 }
@@ -98,6 +118,7 @@ void Transform::updateRotation() const {
             t.worldScale_ = t.localScale_;
         }
         t.rotationDirty_ = false;
+        t.noteFresh();
     };
     composeStaleRun(*this, [](const Transform& t) { return t.rotationDirty_; }, compose);
 }
@@ -208,11 +229,26 @@ void Transform::faceToward(const glm::vec3& worldPoint, const glm::vec3& worldUp
     setRotation(math::lookRotation(dir, worldUp));
 }
 
+void Transform::attachChild(Transform& child) {
+    child.parent_ = this;
+    child.slot_ = static_cast<std::uint32_t>(children_.size());
+    children_.push_back(&child);
+    manyChildren_ = children_.size() > kTrackedChildren;
+    child.noteFresh();  // it may already hold fresh parts
+}
+
 void Transform::detachFromParent() {
     if (!parent_) return;
-    auto& siblings = parent_->children_;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    Transform& p = *parent_;
+    auto& siblings = p.children_;
+    siblings.erase(siblings.begin() + slot_);
+    for (std::size_t i = slot_; i < siblings.size(); ++i) siblings[i]->slot_ = static_cast<std::uint32_t>(i);
+    // The later siblings moved down a place: until the next walk, any of them may be fresh.
+    p.freshChildren_ = siblings.size() >= kTrackedChildren ? ~std::uint64_t{0}
+                                                            : (std::uint64_t{1} << siblings.size()) - 1;
+    p.manyChildren_ = siblings.size() > kTrackedChildren;
     parent_ = nullptr;
+    slot_ = 0;
     markWorldDirty(true);
 }
 
@@ -223,8 +259,7 @@ void Transform::setParent(Transform* newParent, bool keepWorld) {
     const glm::quat r = rotation();
     const glm::vec3 s = lossyScale();
     detachFromParent();
-    parent_ = newParent;
-    if (parent_) parent_->children_.push_back(this);
+    if (newParent) newParent->attachChild(*this);
     markWorldDirty(true);
     if (keepWorld) {
         setPosition(p);
@@ -264,10 +299,6 @@ bool Transform::isChildOf(const Transform& other) const {
     return false;
 }
 
-std::size_t Transform::siblingIndex() const {
-    if (!parent_) return 0;
-    const auto& s = parent_->children_;
-    return static_cast<std::size_t>(std::find(s.begin(), s.end(), this) - s.begin());
-}
+std::size_t Transform::siblingIndex() const { return parent_ ? slot_ : 0; }
 
 }  // namespace rideout

@@ -1,6 +1,7 @@
 #pragma once
 // Position, rotation and scale of a scene object, and its place in the hierarchy.
 // World values are computed from the parents on demand. Euler angles follow platform/math/Euler.hpp.
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <string>
@@ -90,38 +91,57 @@ public:
 private:
     friend class SceneObject;
     friend class Engine;
+    /// Appends a child (already unhooked from any other parent).
+    void attachChild(Transform& child);
     void detachFromParent();
     /// Marks this subtree's cached world pose stale. A stale node's children are always stale too
     /// (for each of the two parts below), so the walk stops at the first one already marked in both
-    /// (unless forced, as after a re-parent).
+    /// (unless forced, as after a re-parent), and it looks only at the children that were brought up
+    /// to date since they were last marked.
     void markWorldDirty(bool force = false);
     /// The world matrix and position, and apart from them the world rotation and scale: many readers
     /// want only one of the two.
     void updateMatrix() const;
     void updateRotation() const;
+    /// Tells the parent this node holds a fresh part again (see freshChildren_).
+    void noteFresh() const {
+        if (parent_ && slot_ < kTrackedChildren) parent_->freshChildren_ |= std::uint64_t{1} << slot_;
+    }
 
-    // What marking a subtree stale reads and writes of each node comes first, on one cache line
-    // (the class is aligned to one): a write above a rider's skeleton walks every bone.
+    static constexpr std::uint32_t kTrackedChildren = 64;
+
+    // The fields in the order of the cache lines (the class is aligned to one) that the hot paths
+    // touch. Line 1: what marking a subtree stale reads and writes of each node (a write above a
+    // rider's skeleton walks every bone), and the parent, which a read walks up.
     mutable bool matrixDirty_ = true;
     mutable bool rotationDirty_ = true;
     // The local pose as a matrix, remade when a write changes the local pose's bits; most local
     // poses stay put while their parents move.
     mutable bool localMatrixStale_ = true;
+    /// More children than freshChildren_ has bits: the walk looks at those past them one by one.
+    bool manyChildren_ = false;
+    std::uint32_t slot_ = 0;  ///< index among the parent's children
+    /// Bit i: child i may hold a fresh part (set when it composes one, cleared when this node's
+    /// walk has marked its children). A child with its bit clear is stale in both parts, so the
+    /// walk need not touch it: most children of a moving body are never read between two writes.
+    mutable std::uint64_t freshChildren_ = 0;
     std::uint64_t worldRevision_ = 0;
     Watcher* watcher_ = nullptr;
-    std::vector<Transform*> children_;
     Transform* parent_ = nullptr;
-    SceneObject* owner_;
+    // Line 2: the children and the local pose.
+    std::vector<Transform*> children_;
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
-    std::uint64_t revision_ = 0;
+    // Lines 3 and 4, one matrix each; then the rest of the world pose cache, filled on demand from
+    // the parent's.
     mutable glm::mat4 localMatrix_{1.0f};
-    // World pose cache, filled on demand from the parent's.
     mutable glm::mat4 worldMatrix_{1.0f};
     mutable glm::vec3 worldPosition_{0.0f};
     mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable glm::vec3 worldScale_{1.0f};
+    std::uint64_t revision_ = 0;
+    SceneObject* owner_;
 };
 
 }  // namespace rideout

@@ -20,11 +20,12 @@ bool sameBits(const btTransform& a, const btTransform& b) {
 }
 }  // namespace
 
-void PhysicsWorld::beginFrame(Engine& engine) {
+void PhysicsWorld::beforeSteps(Engine& engine) {
     // Interpolated bodies show the step's pose again for the steps of the frame (fixedUpdate reads
     // it); a frame without a step keeps the pose last shown until the next update moves it on, so
     // the write (which marks the whole subtree under each body stale) is spared. While the game is
-    // frozen they keep the pose last shown too, so freezing never makes them jump.
+    // frozen they keep the pose last shown too, so freezing never makes them jump. Decided after the
+    // frame's start() calls: one of them may lift the time scale from 0.
     if (!engine.time().stepDue()) return;
     for (RigidBody* b : impl_->writeOrder) {
         BodyRecord* r = impl_->live(b);

@@ -73,7 +73,7 @@ public:
     std::size_t constraintCount() const; ///< joints in Bullet's world
 
     // ---- EngineSystem ----
-    void beginFrame(Engine&) override;
+    void beforeSteps(Engine&) override;
     void physicsStep(Engine&, float step) override;
     void afterPhysicsStep(Engine&) override;
     void beforeUpdate(Engine&, float alpha) override;

@@ -5,6 +5,7 @@
 #include "platform/math/Euler.hpp"
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <algorithm>
 #include <vector>
 
 namespace rideout {
@@ -143,6 +144,66 @@ TEST_F(Transforms, RotationsAreKeptNormalised) {
     Transform& t = make("T");
     t.setLocalRotation(glm::quat(2, 0, 0, 0));
     EXPECT_FLOAT_EQ(glm::length(t.localRotation()), 1.0f);
+}
+
+TEST_F(Transforms, AMovedParentReachesEveryChildReadSinceItsLastMove) {
+    // A wide parent (more children than it keeps track of one by one), some children read between
+    // its moves and some not, in position or rotation only, children taken out of the middle (the
+    // later ones move down a place), added and given a child of their own: after every move each of
+    // them stands where the parent now puts it, and siblingIndex says its place.
+    Transform& parent = make("Parent");
+    std::vector<Transform*> kids;
+    auto addKid = [&](Transform* under) {
+        Transform& k = make("Kid", under);
+        k.setLocalPosition({static_cast<float>(kids.size()), 1, 0});
+        k.setLocalEulerAngles({0, static_cast<float>(kids.size()), 0});
+        kids.push_back(&k);
+    };
+    for (int i = 0; i < 70; ++i) addKid(&parent);
+    struct Round {
+        const char* what;
+        std::vector<int> takeOut, readPositions, readRotations;
+        int addUnder = -1;  ///< adds a child to this kid (or to the parent when -2)
+    };
+    const Round rounds[] = {
+        {"first reads", {}, {0, 5, 63, 64, 69}, {1, 62, 65}},
+        {"read again", {}, {0, 5, 63, 64, 69}, {}},
+        {"one out of the middle", {10}, {10, 11, 63, 64, 68}, {9, 62}},
+        {"the first out", {0}, {0, 1, 62, 63, 64, 67}, {63}},
+        {"a new last child", {}, {65, 66, 67}, {67}, -2},
+        {"a grandchild", {}, {3, 68}, {68}, 3},
+        {"the grandchild's parent moved down", {2}, {2, 3, 67}, {}},
+    };
+    glm::vec3 where{0.0f};
+    float turn = 0.0f;
+    for (const Round& round : rounds) {
+        // Read, then change the family, then move: what was read must follow wherever it now sits.
+        for (int index : round.readPositions) (void)parent.child(static_cast<std::size_t>(index))->position();
+        for (int index : round.readRotations) (void)parent.child(static_cast<std::size_t>(index))->rotation();
+        for (int index : round.takeOut) {
+            Transform* out = parent.child(static_cast<std::size_t>(index));
+            out->setParent(nullptr);
+            kids.erase(std::find(kids.begin(), kids.end(), out));
+        }
+        if (round.addUnder == -2) addKid(&parent);
+        if (round.addUnder >= 0) addKid(parent.child(static_cast<std::size_t>(round.addUnder)));
+        where += glm::vec3(1, 0, 2);
+        turn += 25.0f;
+        parent.setPositionAndRotation(where, math::fromEuler({0, turn, 10}));
+        for (std::size_t i = 0; i < parent.childCount(); ++i) {
+            EXPECT_EQ(parent.child(i)->siblingIndex(), i) << round.what;
+            for (Transform* grandchild : parent.child(i)->children())
+                EXPECT_EQ(grandchild->siblingIndex(), 0u) << round.what;
+        }
+        for (Transform* k : kids) {
+            const Transform& up = *k->parent();
+            const glm::vec3 expected = up.toWorldPoint(k->localPosition());
+            const glm::quat expectedRotation = up.rotation() * k->localRotation();
+            expectVec(k->position(), expected, round.what);
+            EXPECT_LT(math::angleBetween(k->rotation(), expectedRotation), 1e-2f) << round.what;
+        }
+        parent.setLocalScale(glm::vec3(1.0f));  // all stale again: the next round reads afresh
+    }
 }
 
 TEST_F(Transforms, AChainDeeperThanTheStackResolvesLikeADirectComposition) {

@@ -306,6 +306,29 @@ TEST_F(PhysicsBodies, FixedUpdateSeesAnInterpolatedBodyAtItsStepPoseAtAnyFrameRa
     EXPECT_LT(watch.worst, 1e-5f);
 }
 
+// Lifts the time scale from 0 as it starts, as a "play" button's scene would.
+class StartThatUnfreezes : public Component {
+public:
+    void start() override { engine().time().setTimeScale(1.0f); }
+};
+
+TEST_F(PhysicsBodies, AStartThatLiftsTheTimeScaleFromZeroStillGivesFixedUpdateTheStepPose) {
+    RigidBody& b = floating();
+    b.interpolate = true;
+    b.setVelocity({6, 0, 0});
+    auto& watch = engine.createObject("Watch").add<StepPoseWatch>();
+    watch.body = &b;
+    for (int i = 0; i < 4; ++i) engine.frame(1.0f / 60);  // shown a third of the way between two steps
+    engine.time().setTimeScale(0.0f);
+    engine.frame(1.0f / 60);
+    ASSERT_GT(glm::length(b.transform().position() - b.position()), 0.05f);
+    const int stepsBefore = watch.steps;
+    engine.createObject("Play").add<StartThatUnfreezes>();
+    engine.frame(1.0f / 30);
+    EXPECT_GT(watch.steps, stepsBefore);
+    EXPECT_LT(watch.worst, 1e-5f);
+}
+
 TEST_F(PhysicsBodies, FreezingTheGameKeepsAnInterpolatedBodyWhereItWasShown) {
     RigidBody& b = floating();
     b.interpolate = true;
