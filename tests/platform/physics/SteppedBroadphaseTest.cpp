@@ -31,6 +31,11 @@ public:
         bullet.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
         ours.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     }
+    // Neither broadphase frees the proxies still in it.
+    ~Twin() {
+        for (std::size_t i = 0; i < proxies.size(); ++i)
+            if (live(i)) remove(i);
+    }
     Twin(const Twin&) = delete;
     Twin& operator=(const Twin&) = delete;
 
