@@ -45,6 +45,17 @@ void writeField(Component& c, const std::string& name, const std::string& text) 
     ASSERT_TRUE(field->set(&c, *value, context, name, error)) << error;
 }
 
+// The ray along +Z from the origin meets something at z, or nothing when z is NAN.
+void expectRayAlongZMeets(PhysicsWorld& world, float z) {
+    RayHit hit;
+    if (std::isnan(z)) {
+        EXPECT_FALSE(world.raycast({0, 0, 0}, {0, 0, 1}, hit));
+    } else {
+        ASSERT_TRUE(world.raycast({0, 0, 0}, {0, 0, 1}, hit));
+        EXPECT_NEAR(hit.point.z, z, 1e-3f);
+    }
+}
+
 class PhysicsQueries : public testing::PhysicsScene {
 protected:
     Collider& placeBox(const std::string& name, const glm::vec3& at, int layer = LayerTable::kDefault,
@@ -256,11 +267,8 @@ TEST_F(PhysicsQueries, StaticCollidersFollowEveryChangeAfterSettling) {
             ballHears = &ball.add<Listener>();
         }
         engine.frame(Time::kPhysicsStep);
-        if (std::isnan(c.hitZ)) {
-            EXPECT_FALSE(world.raycast({0, 0, 0}, {0, 0, 1}, hit));
-        } else {
-            ASSERT_TRUE(world.raycast({0, 0, 0}, {0, 0, 1}, hit));
-            EXPECT_NEAR(hit.point.z, c.hitZ, 1e-3f);
+        expectRayAlongZMeets(world, c.hitZ);
+        if (ballHears) {
             EXPECT_EQ(ballHears->touched, std::vector<std::string>{"Wall"});
         }
     }
@@ -329,12 +337,7 @@ TEST_F(PhysicsQueries, CollidersOnABodyFollowEveryChange) {
 
         c.change(shell);
         engine.frame(Time::kPhysicsStep);
-        if (std::isnan(c.hitZ)) {
-            EXPECT_FALSE(world.raycast({0, 0, 0}, {0, 0, 1}, hit));
-        } else {
-            ASSERT_TRUE(world.raycast({0, 0, 0}, {0, 0, 1}, hit));
-            EXPECT_NEAR(hit.point.z, c.hitZ, 1e-3f);
-        }
+        expectRayAlongZMeets(world, c.hitZ);
     }
 }
 
