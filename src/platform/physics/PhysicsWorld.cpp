@@ -53,15 +53,7 @@ void SteppedWorld::updateAabbs() {
         btDiscreteDynamicsWorld::updateAabbs();
         return;
     }
-    if (!moversKnown) {
-        movers.clear();
-        for (int i = 0; i < m_collisionObjects.size(); ++i) {
-            btCollisionObject* o = m_collisionObjects[i];
-            const bool staticCollider = o->getUserIndex() == kColliderKind && o->isStaticObject();
-            if (!staticCollider) movers.push_back(o);
-        }
-        moversKnown = true;
-    }
+    if (!listsKnown) gatherLists();
     for (btCollisionObject* o : movers)
         if (o->isActive() && o->getUserIndex2() != boxUpdates) updateSingleAabb(o);
     ++boxUpdates;
@@ -79,8 +71,10 @@ SteppedWorld::~SteppedWorld() { m_islandManager = bulletIslands; }
 void SteppedWorld::gatherLists() {
     islanders.clear();
     rigidBodies.clear();
+    movers.clear();
     for (int i = 0; i < m_collisionObjects.size(); ++i) {
         btCollisionObject* o = m_collisionObjects[i];
+        if (o->getUserIndex() != kColliderKind || !o->isStaticObject()) movers.push_back(o);
         if (btRigidBody* b = btRigidBody::upcast(o)) rigidBodies.push_back(b);
         else if (o->isStaticObject()) continue;
         islanders.emplace_back(i, o);

@@ -57,27 +57,22 @@ public:
 
     void addCollisionObject(btCollisionObject* o, int group = btBroadphaseProxy::StaticFilter,
                             int mask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter) override {
-        moversKnown = false;
         listsKnown = false;
         btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
     }
     void removeCollisionObject(btCollisionObject* o) override {
-        moversKnown = false;
         listsKnown = false;
         btDiscreteDynamicsWorld::removeCollisionObject(o);
     }
     void addRigidBody(btRigidBody* b) override {
-        moversKnown = false;
         listsKnown = false;
         btDiscreteDynamicsWorld::addRigidBody(b);
     }
     void addRigidBody(btRigidBody* b, int group, int mask) override {
-        moversKnown = false;
         listsKnown = false;
         btDiscreteDynamicsWorld::addRigidBody(b, group, mask);
     }
     void removeRigidBody(btRigidBody* b) override {
-        moversKnown = false;
         listsKnown = false;
         btDiscreteDynamicsWorld::removeRigidBody(b);
     }
@@ -124,12 +119,10 @@ private:
     std::vector<btRigidBody*> rigidBodies;
     /// Beside the world's non-static bodies, place for place (cleared when they are gathered again).
     std::vector<Prediction> predictions;
-    bool listsKnown = false;
-
-    /// The objects other than static colliders, in the world's order; gathered again after any
-    /// object comes or goes (Bullet reorders its array when one goes).
+    /// The objects other than static colliders, in the world's order (Bullet reorders its array
+    /// when one goes).
     std::vector<btCollisionObject*> movers;
-    bool moversKnown = false;
+    bool listsKnown = false;  ///< the lists above are of the objects in the world now
     int boxUpdates = 1;  ///< moves on after each step's box update; a rider's box set since carries it
 };
 
