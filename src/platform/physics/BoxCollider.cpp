@@ -16,11 +16,7 @@ void registerBoxColliderTypes(TypeRegistry& types) {
     });
 }
 
-void BoxCollider::setSize(const glm::vec3& size) {
-    if (size == size_) return;
-    size_ = size;
-    settingsChanged();
-}
+void BoxCollider::setSize(const glm::vec3& size) { changeSetting(size_, size); }
 
 std::unique_ptr<btCollisionShape> BoxCollider::makeShape(const glm::vec3& s) const {
     const glm::vec3 half = glm::max(glm::abs(size_ * s) * 0.5f, glm::vec3(1e-4f));

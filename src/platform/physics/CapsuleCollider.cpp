@@ -19,23 +19,11 @@ void registerCapsuleColliderTypes(TypeRegistry& types) {
     });
 }
 
-void CapsuleCollider::setRadius(float radius) {
-    if (radius == radius_) return;
-    radius_ = radius;
-    settingsChanged();
-}
+void CapsuleCollider::setRadius(float radius) { changeSetting(radius_, radius); }
 
-void CapsuleCollider::setHeight(float height) {
-    if (height == height_) return;
-    height_ = height;
-    settingsChanged();
-}
+void CapsuleCollider::setHeight(float height) { changeSetting(height_, height); }
 
-void CapsuleCollider::setDirection(int direction) {
-    if (direction == direction_) return;
-    direction_ = direction;
-    settingsChanged();
-}
+void CapsuleCollider::setDirection(int direction) { changeSetting(direction_, direction); }
 
 namespace {
 struct Dimensions {

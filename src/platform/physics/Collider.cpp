@@ -14,17 +14,9 @@ Collider::~Collider() {
     if (PhysicsWorld* w = link_.world()) w->removeCollider(*this);
 }
 
-void Collider::setTrigger(bool trigger) {
-    if (trigger == trigger_) return;
-    trigger_ = trigger;
-    settingsChanged();
-}
+void Collider::setTrigger(bool trigger) { changeSetting(trigger_, trigger); }
 
-void Collider::setCenter(const glm::vec3& center) {
-    if (center == center_) return;
-    center_ = center;
-    settingsChanged();
-}
+void Collider::setCenter(const glm::vec3& center) { changeSetting(center_, center); }
 
 void Collider::settingsChanged() {
     if (PhysicsWorld* w = link_.world()) w->colliderChanged(*this);

@@ -58,6 +58,13 @@ public:
 protected:
     /// A setting changed: the world takes it in at its next step or query.
     void settingsChanged();
+    /// Writes a setting, telling the world only when the value differs.
+    template <typename T>
+    void changeSetting(T& setting, const T& value) {
+        if (setting == value) return;
+        setting = value;
+        settingsChanged();
+    }
 
 private:
     bool trigger_ = false;

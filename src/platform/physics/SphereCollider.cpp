@@ -17,11 +17,7 @@ void registerSphereColliderTypes(TypeRegistry& types) {
     });
 }
 
-void SphereCollider::setRadius(float radius) {
-    if (radius == radius_) return;
-    radius_ = radius;
-    settingsChanged();
-}
+void SphereCollider::setRadius(float radius) { changeSetting(radius_, radius); }
 
 namespace {
 float scaled(float radius, const glm::vec3& s) {
