@@ -105,6 +105,16 @@ void blendVolume(AudioSource* s, float target, float t) {
     if (s) s->setVolume(math::blend(s->volume, target, t));
 }
 
+// Whether what was found under `key` still holds for `object`; if not, `key` now stands for it.
+template <typename Key>
+bool stillFound(Key& key, const SceneObject* object) {
+    const std::uint64_t generation = object ? object->engine().structureGeneration() : 0;
+    if (key.in == object && key.at == generation) return true;
+    key.in = object;
+    key.at = generation;
+    return false;
+}
+
 }  // namespace
 
 // ---- creation -----------------------------------------------------------------------------------
@@ -205,7 +215,7 @@ void BikeControl::fixedUpdate() {
             rpmSum += engineSpeedSample(w);
             ++rpmCount;
         }
-        applyCrashColliders(w);
+        applyCrashColliders(w, i);
         brakeAndGrip(w, rear);
         if (rear) rearGrip(w);
         powerShiftStep(dt);
@@ -436,10 +446,18 @@ void BikeControl::engineSound() {
 
 // ---- chassis ------------------------------------------------------------------------------------
 
-void BikeControl::applyCrashColliders(WheelComponent& w) {
+BikeControl::WheelParts& BikeControl::partsOf(std::size_t index) {
+    if (wheelParts_.size() <= index) wheelParts_.resize(index + 1);
+    return wheelParts_[index];
+}
+
+void BikeControl::applyCrashColliders(WheelComponent& w, std::size_t index) {
     if (WheelCollider* col = w.collider.get()) col->setEnabled(!crash);
-    if (Transform* t = w.wheel.get())
-        if (Collider* c = t->object().get<Collider>()) c->setEnabled(crash);
+    if (Transform* t = w.wheel.get()) {
+        WheelParts& parts = partsOf(index);
+        if (!stillFound(parts.crashKey, &t->object())) parts.crashCollider = t->object().get<Collider>();
+        if (Collider* c = parts.crashCollider) c->setEnabled(crash);
+    }
 }
 
 void BikeControl::brakeAndGrip(WheelComponent& w, bool rear) {
@@ -498,13 +516,18 @@ void BikeControl::groundContact(WheelComponent& w, std::size_t index, float dt) 
     const bool touching = col && col->groundHit(hit);
     // A front wheel in a wheelie counts as airborne even where it touches.
     const bool onGround = touching && (rear || Wheelie == 0.0f);
-    auto* marks = col ? col->object().get<WheelSkidmarks>() : nullptr;
+    WheelParts& parts = partsOf(index);
+    if (!stillFound(parts.marksKey, col ? &col->object() : nullptr))
+        parts.marks = col ? col->object().get<WheelSkidmarks>() : nullptr;
+    WheelSkidmarks* marks = parts.marks;
     float y = lp.y;
     if (!onGround) {
         grounded = false;
         if (marks) marks->setEnabled(false);
-        if (SceneObject* fx = Particle[index].get())
-            if (auto* ps = fx->get<ParticleSystem>()) ps->setEmitting(false);
+        if (SceneObject* fx = Particle[index].get()) {
+            if (!stillFound(parts.airKey, fx)) parts.airParticles = fx->get<ParticleSystem>();
+            if (ParticleSystem* ps = parts.airParticles) ps->setEmitting(false);
+        }
         y = w.startPos.y - travel;
         bool anyContact = false;
         for (const WheelComponent& other : wheels)
@@ -540,8 +563,13 @@ void BikeControl::wheelEffects(WheelComponent& w, std::size_t index, float sidew
                                const std::string& surfaceTag, float dt) {
     SceneObject* fx = wheelParticle(Particle[index], bikeParticles.brakeParticleTemplate, transform(), w.wheel.get());
     if (!fx) return;
-    ParticleSystem* ps = fx->getInChildren<ParticleSystem>();
-    AudioSource* audio = fx->get<AudioSource>();
+    WheelParts& parts = partsOf(index);
+    if (!stillFound(parts.fxKey, fx)) {
+        parts.fxParticles = fx->getInChildren<ParticleSystem>();
+        parts.fxAudio = fx->get<AudioSource>();
+    }
+    ParticleSystem* ps = parts.fxParticles;
+    AudioSource* audio = parts.fxAudio;
 
     const float absSlip = std::fabs(sidewaysSlip);
     bool dusty = false;

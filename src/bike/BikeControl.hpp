@@ -12,6 +12,7 @@
 // Work of one frame (update): manual gear keys, steering smoothing, lean, handlebar, crash pose,
 // roll correction, wheelie.
 #include <array>
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
@@ -27,10 +28,12 @@ namespace rideout {
 class AudioClip;
 class AudioSource;
 class CanvasController;
+class Collider;
 class Light;
 class ParticleSystem;
 class RigidBody;
 class WheelCollider;
+class WheelSkidmarks;
 
 class BikeControl : public Component {
 public:
@@ -178,7 +181,7 @@ private:
     void automaticGearChange();
     void reverseHandling();
     float engineSpeedSample(const WheelComponent& w) const;
-    void applyCrashColliders(WheelComponent& w);
+    void applyCrashColliders(WheelComponent& w, std::size_t index);
     void brakeAndGrip(WheelComponent& w, bool rear);
     void rearGrip(WheelComponent& w);
     void powerShiftStep(float dt);
@@ -194,6 +197,23 @@ private:
     void turnRateHold(float dt);
     void engineSound();
     float ratio() const;
+
+    /// Components a physics step looks for on one wheel's objects: found again only when the
+    /// object looked in, or the engine's structure, is no longer the one they were found for.
+    struct WheelParts {
+        struct Key {
+            const SceneObject* in = nullptr;
+            std::uint64_t at = 0;
+        };
+        Key crashKey, marksKey, airKey, fxKey;
+        Collider* crashCollider = nullptr;   ///< on the visual wheel, on while crashed
+        WheelSkidmarks* marks = nullptr;     ///< on the wheel collider's object
+        ParticleSystem* airParticles = nullptr;  ///< on the wheel effect, stopped while airborne
+        ParticleSystem* fxParticles = nullptr;   ///< in the wheel effect's subtree
+        AudioSource* fxAudio = nullptr;          ///< on the wheel effect
+    };
+    WheelParts& partsOf(std::size_t index);
+    std::vector<WheelParts> wheelParts_;
 
     int efficiencyIndex_ = 0;  ///< efficiency table entry chosen by the last engine-speed update
     /// Set while crashed, cleared by the first physics step after: until that step the body still

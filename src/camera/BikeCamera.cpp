@@ -63,9 +63,18 @@ float BikeCamera::AdjustLineOfSight(const glm::vec3& from, const glm::vec3& dire
 }
 
 void BikeCamera::resolveBike() {
-    SceneObject* bike = target ? &target->object() : nullptr;
+    const Transform* followed = target.get();
+    const std::uint64_t generation = engine().structureGeneration();
+    if (followed && followed == resolvedFor_ && generation == resolvedAt_ && bikeScript.get() == resolvedBike_ &&
+        myRigidbody.get() == resolvedBody_)
+        return;
+    SceneObject* bike = followed ? &target->object() : nullptr;
     bikeScript.reset(bike ? bike->get<BikeControl>() : nullptr);
     myRigidbody.reset(bike ? bike->get<RigidBody>() : nullptr);
+    resolvedFor_ = followed;
+    resolvedAt_ = generation;
+    resolvedBike_ = bikeScript.get();
+    resolvedBody_ = myRigidbody.get();
 }
 
 void BikeCamera::start() {
@@ -80,9 +89,10 @@ void BikeCamera::update() {
     if (!target) return;
     resolveBike();
     Engine& e = engine();
-    if (e.input().keyDown("g")) RestBike();
-    if (e.input().keyDown("r")) e.loadScene(e.activeSceneIndex());
-    if (e.input().keyDown("e")) PoliceLightSwitch();
+    static const std::string kRestKey = "g", kReloadKey = "r", kLightsKey = "e", kViewKey = "c";
+    if (e.input().keyDown(kRestKey)) RestBike();
+    if (e.input().keyDown(kReloadKey)) e.loadScene(e.activeSceneIndex());
+    if (e.input().keyDown(kLightsKey)) PoliceLightSwitch();
     const float dt = e.time().delta();
     if (restTime != 0.0f) restTime = math::moveToward(restTime, 0.0f, dt);
 
@@ -91,7 +101,7 @@ void BikeCamera::update() {
     if (Camera* view = object().get<Camera>())
         view->fieldOfView = std::clamp(bike->speed / 10.0f + kMinFov, kMinFov, kMaxFov);
 
-    if (e.input().keyDown("c")) CameraSwitch();
+    if (e.input().keyDown(kViewKey)) CameraSwitch();
 
     Transform& self = transform();
     if (bike->crash) {

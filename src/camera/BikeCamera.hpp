@@ -72,6 +72,12 @@ public:
 
 private:
     void resolveBike();
+    // What resolveBike() last found, and for what: the look-up is made again only when the target,
+    // the engine's structure or either found field changes.
+    const Transform* resolvedFor_ = nullptr;
+    std::uint64_t resolvedAt_ = 0;
+    const BikeControl* resolvedBike_ = nullptr;
+    const RigidBody* resolvedBody_ = nullptr;
     const Transform* thrownBody() const;
     void chaseView(float dt);
     // The motorcycle the chase view was last placed behind: a new one is met head-on, not eased

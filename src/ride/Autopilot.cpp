@@ -135,8 +135,8 @@ Autopilot::Controls Autopilot::decide(const Riding& now) {
     lastPosition_ = now.position;
     if (route_.size() < 2) return c;
 
-    std::vector<glm::vec2> points;
-    std::vector<int> owner;
+    std::vector<glm::vec2>& points = pathPoints_;
+    std::vector<int>& owner = pathOwner_;
     std::size_t seg = 0;
     glm::vec2 nearest{0.0f};
     float nearestDistance = 0.0f;

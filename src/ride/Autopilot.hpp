@@ -97,6 +97,8 @@ private:
 
     AutopilotRoutes routes_;
     std::vector<int> route_;
+    std::vector<glm::vec2> pathPoints_;  ///< decide()'s lane path, kept to spare its allocations
+    std::vector<int> pathOwner_;
     glm::vec2 aim_{0.0f};
     float wantedSteer_ = 0.0f;
     float plannedSpeed_ = 0.0f;

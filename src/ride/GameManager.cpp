@@ -72,9 +72,14 @@ constexpr float kRepairLift = 1.6f;    // m a repaired motorcycle is lifted
 
 // Numbers as the player sees them: rounded half away from zero, "," between thousands, "." before
 // the decimals, whatever the machine's locale.
-std::string formatNumber(double value, int decimals) {
+double scaleFor(int decimals) {
     double scale = 1.0;
     for (int i = 0; i < decimals; ++i) scale *= 10.0;
+    return scale;
+}
+
+std::string formatNumber(double value, int decimals) {
+    const double scale = scaleFor(decimals);
     const double rounded = std::round(std::fabs(value) * scale);
     const bool negative = value < 0.0 && rounded > 0.0;
     const auto whole = static_cast<std::uint64_t>(rounded / scale);
@@ -98,6 +103,26 @@ void setActive(const Ref<SceneObject>& o, bool on) {
 
 void setText(const Ref<Text>& t, const std::string& s) {
     if (Text* p = t.get()) p->text = s;
+}
+
+// The text of a read-out whose shown form follows from `key` alone (the same key, the same text),
+// made by `make` only when the key changes. The text is written each time all the same, so a
+// read-out changed from elsewhere shows the ride's figure again on the next frame.
+template <typename Make>
+void setShownText(const Ref<Text>& t, double key, std::string& lastText, double& lastKey, Make make) {
+    Text* p = t.get();
+    if (!p) return;
+    if (key != lastKey || lastText.empty()) {
+        lastText = make();
+        lastKey = key;
+    }
+    if (p->text != lastText) p->text = lastText;
+}
+
+// The key of formatNumber(value, decimals): the rounded magnitude, negative when the sign shows.
+double shownNumberKey(double value, int decimals) {
+    const double rounded = std::round(std::fabs(value) * scaleFor(decimals));
+    return value < 0.0 && rounded > 0.0 ? -rounded - 1.0 : rounded;
 }
 
 }  // namespace
@@ -203,7 +228,8 @@ void GameManager::update() {
         if (relocating_) lastVector = p->transform().position();
         else CalculateDistance(p->transform().position());
     }
-    setText(controlPanel.distanceText, formatNumber(distance, 0) + " M");
+    setShownText(controlPanel.distanceText, shownNumberKey(distance, 0), distanceShown_.text, distanceShown_.key,
+                 [&] { return formatNumber(distance, 0) + " M"; });
     ShowSpeedGear();
     timeToReFuel -= engine().time().delta();
     if (timeToReFuel <= 0.0f && !popUpOpen) {
@@ -237,11 +263,15 @@ void GameManager::update() {
 void GameManager::ShowSpeedGear() {
     BikeControl* bike = bikeScript.get();
     if (!bike) return;
-    setText(controlPanel.speedText, formatNumber(bike->speed, 0) + " km/h");
+    const float speed = bike->speed;
+    setShownText(controlPanel.speedText, shownNumberKey(speed, 0), speedShown_.text, speedShown_.key,
+                 [&] { return formatNumber(speed, 0) + " km/h"; });
     // The gearbox's position in words: gear 0 (reverse, or the manual box's neutral) reads R. The
     // dashboard's dial beside it shows the letters of its own rule (N at a standstill).
-    setText(controlPanel.gearText,
-            bike->currentGear == 0 ? std::string("Gear No: R") : "Gear No: " + std::to_string(bike->currentGear));
+    const int gear = bike->currentGear;
+    setShownText(controlPanel.gearText, gear, gearShown_.text, gearShown_.key, [&] {
+        return gear == 0 ? std::string("Gear No: R") : "Gear No: " + std::to_string(gear);
+    });
 }
 
 void GameManager::CalculateDistance(const glm::vec3& current) {

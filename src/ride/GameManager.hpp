@@ -140,6 +140,13 @@ private:
     std::uint64_t relocatedUntilStep_ = 0;
     /// The ride stands still while a full-screen advertisement covers it, and goes on once it closes.
     bool waitingForAd_ = false;
+    /// What the control panel's read-outs were last given, and from what: a read-out's text is made
+    /// again only when what it shows changes (its number rounded as shown, or the gear).
+    struct Shown {
+        double key = -1.0;
+        std::string text;
+    };
+    Shown distanceShown_, speedShown_, gearShown_;
 };
 
 }  // namespace rideout

@@ -58,8 +58,10 @@ void HouseAdsView::onGui(Gui& gui) {
     HouseAds* house = ads();
     if (!house) return;
     gui.setDepth(kGuiDepth);
-    gui.setSkin(GuiSkin::named("house ads"));
-    const auto white = std::static_pointer_cast<Texture>(AssetLibrary::get(Texture::kAssetKind, "white"));
+    if (!skin_) skin_ = GuiSkin::named("house ads");
+    gui.setSkin(skin_);
+    if (!white_) white_ = std::static_pointer_cast<Texture>(AssetLibrary::get(Texture::kAssetKind, "white"));
+    const std::shared_ptr<Texture>& white = white_;
     const float w = static_cast<float>(gui.screenWidth());
     const float h = static_cast<float>(gui.screenHeight());
 

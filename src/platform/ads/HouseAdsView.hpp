@@ -3,6 +3,7 @@
 // its close button while one shows, and the banners that are up. The back key closes the
 // advertisement as its button does. It lives on an object that survives scene loads, which the
 // program makes at start-up.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@
 
 namespace rideout {
 
+class GuiSkin;
 class HouseAds;
+class Texture;
 struct HouseBannerView;
 
 class HouseAdsView : public Component {
@@ -35,6 +38,10 @@ public:
 private:
     HouseAds* ads() const;
     float shownFor_ = 0.0f;
+    // Looked up by name once, not every frame: the skin's table keeps one skin per name for good,
+    // and the white texture is a built-in asset.
+    std::shared_ptr<GuiSkin> skin_;
+    std::shared_ptr<Texture> white_;
 };
 
 }  // namespace rideout

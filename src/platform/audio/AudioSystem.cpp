@@ -27,11 +27,17 @@ void AudioSystem::setListenerVolume(Engine& engine, float v) {
 
 void AudioSystem::afterLateUpdate(Engine& engine) {
     const float dt = engine.time().unscaledDelta();
-    for (AudioSource* source : engine.findComponents<AudioSource>()) {
+    if (gatheredFor_ != &engine || gatheredAt_ != engine.structureGeneration()) {
+        sources_ = engine.findComponents<AudioSource>();
+        camera_ = Camera::main(engine);
+        gatheredFor_ = &engine;
+        gatheredAt_ = engine.structureGeneration();
+    }
+    for (AudioSource* source : sources_) {
         source->advance(dt);
         source->writeVoice(mixer_);
     }
-    if (const Camera* camera = Camera::main(engine)) {
+    if (const Camera* camera = camera_) {
         Listener& l = mixer_.listener();
         l.position = camera->transform().position();
         l.forward = camera->transform().forward();

@@ -2,10 +2,16 @@
 // Owns the Mixer the desktop plays: after every lateUpdate each live audio source writes its voice,
 // and the listener follows the main camera (or, with none, stays where it is). The global listener
 // volume lives here; a process-wide handle lets game code set it without finding the system.
+#include <cstdint>
+#include <vector>
+
 #include "platform/audio/Mixer.hpp"
 #include "platform/core/EngineSystem.hpp"
 
 namespace rideout {
+
+class AudioSource;
+class Camera;
 
 class AudioSystem : public EngineSystem {
 public:
@@ -29,6 +35,12 @@ public:
 
 private:
     Mixer mixer_;
+    // The live sources and the main camera, gathered again only when the engine's structure
+    // generation moves (a component or object came, went, or was switched on or off, or a tag changed).
+    const Engine* gatheredFor_ = nullptr;
+    std::uint64_t gatheredAt_ = 0;
+    std::vector<AudioSource*> sources_;
+    const Camera* camera_ = nullptr;
 };
 
 }  // namespace rideout

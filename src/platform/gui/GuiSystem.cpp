@@ -14,11 +14,8 @@ void GuiSystem::guiPass(Engine& engine) {
     Gui gui(s.width, s.height, pendingClick_, defaultSkin_);
     pendingClick_.reset();
     const auto& components = engine.componentsWithHook(HookGui);
-    struct Run {
-        int depth;
-        std::size_t begin, end;  ///< the component's commands
-    };
-    std::vector<Run> runs;
+    std::vector<Run>& runs = runs_;
+    runs.clear();
     bool layered = false;
     // By index: a component may create others while drawing.
     for (std::size_t i = 0; i < components.size(); ++i) {
@@ -36,8 +33,10 @@ void GuiSystem::guiPass(Engine& engine) {
     }
     std::vector<GuiCommand> drawn = gui.takeCommands();
     if (layered) {
-        // Deepest first; what is drawn last ends up on top.
-        std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.depth > b.depth; });
+        // Deepest first; what is drawn last ends up on top. A stable insertion sort: a pass has a
+        // handful of runs, and a library stable sort would take a buffer from the heap every frame.
+        for (std::size_t i = 1; i < runs.size(); ++i)
+            for (std::size_t k = i; k > 0 && runs[k - 1].depth < runs[k].depth; --k) std::swap(runs[k - 1], runs[k]);
         commands_.clear();
         commands_.reserve(drawn.size());
         for (const Run& r : runs)

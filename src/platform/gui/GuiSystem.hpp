@@ -30,6 +30,11 @@ private:
     std::optional<glm::vec2> pendingClick_;
     std::vector<GuiCommand> commands_;
     std::set<int> fontSizes_;
+    struct Run {
+        int depth;
+        std::size_t begin, end;  ///< the component's commands
+    };
+    std::vector<Run> runs_;  ///< the pass's, kept from pass to pass to spare the allocation
 };
 
 }  // namespace rideout
