@@ -664,7 +664,7 @@ void BikeControl::update() {
         rightingPending_ = true;
         return;
     }
-    const float z = transform().eulerAngles().z;
+    const float z = math::toEulerRoll(transform().rotation());
     flipRotate = (z > 90.0f && z < 270.0f) ? 180.0f : 0.0f;
 
     Wheelie = std::clamp(Wheelie, 0.0f, bikeSetting.maxWheelie);
@@ -673,7 +673,7 @@ void BikeControl::update() {
     else
         Wheelie = math::moveToward(Wheelie, 0.0f, bikeSetting.speedWheelie * 2.0f * dt * 1.3f);
 
-    const float zl = transform().localEulerAngles().z;
+    const float zl = math::toEulerRoll(transform().localRotation());
     deltaRotation1 = math::fromEuler({-Wheelie, 0.0f, MotorRotation + flipRotate - zl});
     deltaRotation2 = math::fromEuler({0.0f, 0.0f, flipRotate - zl});
     if (RigidBody* rb = myRigidbody.get(); rb && !rightingPending_) rb->moveRotation(rb->rotation() * deltaRotation2);

@@ -128,8 +128,8 @@ const Transform* BikeCamera::thrownBody() const {
 
 void BikeCamera::chaseView(float dt) {
     Transform& self = transform();
-    const glm::vec3 own = self.eulerAngles();
-    const glm::vec3 bikeAngles = target->eulerAngles();
+    const glm::vec2 own = math::toEulerPitchYaw(self.rotation());
+    const glm::vec2 bikeAngles = math::toEulerPitchYaw(target->rotation());
     const float pitch = math::smoothDampAngle(own.x, bikeAngles.x + Angle, xVelocity, smooth, dt);
     float heading = math::smoothDampAngle(own.y, bikeAngles.y, yVelocity, smooth, dt);
     if (placedBehind_ != target.get()) {

@@ -15,27 +15,47 @@ glm::quat fromEuler(const glm::vec3& degrees) {
     return qy * qx * qz;
 }
 
-glm::vec3 toEuler(const glm::quat& rotation) {
-    const glm::quat q = glm::normalize(rotation);
-    // R = Ry·Rx·Rz. Its second row is (cos p·sin r, cos p·cos r, −sin p) and its third column
-    // (sin y·cos p, −sin p, cos y·cos p). glm is column-major: m[col][row].
-    const glm::mat3 m = glm::mat3_cast(q);
-    const float cosPitch = std::sqrt(m[0][1] * m[0][1] + m[1][1] * m[1][1]);
-    // atan2 rather than asin keeps full precision near ±90°; cos p ≥ 0 keeps pitch in −90..90.
-    const float pitch = std::atan2(-m[2][1], cosPitch);
-    float yaw;
-    float roll;
-    if (cosPitch > 1e-4f) {
-        yaw = std::atan2(m[2][0], m[2][2]);
-        roll = std::atan2(m[0][1], m[1][1]);
-    } else {
-        // Looking straight up or down: yaw and roll turn about one axis; put it all in yaw.
-        roll = 0.0f;
-        yaw = std::atan2(-m[0][2], m[0][0]);
-    }
-    return glm::vec3(wrapAngle360(glm::degrees(pitch)), wrapAngle360(glm::degrees(yaw)),
-                     wrapAngle360(glm::degrees(roll)));
+namespace {
+
+// R = Ry·Rx·Rz. Its second row is (cos p·sin r, cos p·cos r, −sin p) and its third column
+// (sin y·cos p, −sin p, cos y·cos p). glm is column-major: m[col][row].
+struct EulerFrame {
+    glm::mat3 m;
+    float cosPitch;
+};
+
+EulerFrame eulerFrame(const glm::quat& rotation) {
+    const glm::mat3 m = glm::mat3_cast(glm::normalize(rotation));
+    return {m, std::sqrt(m[0][1] * m[0][1] + m[1][1] * m[1][1])};
 }
+
+// atan2 rather than asin keeps full precision near ±90°; cos p ≥ 0 keeps pitch in −90..90.
+float pitchOf(const EulerFrame& f) { return wrapAngle360(glm::degrees(std::atan2(-f.m[2][1], f.cosPitch))); }
+
+// Looking straight up or down, yaw and roll turn about one axis: it is all put in yaw.
+float yawOf(const EulerFrame& f) {
+    const float yaw = f.cosPitch > 1e-4f ? std::atan2(f.m[2][0], f.m[2][2]) : std::atan2(-f.m[0][2], f.m[0][0]);
+    return wrapAngle360(glm::degrees(yaw));
+}
+
+float rollOf(const EulerFrame& f) {
+    const float roll = f.cosPitch > 1e-4f ? std::atan2(f.m[0][1], f.m[1][1]) : 0.0f;
+    return wrapAngle360(glm::degrees(roll));
+}
+
+}  // namespace
+
+glm::vec3 toEuler(const glm::quat& rotation) {
+    const EulerFrame f = eulerFrame(rotation);
+    return glm::vec3(pitchOf(f), yawOf(f), rollOf(f));
+}
+
+glm::vec2 toEulerPitchYaw(const glm::quat& rotation) {
+    const EulerFrame f = eulerFrame(rotation);
+    return glm::vec2(pitchOf(f), yawOf(f));
+}
+
+float toEulerRoll(const glm::quat& rotation) { return rollOf(eulerFrame(rotation)); }
 
 glm::quat lookRotation(const glm::vec3& forward, const glm::vec3& up) {
     const float len = glm::length(forward);

@@ -10,6 +10,10 @@ namespace rideout::math {
 glm::quat fromEuler(const glm::vec3& degrees);
 /// A rotation to (pitch x, yaw y, roll z), each in 0..360 (pitch read from −90..90).
 glm::vec3 toEuler(const glm::quat& rotation);
+/// toEuler's (pitch, yaw) alone, the same to the bit, for readers that need no roll.
+glm::vec2 toEulerPitchYaw(const glm::quat& rotation);
+/// toEuler's roll alone, the same to the bit.
+float toEulerRoll(const glm::quat& rotation);
 /// Rotation whose forward (+Z) looks along `forward` with `up` as near as possible to up.
 glm::quat lookRotation(const glm::vec3& forward, const glm::vec3& up = glm::vec3(0, 1, 0));
 /// Rotation of `degrees` about `axis` (need not be unit length).

@@ -1,6 +1,11 @@
 // Euler angles: roll (Z), then pitch (X), then yaw (Y); read back in 0..360, pitch from -90..90.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "platform/math/Euler.hpp"
 #include "platform/math/Smoothing.hpp"
 
@@ -96,6 +101,27 @@ TEST(Euler, StraightUpOrDownPutsTheTurnInYaw) {
         expectAngle(r.x, pitch, "pitch");
         EXPECT_EQ(r.z, 0.0f);
         expectSameRotation(fromEuler(r), q, "the same rotation");
+    }
+}
+
+TEST(Euler, ThePartialReadsAreToEulersOwnToTheBit) {
+    // Readers that need only some angles must see exactly what toEuler gives them: the ride is
+    // repeated to the bit. Unnormalised, straight up and down, upside down, a grid.
+    std::vector<glm::quat> rotations = {glm::quat(1, 0, 0, 0), glm::quat(2.0f, 0.3f, -0.4f, 0.1f),
+                                        fromEuler({90, 10, 30}), fromEuler({-90, 200, -30}),
+                                        fromEuler({0, 0, 180}), fromEuler({89.999f, 45, 10})};
+    for (float pitch = -170.0f; pitch <= 170.0f; pitch += 34.0f)
+        for (float yaw = 0.0f; yaw < 360.0f; yaw += 53.0f)
+            for (float roll = -180.0f; roll < 180.0f; roll += 47.0f) rotations.push_back(fromEuler({pitch, yaw, roll}));
+    for (const glm::quat& q : rotations) {
+        const glm::vec3 all = toEuler(q);
+        const glm::vec2 pitchYaw = toEulerPitchYaw(q);
+        const float roll = toEulerRoll(q);
+        const std::string what = "(" + std::to_string(q.w) + ", " + std::to_string(q.x) + ", " + std::to_string(q.y) +
+                                 ", " + std::to_string(q.z) + ")";
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(pitchYaw.x), std::bit_cast<std::uint32_t>(all.x)) << what;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(pitchYaw.y), std::bit_cast<std::uint32_t>(all.y)) << what;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(roll), std::bit_cast<std::uint32_t>(all.z)) << what;
     }
 }
 
