@@ -177,6 +177,14 @@ TEST_F(GameManagerTest, SpeedAndGearTexts) {
         EXPECT_EQ(shown(gm->controlPanel.speedText), c.speedText);
         EXPECT_EQ(shown(gm->controlPanel.gearText), c.gearText);
     }
+    // The figures unchanged, a read-out written from elsewhere still shows them again next frame.
+    gm->controlPanel.speedText->text = "";
+    gm->controlPanel.gearText->text = "Gear No: 4";
+    gm->controlPanel.distanceText->text = "7 M";
+    frames(1);
+    EXPECT_EQ(shown(gm->controlPanel.speedText), "30 km/h");
+    EXPECT_EQ(shown(gm->controlPanel.gearText), "Gear No: 2");
+    EXPECT_EQ(shown(gm->controlPanel.distanceText), "0 M");
 }
 
 TEST_F(GameManagerTest, FuelStandsStillWhileFrozenAndFallsWithGameTime) {

@@ -138,6 +138,50 @@ TEST_F(AudioSources, TheListenerVolumeIsLimitedAndFollowsTheMainCamera) {
     EXPECT_EQ(presentation.audio.mixer().listener().position, glm::vec3(0, 2, -5));
 }
 
+TEST_F(AudioSources, SourcesAndTheListenersCameraFollowTheSceneAsItChanges) {
+    // The system keeps what it gathered from frame to frame: whatever comes, goes, is switched or
+    // retagged later must still be heard, or no longer be, from the next frame on.
+    auto camera = [&](const char* name, glm::vec3 at) -> SceneObject& {
+        SceneObject& o = engine.createObject(name);
+        o.setTag("MainCamera");
+        o.add<Camera>();
+        o.transform().setPosition(at);
+        return o;
+    };
+    SceneObject& first = camera("First", {1, 0, 0});
+    SceneObject& second = camera("Second", {2, 0, 0});
+    engine.frame(kFrame);
+    const Mixer& mixer = presentation.audio.mixer();
+    EXPECT_EQ(mixer.listener().position, glm::vec3(1, 0, 0));
+
+    SceneObject& later = engine.createObject("Later");
+    AudioSource& added = later.add<AudioSource>();
+    added.setClip(secondLong());
+    added.setVolume(0.25f);
+    engine.frame(kFrame);
+    const Voice* v = mixer.find(added.voice());
+    ASSERT_NE(v, nullptr) << "a source added after the first frames";
+    EXPECT_FLOAT_EQ(v->gain, 0.25f);
+
+    first.get<Camera>()->setEnabled(false);
+    engine.frame(kFrame);
+    EXPECT_EQ(mixer.listener().position, glm::vec3(2, 0, 0)) << "the first main camera switched off";
+    first.get<Camera>()->setEnabled(true);
+    first.setTag("Untagged");
+    engine.frame(kFrame);
+    EXPECT_EQ(mixer.listener().position, glm::vec3(2, 0, 0)) << "the first camera no longer tagged";
+    second.setTag("Untagged");
+    second.transform().setPosition({3, 0, 0});
+    engine.frame(kFrame);
+    EXPECT_EQ(mixer.listener().position, glm::vec3(2, 0, 0)) << "no main camera: the listener stays";
+
+    const auto voiceId = added.voice();
+    engine.destroy(later);
+    engine.frame(kFrame);
+    engine.frame(kFrame);
+    EXPECT_EQ(mixer.find(voiceId), nullptr) << "a destroyed source's voice goes";
+}
+
 TEST(AudioSourceAlone, StopsOnTimeWithNoAudioSystem) {
     Engine engine;
     AudioSource& source = engine.createObject("Horn").add<AudioSource>();
