@@ -10,6 +10,7 @@
 #include "platform/core/Log.hpp"
 #include "platform/backend/DesktopLibrary.hpp"
 #include "platform/core/Reflection.hpp"
+#include "platform/gui/GuiSystem.hpp"
 #include "platform/math/Euler.hpp"
 
 namespace rideout {
@@ -220,6 +221,7 @@ std::string Console::dispatch(const std::string& c, Words& w) {
         return "ok";
     }
     if (c == "press" || c == "release" || c == "click") return widget(c, w);
+    if (c == "tap") return tap(w);
     if (c == "spawn") return spawn(w);
     if (c == "count") return count(w);
     if (c == "exists") return exists(w);
@@ -489,6 +491,22 @@ std::string Console::widget(const std::string& command, Words& w) {
                       : command == "release" ? WidgetEvents::Kind::Release
                                              : WidgetEvents::Kind::Click;
     if (!events->deliver(program_.engine(), *o, kind, error)) return fail(error);
+    return "ok";
+}
+
+std::string Console::tap(Words& w) {
+    std::vector<std::string> a;
+    if (!w.exactly(2, a)) return fail("usage: tap X Y");
+    const auto x = number(a[0]);
+    const auto y = number(a[1]);
+    if (!x || !y) return fail("tap takes two numbers of screen pixels, not " + a[0] + " " + a[1]);
+    Engine& engine = program_.engine();
+    GuiSystem* gui = engine.system<GuiSystem>();
+    if (!gui) return fail("nothing on screen takes a tap here");
+    // A finger put down and lifted at one point between two frames, as the desktop's pointer is.
+    const glm::vec2 p(static_cast<float>(*x), static_cast<float>(*y));
+    gui->pointerDown(engine, 0, p);
+    gui->pointerUp(engine, 0, p);
     return "ok";
 }
 

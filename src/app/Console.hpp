@@ -49,6 +49,7 @@ private:
     std::string axis(Words& w);
     std::string tilt(Words& w);
     std::string widget(const std::string& command, Words& w);
+    std::string tap(Words& w);
     std::string spawn(Words& w);
     std::string count(Words& w);
     std::string exists(Words& w);

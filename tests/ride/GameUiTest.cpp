@@ -104,13 +104,14 @@ public:
         const Rect box = o->get<Widget>()->screenBox();
         return {box.x + box.width / 2.0f, box.y + box.height / 2.0f};
     }
-    /// Finger `pointer` goes down on the widget; its press is seen by the next frame.
+    /// Finger `pointer` goes down on the widget, as the desktop hands it on (to what is drawn on
+    /// top there); its press is seen by the next frame.
     void touch(const std::string& path, int pointer = 1) {
-        widgets().pointerDown(engine(), pointer, centreOf(path));
+        engine().system<GuiSystem>()->pointerDown(engine(), pointer, centreOf(path));
         program->frame();
     }
     void lift(const std::string& path, int pointer = 1) {
-        widgets().pointerUp(engine(), pointer, centreOf(path));
+        engine().system<GuiSystem>()->pointerUp(engine(), pointer, centreOf(path));
         program->frame();
     }
     void tap(const std::string& path) {
@@ -612,10 +613,12 @@ TEST_F(GameUi, TheTrafficCountLabelStaysClearOfTheHudOnScreensOfEveryShape) {
     AIContoller* registry = engine().findComponent<AIContoller>();
     ASSERT_NE(registry, nullptr);
     ASSERT_TRUE(registry->showGUI);
-    const std::vector<std::pair<int, int>> screens = {{1280, 720}, {1024, 768}, {1920, 1080}, {2340, 1080}, {2732, 2048}};
+    const std::vector<std::pair<int, int>> screens = {{640, 480},   {800, 600},   {1024, 768}, {1280, 720},
+                                                      {1920, 1080}, {2340, 1080}, {2732, 2048}};
     for (const auto& [width, height] : screens) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
         engine().screen() = {width, height};
+        program->frame();  // the card finds its place on the new screen
         Gui gui(width, height);
         registry->onGui(gui);
         ASSERT_EQ(gui.commands().size(), 1u);
@@ -652,6 +655,40 @@ TEST_F(GameUi, TheFullScreenAdvertisementCoversTheTrafficCountLabel) {
     ASSERT_GE(label, 0) << "the label is drawn";
     ASSERT_GE(cover, 0) << "the advertisement covers the screen";
     EXPECT_LT(label, cover) << "the label is drawn over the advertisement";
+}
+
+// The full-screen advertisement is drawn over the whole heads-up display: a tap anywhere on it is
+// the advertisement's, and only its Close button does anything.
+TEST_F(GameUi, TheFullScreenAdvertisementTakesTheTapsMeantForTheButtonsBeneathIt) {
+    ride();
+    reach(RideState::Riding);
+    auto* house = dynamic_cast<HouseAds*>(OutsideWorld::of(engine())->ads);
+    ASSERT_NE(house, nullptr);
+    seconds(3.0f);  // the interstitial loads
+    tap(kHud + "/RespawnButton");
+    for (int i = 0; i < 180 && !house->isShowing(); ++i) program->frame();
+    ASSERT_TRUE(house->isShowing());
+    program->frame();
+    for (const char* beneath : {"/PauseButton", "/CameraButton", "/Controls/ArrowControl/Gas"}) {
+        SCOPED_TRACE(beneath);
+        tap(kHud + beneath);
+        EXPECT_EQ(gm->rideState(), RideState::Riding);
+        EXPECT_FALSE(at(kHud + beneath)->get<Button>()->held());
+        EXPECT_FALSE(controls->moveForward);
+        EXPECT_TRUE(house->isShowing());
+    }
+    const auto& drawn = engine().system<GuiSystem>()->commands();
+    const auto close = std::find_if(drawn.begin(), drawn.end(), [](const GuiCommand& c) { return c.text == "Close"; });
+    ASSERT_NE(close, drawn.end());
+    const glm::vec2 onClose = close->rect.centre();
+    engine().system<GuiSystem>()->pointerDown(engine(), 1, onClose);
+    engine().system<GuiSystem>()->pointerUp(engine(), 1, onClose);
+    frames(2);
+    EXPECT_FALSE(house->isShowing());
+    EXPECT_EQ(gm->rideState(), RideState::Riding) << "nor did Close reach what lies under it";
+    seconds(1.0f);  // the respawn's fade lifts
+    tap(kHud + "/PauseButton");
+    EXPECT_EQ(gm->rideState(), RideState::Paused) << "with the advertisement gone the buttons answer again";
 }
 
 // The advertising banner stands at the top centre in screen pixels; the heads-up display's corner

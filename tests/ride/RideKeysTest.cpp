@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/Program.hpp"
+#include "bike/BikeControl.hpp"
 #include "bike/CanvasController.hpp"
 #include "platform/ads/HouseAds.hpp"
 #include "platform/core/Log.hpp"
@@ -144,6 +145,30 @@ TEST_F(RideKeys, TheStartAndThePanelsAnswerTheKeys) {
     frames(1);
     EXPECT_EQ(gm->rideState(), GameManager::RideState::Riding) << "the pad's A on the focused resume button";
     EXPECT_EQ(engine().system<WidgetSystem>()->focused(), nullptr) << "no focus while riding";
+}
+
+// A desktop player's first press is often the throttle: it starts the ride at once, and held on it
+// is the throttle (the keys of the layout's own throttle button, or of none with automatic gas).
+TEST_F(RideKeys, TheThrottleKeysStartTheRideAndHeldOnOpenTheThrottle) {
+    struct Case {
+        const char* key;
+        int autoGas;
+    };
+    const Case cases[] = {{"w", 0}, {"up", 0}, {"gamepad right trigger", 0}, {"gamepad dpad up", 0}, {"w", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " autoGas " + std::to_string(c.autoGas));
+        ride(1, c.autoGas);
+        ASSERT_EQ(gm->rideState(), GameManager::RideState::WaitingForTap);
+        down(c.key);
+        frames(1);
+        EXPECT_EQ(gm->rideState(), GameManager::RideState::Riding) << "on the press, not the release";
+        frames(60);
+        EXPECT_TRUE(controls->moveForward);
+        EXPECT_GT(gm->bikeScript->speed, 5.0f) << "a second of throttle";
+        up(c.key);
+        frames(1);
+        EXPECT_EQ(controls->moveForward, c.autoGas == 1);
+    }
 }
 
 // In the game as it runs: Esc over the respawn's advertisement closes it and the ride goes on,

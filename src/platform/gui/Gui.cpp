@@ -13,7 +13,7 @@ glm::mat3 translation(const glm::vec2& t) {
 }
 }  // namespace
 
-Gui::Gui(int screenWidth, int screenHeight, std::optional<glm::vec2> click, std::shared_ptr<GuiSkin> defaultSkin)
+Gui::Gui(int screenWidth, int screenHeight, std::optional<Click> click, std::shared_ptr<GuiSkin> defaultSkin)
     : width_(screenWidth), height_(screenHeight), click_(click),
       defaultSkin_(defaultSkin ? std::move(defaultSkin) : std::make_shared<GuiSkin>("default")), skin_(defaultSkin_) {}
 
@@ -58,12 +58,10 @@ void Gui::drawTexture(const Rect& rect, const std::shared_ptr<Texture>& texture)
 bool Gui::button(const Rect& rect, const std::string& caption) {
     GuiCommand& c = record(GuiCommand::Kind::Button, rect);
     c.text = caption;
+    c.button = buttons_++;
     if (!click_ || clickUsed_) return false;
-    // The click is taken back through the rotation, so a turned button is hit where it is drawn.
-    const float det = glm::determinant(matrix_);
-    if (std::abs(det) < 1e-12f) return false;
-    const glm::vec2 p = glm::vec2(glm::inverse(matrix_) * glm::vec3(*click_, 1.0f));
-    if (!c.rect.contains(p) || !c.clip.contains(p)) return false;
+    if (click_->button >= 0 && click_->button != c.button) return false;
+    if (!c.hits(click_->point)) return false;
     clickUsed_ = true;
     c.pressed = true;
     return true;

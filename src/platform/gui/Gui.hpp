@@ -15,17 +15,27 @@ namespace rideout {
 
 class Gui {
 public:
-    /// `click`: a screen point clicked since the last pass, consumed by the first button it hits.
+    /// A click for one pass: the screen point, and the button that takes it by its place among the
+    /// pass's buttons in the order they are made (GuiCommand::button); -1 gives it to the first
+    /// button it falls on.
+    struct Click {
+        Click(const glm::vec2& at, int which = -1) : point(at), button(which) {}
+        glm::vec2 point;
+        int button;
+    };
+
+    /// `click`: a click since the last pass, taken by at most one button.
     /// `defaultSkin`: the skin each component starts with (a fresh one when none is given).
-    Gui(int screenWidth, int screenHeight, std::optional<glm::vec2> click = std::nullopt,
+    Gui(int screenWidth, int screenHeight, std::optional<Click> click = std::nullopt,
         std::shared_ptr<GuiSkin> defaultSkin = nullptr);
 
     /// Back to white, no rotation, the default skin, no group and depth 0: each component starts so.
+    /// The buttons go on counting through the pass.
     void reset();
 
     /// Where this component's drawing goes among the others': a lower depth is drawn later, over
     /// what higher depths draw (a full-screen advertisement over the game's own labels). Within
-    /// one depth, components draw in creation order. Buttons still take the click in that order.
+    /// one depth, components draw in creation order.
     void setDepth(int depth) { depth_ = depth; }
     int depth() const { return depth_; }
 
@@ -68,8 +78,9 @@ private:
 
     int width_;
     int height_;
-    std::optional<glm::vec2> click_;
+    std::optional<Click> click_;
     bool clickUsed_ = false;
+    int buttons_ = 0;              ///< buttons made so far in the pass
     std::vector<Rect> groups_;     ///< screen rectangles, innermost last
     std::vector<Rect> clipStack_;  ///< each group's rectangle clipped by its parents'
     glm::mat3 matrix_{1.0f};

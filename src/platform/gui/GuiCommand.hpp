@@ -1,6 +1,7 @@
 #pragma once
 // One thing drawn by an immediate-mode GUI pass, in screen pixels (y down). The desktop draws
 // `rect` through `matrix` (rotation about a pivot, already in screen pixels) clipped to `clip`.
+// Buttons and pictures catch the pointer where they are drawn; texts let it through.
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
@@ -22,6 +23,13 @@ struct GuiCommand {
     std::shared_ptr<Texture> texture;   ///< image label or drawn texture
     int fontSize = 14;                  ///< pixels, from the skin in force
     bool pressed = false;               ///< a button that reported a press in this pass
+    int button = -1;                    ///< a button's place among the pass's buttons, as they were made
+
+    /// Whether a screen point falls on it as drawn: inside its rectangle through the rotation and
+    /// inside its clip.
+    bool hits(const glm::vec2& screenPixels) const;
+    /// Whether it keeps a press from what lies beneath: a button, or a picture that shows.
+    bool catchesPointer() const;
 };
 
 }  // namespace rideout

@@ -5,6 +5,7 @@
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/gui/Gui.hpp"
+#include "platform/ui/WidgetSystem.hpp"
 
 namespace rideout {
 
@@ -48,8 +49,47 @@ void GuiSystem::guiPass(Engine& engine) {
         if (!c.text.empty()) fontSizes_.insert(c.fontSize);
 }
 
+void GuiSystem::click(const glm::vec2& p) {
+    pendingClick_.reset();
+    for (auto it = commands_.rbegin(); it != commands_.rend(); ++it) {
+        if (!it->catchesPointer() || !it->hits(p)) continue;
+        if (it->kind == GuiCommand::Kind::Button) pendingClick_ = Gui::Click(p, it->button);
+        return;
+    }
+}
+
+bool GuiSystem::catchesPointer(const glm::vec2& p) const {
+    return std::any_of(commands_.begin(), commands_.end(),
+                       [&](const GuiCommand& c) { return c.catchesPointer() && c.hits(p); });
+}
+
+void GuiSystem::pointerDown(Engine& engine, int pointer, const glm::vec2& p) {
+    if (catchesPointer(p)) {
+        ownPointers_.insert(pointer);
+        return;
+    }
+    if (WidgetSystem* widgets = engine.system<WidgetSystem>()) widgets->pointerDown(engine, pointer, p);
+}
+
+void GuiSystem::pointerMove(Engine& engine, int pointer, const glm::vec2& p) {
+    if (ownPointers_.count(pointer)) return;
+    if (WidgetSystem* widgets = engine.system<WidgetSystem>()) widgets->pointerMove(engine, pointer, p);
+}
+
+void GuiSystem::pointerUp(Engine& engine, int pointer, const glm::vec2& p) {
+    if (ownPointers_.erase(pointer)) {
+        click(p);
+        return;
+    }
+    WidgetSystem* widgets = engine.system<WidgetSystem>();
+    if (!widgets) return;
+    if (catchesPointer(p)) widgets->pointerLost(pointer);
+    else widgets->pointerUp(engine, pointer, p);
+}
+
 void GuiSystem::sceneUnloading(Engine&) {
     pendingClick_.reset();
+    ownPointers_.clear();
     commands_.clear();
 }
 

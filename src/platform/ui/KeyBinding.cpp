@@ -7,7 +7,7 @@
 namespace rideout {
 
 void registerKeyBindingTypes(TypeRegistry& types) {
-    types.component<KeyBinding>("KeyBinding", [](auto& t) { t.fields(RIDEOUT_FIELDS(keys)); });
+    types.component<KeyBinding>("KeyBinding", [](auto& t) { t.fields(RIDEOUT_FIELDS(keys, clickOnPress)); });
 }
 
 void KeyBinding::letGo() {

@@ -12,6 +12,7 @@ void registerKeyTiltTypes(TypeRegistry& types);
 void registerCanvasTypes(TypeRegistry& types);
 void registerEventBindingTypes(TypeRegistry& types);
 void registerImageTypes(TypeRegistry& types);
+void registerScreenInsetTypes(TypeRegistry& types);
 void registerSliderTypes(TypeRegistry& types);
 void registerTextTypes(TypeRegistry& types);
 void registerToggleTypes(TypeRegistry& types);
@@ -25,6 +26,7 @@ void registerUiTypes(TypeRegistry& types) {
     registerCanvasTypes(types);
     registerEventBindingTypes(types);
     registerImageTypes(types);
+    registerScreenInsetTypes(types);
     registerSliderTypes(types);
     registerTextTypes(types);
     registerToggleTypes(types);

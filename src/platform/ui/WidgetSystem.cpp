@@ -106,9 +106,10 @@ void WidgetSystem::deliverKeys(Engine& engine) {
             if (held) queue(o, Action::Click);
         } else if (held) {
             queue(o, Action::Press);
+            if (binding->clickOnPress) queue(o, Action::Click);
         } else {
             queue(o, Action::Release);
-            queue(o, Action::Click);
+            if (!binding->clickOnPress) queue(o, Action::Click);
         }
     }
     std::optional<glm::vec3> tilt;
@@ -225,6 +226,14 @@ void WidgetSystem::pointerUp(Engine& engine, int pointer, const glm::vec2& p) {
     queue(*control, Action::Release);
     Widget* under = widgetAt(engine, p);
     if (under && controlAbove(&under->object()) == control) queue(*control, Action::Click);
+}
+
+void WidgetSystem::pointerLost(int pointer) {
+    auto it = pointers_.find(pointer);
+    if (it == pointers_.end()) return;
+    SceneObject* control = it->second.pressed.get();
+    pointers_.erase(it);
+    if (control && !control->get<Slider>()) queue(*control, Action::Release);
 }
 
 Widget* WidgetSystem::widgetAt(const Engine& engine, const glm::vec2& p) {

@@ -1,7 +1,8 @@
 #pragma once
 // Delivers widget input at the start of each frame (before its physics steps, so a button pressed
 // in a frame is seen by that frame's steps). Input arrives between frames from the console
-// (`press/release/click PATH`) and from the desktop's pointer and touches (screen pixels, y down),
+// (`press/release/click PATH`) and from the pointer and touches (screen pixels, y down) that
+// GuiSystem passes on,
 // and at the frame's start from keys and pad buttons: those bound to a control (KeyBinding), the
 // focus moves and submits of the top KeyNavigation scope, and the tilt keys (KeyTilt). Every key
 // reaches the game's widgets this one way.
@@ -37,10 +38,14 @@ public:
     /// Queues on `object` as it is, no questions asked (the pointer's own path).
     void queue(SceneObject& object, Action action, float fraction = 0.0f);
 
-    // ---- desktop pointer (mouse is pointer 0; touches their own ids) ----
+    // ---- pointer (mouse is pointer 0; touches their own ids): the presses that GuiSystem, drawn
+    // over the widgets, leaves to them ----
     void pointerDown(Engine& engine, int pointer, const glm::vec2& screenPixels);
     void pointerMove(Engine& engine, int pointer, const glm::vec2& screenPixels);
     void pointerUp(Engine& engine, int pointer, const glm::vec2& screenPixels);
+    /// The pointer lifted where the widgets cannot see it (over the immediate-mode GUI): what it
+    /// pressed lets go, unclicked.
+    void pointerLost(int pointer);
 
     /// The topmost widget under a screen point that catches the pointer; null if none.
     static Widget* widgetAt(const Engine& engine, const glm::vec2& screenPixels);

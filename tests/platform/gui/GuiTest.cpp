@@ -110,7 +110,6 @@ TEST_F(GuiPass, AButtonIsTrueOnlyInThePassTheClickFallsOnIt) {
     std::vector<std::string> pressed;
     drawer([&](Gui& gui) {
         if (gui.button({10, 10, 100, 40}, "Menu")) pressed.push_back("Menu");
-        if (gui.button({10, 10, 100, 40}, "Under")) pressed.push_back("Under");  // same place: the first takes it
         if (gui.button({200, 10, 100, 40}, "Retry")) pressed.push_back("Retry");
     });
     struct Case {
@@ -128,6 +127,56 @@ TEST_F(GuiPass, AButtonIsTrueOnlyInThePassTheClickFallsOnIt) {
         SCOPED_TRACE(c.click ? "click" : "no click");
         pressed.clear();
         if (c.click) presentation.gui.click(*c.click);
+        engine.frame(kFrame);
+        EXPECT_EQ(pressed, c.expect);
+    }
+}
+
+// What the player clicks is what is drawn on top there: the later of two buttons in one place, a
+// component drawn over another (later made, or at a lower depth), a picture covering a button
+// (none then takes it); a text lets the click through to the button under it.
+TEST_F(GuiPass, TheTopmostThingDrawnAtTheClickTakesIt) {
+    auto white = std::make_shared<Texture>("white", 1, 1);
+    std::vector<std::string> pressed;
+    const auto button = [&](Gui& gui, const Rect& r, const std::string& name) {
+        if (gui.button(r, name)) pressed.push_back(name);
+    };
+    drawer([&](Gui& gui) {
+        gui.setDepth(1);
+        button(gui, {600, 0, 100, 100}, "deep");
+    });
+    drawer([&](Gui& gui) {
+        button(gui, {0, 0, 300, 300}, "beneath");
+        button(gui, {400, 0, 100, 100}, "first");
+        button(gui, {400, 0, 100, 100}, "second");
+        button(gui, {600, 0, 100, 100}, "shallow");
+    });
+    drawer([&](Gui& gui) {
+        gui.label({0, 0, 300, 100}, "only words");
+        gui.drawTexture({0, 200, 300, 100}, white);
+        button(gui, {100, 120, 100, 50}, "over");
+        gui.setColour({1, 1, 1, 0});
+        gui.drawTexture({400, 200, 300, 100}, white);
+    });
+    struct Case {
+        glm::vec2 click;
+        std::vector<std::string> expect;
+    };
+    const Case cases[] = {
+        {{50, 50}, {"beneath"}},     // under a text only
+        {{50, 250}, {}},             // under a picture
+        {{150, 140}, {"over"}},      // a later component's button over an earlier one's
+        {{450, 50}, {"second"}},     // the later of one component's two
+        {{650, 50}, {"shallow"}},    // the deeper component was made first
+        {{450, 250}, {}},            // a clear picture hides nothing, and nothing is there
+        {{350, 50}, {}},
+    };
+    engine.frame(kFrame);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.click.x << ", " << c.click.y);
+        pressed.clear();
+        presentation.gui.click(c.click);
+        EXPECT_EQ(presentation.gui.catchesPointer(c.click), !c.expect.empty() || c.click == glm::vec2(50, 250));
         engine.frame(kFrame);
         EXPECT_EQ(pressed, c.expect);
     }

@@ -138,6 +138,26 @@ TEST_F(KeyEvents, ABoundKeyClicksAToggleAsItGoesDown) {
     EXPECT_EQ(calls(), (Calls{"TakeBool(true)", "TakeBool(false)"}));
 }
 
+// A prompt answered on the press: the click comes with the press, none with the release, and a
+// key held on clicks no more.
+TEST_F(KeyEvents, AButtonThatClicksOnThePressClicksOnceAsItsKeyGoesDown) {
+    SceneObject& start = button("Start", {0, 0});
+    KeyBinding& k = start.add<KeyBinding>();
+    k.keys = {"w", "return"};
+    k.clickOnPress = true;
+    down("w");
+    frame();
+    EXPECT_EQ(calls(), (Calls{"TakeInt(1)", "Hit"}));
+    frame();
+    down("return");
+    frame();
+    EXPECT_EQ(calls(), Calls{}) << "a second key while the first is held";
+    up("w");
+    up("return");
+    frame();
+    EXPECT_EQ(calls(), Calls{"TakeInt(2)"});
+}
+
 TEST_F(KeyEvents, FocusMovesToTheNearestControlEachWayAndSubmitWorksIt) {
     // Two columns of two, and a button far to the lower right.
     SceneObject& screen = engine.createObject("Screen", &canvas.transform());

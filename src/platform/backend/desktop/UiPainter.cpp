@@ -229,8 +229,9 @@ glm::vec2 UiPainter::pointerPixels(int windowX, int windowY) const {
 
 void UiPainter::handleEvent(Engine& engine, const SDL_Event& event) {
     ImGui_ImplSDL2_ProcessEvent(&event);
-    WidgetSystem* widgets = engine.system<WidgetSystem>();
+    // The pointer goes to the immediate-mode GUI first, which is drawn over the widgets.
     GuiSystem* gui = engine.system<GuiSystem>();
+    if (!gui) return;
     int dw = 1, dh = 1;
     SDL_GL_GetDrawableSize(window_, &dw, &dh);
     switch (event.type) {
@@ -242,18 +243,14 @@ void UiPainter::handleEvent(Engine& engine, const SDL_Event& event) {
                                                                  : event.button.which == SDL_TOUCH_MOUSEID;
             if (fromTouch) return;
             if (event.type == SDL_MOUSEMOTION) {
-                if (widgets && (event.motion.state & SDL_BUTTON_LMASK))
-                    widgets->pointerMove(engine, 0, pointerPixels(event.motion.x, event.motion.y));
+                if (event.motion.state & SDL_BUTTON_LMASK)
+                    gui->pointerMove(engine, 0, pointerPixels(event.motion.x, event.motion.y));
                 return;
             }
             if (event.button.button != SDL_BUTTON_LEFT) return;
             const glm::vec2 p = pointerPixels(event.button.x, event.button.y);
-            if (event.type == SDL_MOUSEBUTTONDOWN) {
-                if (widgets) widgets->pointerDown(engine, 0, p);
-            } else {
-                if (widgets) widgets->pointerUp(engine, 0, p);
-                if (gui) gui->click(p);
-            }
+            if (event.type == SDL_MOUSEBUTTONDOWN) gui->pointerDown(engine, 0, p);
+            else gui->pointerUp(engine, 0, p);
             return;
         }
         case SDL_FINGERDOWN:
@@ -261,14 +258,9 @@ void UiPainter::handleEvent(Engine& engine, const SDL_Event& event) {
         case SDL_FINGERMOTION: {
             const int pointer = 1 + static_cast<int>(event.tfinger.fingerId & 0xffff);
             const glm::vec2 p(event.tfinger.x * static_cast<float>(dw), event.tfinger.y * static_cast<float>(dh));
-            if (event.type == SDL_FINGERDOWN) {
-                if (widgets) widgets->pointerDown(engine, pointer, p);
-            } else if (event.type == SDL_FINGERMOTION) {
-                if (widgets) widgets->pointerMove(engine, pointer, p);
-            } else {
-                if (widgets) widgets->pointerUp(engine, pointer, p);
-                if (gui) gui->click(p);
-            }
+            if (event.type == SDL_FINGERDOWN) gui->pointerDown(engine, pointer, p);
+            else if (event.type == SDL_FINGERMOTION) gui->pointerMove(engine, pointer, p);
+            else gui->pointerUp(engine, pointer, p);
             return;
         }
         default: return;
