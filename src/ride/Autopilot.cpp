@@ -8,6 +8,7 @@
 #include "platform/core/Engine.hpp"
 #include "platform/core/Log.hpp"
 #include "platform/core/Reflection.hpp"
+#include "platform/math/SameBits.hpp"
 #include "platform/physics/BoxCollider.hpp"
 #include "platform/physics/RigidBody.hpp"
 #include "platform/ui/Button.hpp"
@@ -51,6 +52,7 @@ void Autopilot::setRoutes(AutopilotRoutes routes) {
     routes_ = std::move(routes);
     routesRead_ = true;
     route_.clear();
+    pathRoute_.clear();
     placed_ = false;
 }
 
@@ -128,6 +130,15 @@ void Autopilot::lanePath(std::vector<glm::vec2>& points, std::vector<int>& owner
     }
 }
 
+void Autopilot::updateLanePath() {
+    if (!pathRoute_.empty() && pathRoute_ == route_ && math::sameBits(pathOffset_, laneOffset)) return;
+    lanePath(pathPoints_, pathOwner_);
+    pathTurns_.resize(route_.size());
+    for (std::size_t k = 0; k < route_.size(); ++k) pathTurns_[k] = turnAngle(static_cast<int>(k));
+    pathRoute_ = route_;
+    pathOffset_ = laneOffset;
+}
+
 Autopilot::Controls Autopilot::decide(const Riding& now) {
     Controls c;
     if (routes_.empty()) return c;
@@ -135,13 +146,13 @@ Autopilot::Controls Autopilot::decide(const Riding& now) {
     lastPosition_ = now.position;
     if (route_.size() < 2) return c;
 
-    std::vector<glm::vec2>& points = pathPoints_;
-    std::vector<int>& owner = pathOwner_;
+    const std::vector<glm::vec2>& points = pathPoints_;
+    const std::vector<int>& owner = pathOwner_;
     std::size_t seg = 0;
     glm::vec2 nearest{0.0f};
     float nearestDistance = 0.0f;
     for (int pass = 0; pass < 4; ++pass) {
-        lanePath(points, owner);
+        updateLanePath();
         // Only the first few segments: a route that comes back near itself must not skip ahead.
         float best = 1e30f;
         for (std::size_t i = 0; i + 1 < points.size() && i < 3; ++i) {
@@ -211,7 +222,7 @@ Autopilot::Controls Autopilot::decide(const Riding& now) {
             from = points[i];
             if (owner[i] == lastOwner) continue;
             lastOwner = owner[i];
-            const float turn = turnAngle(owner[i]);
+            const float turn = pathTurns_[static_cast<std::size_t>(owner[i])];
             if (turn < 20.0f) continue;
             const float corner = turn > 135.0f ? cornerSpeed * 0.5f : cornerSpeed;
             const float room = std::max(0.0f, along - routes_.node(route_[owner[i]]).width * 0.5f);

@@ -97,8 +97,14 @@ private:
 
     AutopilotRoutes routes_;
     std::vector<int> route_;
-    std::vector<glm::vec2> pathPoints_;  ///< decide()'s lane path, kept to spare its allocations
+    // The lane path of route_ with its owners and the turn at each route node, made again only
+    // when the route or laneOffset changes (pathRoute_ and pathOffset_ are what they were made for).
+    std::vector<glm::vec2> pathPoints_;
     std::vector<int> pathOwner_;
+    std::vector<float> pathTurns_;
+    std::vector<int> pathRoute_;
+    float pathOffset_ = 0.0f;
+    void updateLanePath();
     glm::vec2 aim_{0.0f};
     float wantedSteer_ = 0.0f;
     float plannedSpeed_ = 0.0f;

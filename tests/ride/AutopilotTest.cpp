@@ -83,6 +83,22 @@ TEST_F(AutopilotTest, SteersBackTowardTheLane) {
     }
 }
 
+TEST_F(AutopilotTest, ALaneOffsetChangedMidRideMovesTheLaneAtOnce) {
+    // The lane path is kept while the route stays the same: a new offset must still move it.
+    pilot->setRoutes(AutopilotRoutes({{{0, -300}, {0, 300}, 14}}));
+    const glm::vec2 p{pilot->laneOffset, 0};
+    auto c = pilot->decide(at(p, 0, 8.0f));
+    EXPECT_FALSE(c.left || c.right) << "on the lane";
+    pilot->laneOffset += 5.0f;
+    c = pilot->decide(at(p, 0, 8.0f));
+    EXPECT_TRUE(c.right) << "the lane is now 5 m to the right";
+    EXPECT_NEAR(pilot->offPath(), 5.0f, 1e-3f);
+    pilot->laneOffset -= 5.0f;
+    c = pilot->decide(at(p, 0, 8.0f));
+    EXPECT_FALSE(c.left || c.right) << "back on the lane";
+    EXPECT_NEAR(pilot->offPath(), 0.0f, 1e-3f);
+}
+
 TEST_F(AutopilotTest, StartsFromRestWithTheThrottleAndHoldsACruise) {
     pilot->setRoutes(AutopilotRoutes({{{0, -300}, {0, 300}, 14}}));
     const glm::vec2 lane{pilot->laneOffset, -200};
