@@ -28,8 +28,10 @@ void PhysicsWorld::beforeSteps(Engine& engine) {
     // frame's start() calls: one of them may lift the time scale from 0.
     if (!engine.time().stepDue()) return;
     for (RigidBody* b : impl_->writeOrder) {
+        // The body's own settings first: most bodies do not interpolate, and they cost no look-up.
+        if (!b || !b->interpolate || b->kinematic) continue;
         BodyRecord* r = impl_->live(b);
-        if (!r || !b->interpolate || b->kinematic) continue;
+        if (!r) continue;
         Transform& t = b->transform();
         if (t.revision() != r->ownWrite) continue;  // teleported; taken at the next step
         t.setPositionAndRotation(r->stepPosition, r->stepRotation);
@@ -40,8 +42,9 @@ void PhysicsWorld::beforeSteps(Engine& engine) {
 void PhysicsWorld::beforeUpdate(Engine& engine, float alpha) {
     if (engine.time().timeScale() <= 0.0f) return;
     for (RigidBody* b : impl_->writeOrder) {
+        if (!b || !b->interpolate || b->kinematic) continue;
         BodyRecord* r = impl_->live(b);
-        if (!r || !b->interpolate || b->kinematic) continue;
+        if (!r) continue;
         Transform& t = b->transform();
         if (t.revision() != r->ownWrite) continue;  // teleported; taken at the next step
         const glm::vec3 p = glm::mix(r->previousPosition, r->stepPosition, alpha);
