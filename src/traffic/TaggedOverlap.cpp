@@ -48,10 +48,18 @@ constexpr float kPoseSlack = 0.5f;
 
 /// How far a collider may stand from where the world's rays meet it: they meet the bodies where the
 /// last physics step left them, while an interpolated body's transform shows it between its last
-/// two steps, up to a step's travel behind.
+/// two steps, up to a step's travel behind. A kinematic body's transform leads instead, by whatever
+/// its mover wrote since the last step (its velocity is the last step's motion, none when the
+/// mover writes once a frame and the frame held two steps): the slack is that lead itself.
 float poseSlack(const Collider& collider) {
     const RigidBody* body = collider.attachedBody();
-    return body ? kPoseSlack + glm::length(body->velocity()) * Time::kPhysicsStep : kPoseSlack;
+    if (!body) return kPoseSlack;
+    if (!body->kinematic) return kPoseSlack + glm::length(body->velocity()) * Time::kPhysicsStep;
+    const Transform& shown = body->transform();
+    const glm::vec3 centre = collider.transform().toWorldPoint(collider.center());
+    const glm::vec3 held =
+        body->position() + body->rotation() * (glm::inverse(shown.rotation()) * (centre - shown.position()));
+    return kPoseSlack + glm::distance(centre, held);
 }
 
 /// Whether the segment origin + t·direction, t in [0, length], meets the box (slabs on its axes)

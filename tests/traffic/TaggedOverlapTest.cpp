@@ -155,6 +155,62 @@ TEST(TaggedOverlapTest, ARayMeetingAFastVehicleAheadOfItsShownPoseIsNotSkipped) 
     EXPECT_GT(farthestAhead, 0.7f) << "the car was never shown far behind its step";
 }
 
+TEST(TaggedOverlapTest, ARayMeetingAKinematicVehicleBehindItsShownPoseIsNotSkipped) {
+    // A kinematic body's mover writes its transform once a frame; the world takes it at the next
+    // step, so the rays meet it where the last step left it, behind its shown pose by the frame's
+    // travel. At 30 frames a second a frame holds two steps and the second sees no motion: the
+    // body's velocity then says it stands still. Turning and moving, and riding a moving parent.
+    Log::setQuiet(true);
+    struct Case {
+        const char* name;
+        glm::vec3 step;   // the mover's move per frame
+        float turn;       // and its turn, degrees about y
+        bool onParent;    // the mover writes the parent; the body rides it
+    };
+    const Case cases[] = {
+        {"straight on", {0.0f, 0.0f, 50.0f / 30.0f}, 0.0f, false},
+        {"sideways while turning", {50.0f / 30.0f, 0.0f, 0.0f}, 12.0f, false},
+        {"on a moving parent", {0.0f, 0.0f, 50.0f / 30.0f}, 0.0f, true},
+    };
+    for (const Case& c : cases) {
+        Engine engine;
+        SceneObject& car = engine.createObject("Car");
+        car.setTag("Vehicle");
+        SceneObject* mover = &car;
+        if (c.onParent) {
+            mover = &engine.createObject("Carrier");
+            car.transform().setParent(&mover->transform());
+        }
+        BoxCollider& box = car.add<BoxCollider>();
+        box.setSize({2.0f, 1.5f, 4.0f});
+        box.setCenter({0.0f, 0.0f, 1.5f});
+        RigidBody& body = car.add<RigidBody>();
+        body.useGravity = false;
+        body.kinematic = true;
+        engine.frame(1.0f / 30.0f);
+        TaggedPlaces places("Vehicle");
+        float farthest = 0.0f;
+        for (int frame = 0; frame < 10; ++frame) {
+            engine.frame(1.0f / 30.0f);
+            Transform& t = mover->transform();
+            t.setPositionAndRotation(t.position() + c.step, glm::angleAxis(glm::radians(c.turn), glm::vec3(0, 1, 0)) * t.rotation());
+            // Rays across the line of travel through the shown box and up to 2.5 m behind it.
+            const glm::vec3 centre = box.transform().toWorldPoint(box.center());
+            const glm::vec3 back = glm::normalize(-c.step);
+            const glm::vec3 across = glm::normalize(glm::cross(back, glm::vec3(0, 1, 0)));
+            for (float behind = -2.0f; behind < 5.0f; behind += 0.05f) {
+                const glm::vec3 origin = centre + back * behind - across * 6.0f;
+                RayHit hit;
+                if (!PhysicsWorld::of(engine).raycast(origin, across, hit, 12.0f)) continue;
+                farthest = std::max(farthest, behind);
+                EXPECT_TRUE(taggedColliderMayMeetRay(engine, places, origin, across, 12.0f))
+                    << c.name << ", frame " << frame << ": the world meets the car " << behind << " m behind its shown centre";
+            }
+        }
+        EXPECT_GT(farthest, 3.5f) << c.name << ": the world never held the car a frame behind";
+    }
+}
+
 TEST(TaggedOverlapTest, SharedPlacesSeeCollidersComeAndGoWithinAFrame) {
     // The places sort each object's colliders again when its components change: a collider added to
     // an object already gathered, switched off and on, or taken from it, shows at the next look of
