@@ -47,6 +47,9 @@ struct BodyRecord {
     std::uint32_t appliedFreeze = 0;
     glm::vec3 appliedCenter{0.0f};
     bool shapeDirty = true;
+    /// Only the centre of mass set moved: the parts move about it and the inertia follows, with
+    /// the shape kept.
+    bool centerMoved = false;
     bool solid = false;  ///< has at least one enabled solid collider
     bool awake = true;   ///< simulated at the start of this step (a body at rest sleeps)
 
@@ -61,6 +64,19 @@ struct BodyRecord {
 
     glm::vec3 centerInUse{0.0f};
     glm::vec3 inertia{1.0f};
+    /// Each part's mass and own inertia turned into the body's axes, as last measured; they hold
+    /// while the parts and the mass do, when only the centre of mass moves.
+    struct PartInertia {
+        double mass;
+        glm::dmat3 turned;
+        glm::vec3 position;  ///< the part's centre in the object's frame
+    };
+    std::vector<PartInertia> partInertia;
+    bool partsHaveVolume = false;  ///< else the inertia is a ball's
+    /// The shift of the centre of mass (in its own frame) its contacts are moved by at the end of
+    /// the refresh, while `shiftPending`.
+    btVector3 contactShift{0, 0, 0};
+    bool shiftPending = false;
 
     // Queued until the next step.
     glm::vec3 pendingForce{0.0f};           ///< N

@@ -67,8 +67,11 @@ void PhysicsWorld::Impl::refresh() {
     stirred.clear();  // each one visited is settled (or unwatched) again
     for (Collider* k : visit) updateCollider(*record(*k));
     structureDirty = false;
-    for (RigidBody* b : bodies)
-        if (BodyRecord& r = *record(*b); r.shapeDirty) rebuildCompound(r);
+    for (RigidBody* b : bodies) {
+        BodyRecord& r = *record(*b);
+        if (r.shapeDirty || (r.centerMoved && !moveCenter(r))) rebuildCompound(r);
+    }
+    shiftContacts();
     buildJoints();
 }
 
@@ -423,7 +426,8 @@ void PhysicsWorld::Impl::updateBody(BodyRecord& b) {
     }
     bool changed = readd;
     const glm::vec3 center = k.automaticCenterOfMass ? b.centerInUse : k.centerOfMass;
-    if (k.mass != b.appliedMass || (!k.automaticCenterOfMass && center != b.appliedCenter)) b.shapeDirty = true;
+    if (k.mass != b.appliedMass) b.shapeDirty = true;
+    else if (!k.automaticCenterOfMass && center != b.appliedCenter) b.centerMoved = true;
     if (k.freeze != b.appliedFreeze) {
         const std::uint32_t f = k.freeze;
         rb.setLinearFactor(btVector3((f & RigidBody::FreezePositionX) ? 0 : 1, (f & RigidBody::FreezePositionY) ? 0 : 1,
@@ -491,13 +495,38 @@ void PhysicsWorld::Impl::rebuildCompound(BodyRecord& b) {
     b.solid = solid;
     b.layerMask = layers;
     rb.setCollisionShape(solid ? static_cast<btCollisionShape*>(&compound) : &placeholder);
+    measureParts(b);
+    placeAboutCenter(b, oldCenter, readd);
+}
 
+bool PhysicsWorld::Impl::moveCenter(BodyRecord& b) {
+    btRigidBody& rb = *b.body;
+    if (!b.solid || !inBulletWorld(rb)) return false;
+    const glm::vec3 oldCenter = b.centerInUse;
+    const glm::vec3 center = b.component->centerOfMass;
+    b.centerInUse = center;
+    b.appliedCenter = center;
+    btCompoundShape& compound = *b.shape;
+    for (std::size_t i = 0; i < b.parts.size(); ++i) {
+        const ColliderRecord& c = *record(*b.parts[i]);
+        compound.updateChildTransform(static_cast<int>(i), toBt(c.localPosition - center, c.localRotation),
+                                      i + 1 == b.parts.size());
+    }
+    rb.setCollisionShape(&compound);
+    placeAboutCenter(b, oldCenter, false);
+    return true;
+}
+
+void PhysicsWorld::Impl::placeAboutCenter(BodyRecord& b, const glm::vec3& oldCenter, bool readd) {
+    const RigidBody& k = *b.component;
+    btRigidBody& rb = *b.body;
+    const glm::vec3 center = b.centerInUse;
     // Keep the object's pose and the motion of the body as they were; contacts and joint frames
     // are held in the centre-of-mass frame and move with it.
     if (center != oldCenter) {
         const btVector3 shift = rb.getWorldTransform().getBasis() * toBt(center - oldCenter);
         rb.setLinearVelocity(rb.getLinearVelocity() + rb.getAngularVelocity().cross(shift));
-        shiftContacts(&rb, toBt(center - oldCenter));
+        shiftContactsLater(b, toBt(center - oldCenter));
         detachJoints(k);
     }
     rb.setWorldTransform(comPose(b, b.stepPosition, b.stepRotation));
@@ -505,9 +534,30 @@ void PhysicsWorld::Impl::rebuildCompound(BodyRecord& b) {
     if (k.kinematic) b.motion->pose = rb.getWorldTransform();
     applyMass(b);
     b.shapeDirty = false;
+    b.centerMoved = false;
     rb.activate(true);  // new shapes or mass: whatever rested may not any more
     if (readd) addBodyToWorld(b);
     else world.updateSingleAabb(&rb);
+}
+
+void PhysicsWorld::Impl::measureParts(BodyRecord& b) {
+    const float mass = std::max(b.component->mass, 1e-4f);
+    b.partInertia.clear();
+    double total = 0;
+    for (Collider* c : b.parts) total += c->volume(record(*c)->builtScale);
+    b.partsHaveVolume = total > 0;
+    if (!b.partsHaveVolume) return;
+    for (Collider* part : b.parts) {
+        const ColliderRecord& c = *record(*part);
+        const double share = part->volume(c.builtScale) / total;
+        if (share <= 0) continue;
+        const double m = mass * share;
+        btVector3 principal;
+        c.shape->calculateLocalInertia(static_cast<btScalar>(m), principal);
+        const glm::dmat3 R = glm::mat3_cast(glm::dquat(c.localRotation));
+        const glm::dmat3 D(principal.x(), 0, 0, 0, principal.y(), 0, 0, 0, principal.z());
+        b.partInertia.push_back({m, R * D * glm::transpose(R), c.localPosition});
+    }
 }
 
 void PhysicsWorld::Impl::applyMass(BodyRecord& b) {
@@ -516,21 +566,11 @@ void PhysicsWorld::Impl::applyMass(BodyRecord& b) {
     const float mass = std::max(k.mass, 1e-4f);
     // Inertia about the centre of mass in use: each part's own, turned into the body's axes and
     // moved by the parallel-axis rule; the off-diagonal terms are dropped.
-    double total = 0;
-    for (Collider* c : b.parts) total += c->volume(record(*c)->builtScale);
     glm::dmat3 I(0.0);
-    if (total > 0) {
-        for (Collider* part : b.parts) {
-            const ColliderRecord& c = *record(*part);
-            const double share = part->volume(c.builtScale) / total;
-            if (share <= 0) continue;
-            const double m = mass * share;
-            btVector3 principal;
-            c.shape->calculateLocalInertia(static_cast<btScalar>(m), principal);
-            const glm::dmat3 R = glm::mat3_cast(glm::dquat(c.localRotation));
-            const glm::dmat3 D(principal.x(), 0, 0, 0, principal.y(), 0, 0, 0, principal.z());
-            const glm::dvec3 d = glm::dvec3(c.localPosition - b.centerInUse);
-            I += R * D * glm::transpose(R) + m * (glm::dot(d, d) * glm::dmat3(1.0) - glm::outerProduct(d, d));
+    if (b.partsHaveVolume) {
+        for (const BodyRecord::PartInertia& p : b.partInertia) {
+            const glm::dvec3 d = glm::dvec3(p.position - b.centerInUse);
+            I += p.turned + p.mass * (glm::dot(d, d) * glm::dmat3(1.0) - glm::outerProduct(d, d));
         }
     } else {
         I = glm::dmat3(0.1 * mass);  // a solid ball half a metre across
@@ -580,6 +620,8 @@ void PhysicsWorld::Impl::removeBodyFromWorld(BodyRecord& b) {
 }
 
 void PhysicsWorld::Impl::detachJoints(const RigidBody& b) {
+    // Each constraint built on a body is counted on it.
+    if (const BodyRecord* r = live(&b); r && r->body->getNumConstraintRefs() == 0) return;
     for (Joint* j : joints) {
         JointRecord& r = *record(*j);
         if (r.builtA == &b || r.builtB == &b) destroyConstraint(r);
@@ -614,17 +656,35 @@ void PhysicsWorld::Impl::buildJoints() {
     }
 }
 
-void PhysicsWorld::Impl::shiftContacts(const btCollisionObject* body, const btVector3& localShift) {
+void PhysicsWorld::Impl::shiftContactsLater(BodyRecord& b, const btVector3& localShift) {
+    b.contactShift = localShift;
+    contactShifts.push_back(b.component);
+}
+
+// One walk over the manifolds for all the bodies whose centre moved in this refresh; no manifold
+// comes between their moves and this, and each point is moved as it would be body by body.
+void PhysicsWorld::Impl::shiftContacts() {
+    if (contactShifts.empty()) return;
+    for (RigidBody* k : contactShifts) record(*k)->shiftPending = true;
+    const auto shiftOf = [this](const btCollisionObject* o) -> const BodyRecord* {
+        if (o->getUserIndex() != kBodyKind) return nullptr;
+        const BodyRecord* r = record(*static_cast<const RigidBody*>(o->getUserPointer()));
+        return r && r->shiftPending ? r : nullptr;
+    };
     const int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* pm = dispatcher.getManifoldByIndexInternal(i);
-        const bool first = pm->getBody0() == body;
-        if (!first && pm->getBody1() != body) continue;
+        const BodyRecord* a = shiftOf(pm->getBody0());
+        const BodyRecord* b = shiftOf(pm->getBody1());
+        if (!a && !b) continue;
         for (int k = 0; k < pm->getNumContacts(); ++k) {
             btManifoldPoint& p = pm->getContactPoint(k);
-            (first ? p.m_localPointA : p.m_localPointB) -= localShift;
+            if (a) p.m_localPointA -= a->contactShift;
+            if (b) p.m_localPointB -= b->contactShift;
         }
     }
+    for (RigidBody* k : contactShifts) record(*k)->shiftPending = false;
+    contactShifts.clear();
 }
 
 void PhysicsWorld::Impl::refilterAll() {

@@ -172,6 +172,7 @@ struct PhysicsWorld::Impl final : Transform::Watcher {
     std::vector<Collider*> riders;  // colliders with an object of their own on a body, in the order of `colliders`
     std::vector<WheelCollider*> wheels;
     std::vector<Joint*> joints;
+    std::vector<RigidBody*> contactShifts;  ///< bodies whose contacts move at the end of the refresh
     /// The watched static colliders of each transform (for look-ups only, never walked in order).
     std::unordered_map<const Transform*, std::vector<Collider*>> watchers;
     bool structureDirty = true;
@@ -223,6 +224,13 @@ struct PhysicsWorld::Impl final : Transform::Watcher {
     void destroyBody(BodyRecord& b);
     void updateBody(BodyRecord& b);
     void rebuildCompound(BodyRecord& b);
+    /// Moves the parts about a centre of mass set anew, keeping the shape; false (nothing done)
+    /// when the body has no parts or is out of the Bullet world, which a rebuild handles.
+    bool moveCenter(BodyRecord& b);
+    /// The pose, velocity, contacts, joints, mass and box after the shape or the centre changed.
+    void placeAboutCenter(BodyRecord& b, const glm::vec3& oldCenter, bool readd);
+    /// Each part's share of the mass and its own inertia (BodyRecord::partInertia).
+    void measureParts(BodyRecord& b);
     void applyMass(BodyRecord& b);
     void addBodyToWorld(BodyRecord& b);
     void removeBodyFromWorld(BodyRecord& b);
@@ -234,7 +242,9 @@ struct PhysicsWorld::Impl final : Transform::Watcher {
     void buildJoints();
     void destroyConstraint(JointRecord& j);
     void refilterAll();
-    void shiftContacts(const btCollisionObject* body, const btVector3& localShift);
+    /// The body's contact points move by `localShift` at the end of this refresh (shiftContacts).
+    void shiftContactsLater(BodyRecord& b, const btVector3& localShift);
+    void shiftContacts();
 
     // ---- poses (PhysicsPoses.cpp) ----
     void syncIn(float dt);

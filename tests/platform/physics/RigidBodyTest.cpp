@@ -4,10 +4,12 @@
 
 #include <glm/gtx/quaternion.hpp>
 
+#include <cstring>
 #include <random>
 
 #include "PhysicsScene.hpp"
 #include "platform/physics/CapsuleCollider.hpp"
+#include "platform/physics/HingeJoint.hpp"
 #include "platform/physics/RelativePose.hpp"
 
 namespace rideout {
@@ -361,6 +363,61 @@ TEST_F(PhysicsBodies, CentreOfMassMovesTheShapesNotThePose) {
     EXPECT_NEAR(b.inertia().x, inertiaBefore.x + 0.16f, 1e-3f);
     EXPECT_NEAR(b.inertia().y, inertiaBefore.y, 1e-3f);
     EXPECT_NEAR(b.inertia().z, inertiaBefore.z + 0.16f, 1e-3f);
+}
+
+// A car sets its centre of mass anew each step (it pitches and rolls by it). Moving the parts
+// about the new centre leaves the body exactly as building its shape again would: a twin whose
+// shape is rebuilt at every step (a part's place written again, unchanged) rides bit for bit the
+// same, on the ground, pushed, with a flap hinged to it.
+TEST(PhysicsCentreOfMass, ACentreSetEachStepRidesAsARebuiltShapeDoes) {
+    auto ride = [](bool rebuildEachStep) {
+        Engine e;
+        SceneObject& ground = e.createObject("Ground");
+        ground.transform().setPosition({0, -0.5f, 0});
+        ground.add<BoxCollider>().setSize({100, 1, 100});
+        SceneObject& car = e.createObject("Car");
+        car.transform().setPosition({0, 0.3f, 0});
+        car.transform().setRotation(glm::angleAxis(glm::radians(3.0f), glm::normalize(glm::vec3(1, 0, 1))));
+        SceneObject& hull = e.createObject("Hull", &car.transform());
+        hull.add<BoxCollider>().setSize({1.8f, 0.6f, 4.0f});
+        SceneObject& cab = e.createObject("Cab", &car.transform());
+        cab.transform().setLocalPosition({0.1f, 0.6f, -0.5f});
+        cab.transform().setLocalRotation(glm::angleAxis(glm::radians(20.0f), glm::vec3(0, 1, 0)));
+        cab.add<BoxCollider>().setSize({1.6f, 0.6f, 2.0f});
+        RigidBody& body = car.add<RigidBody>();
+        body.mass = 900.0f;
+        SceneObject& flap = e.createObject("Flap");
+        flap.transform().setPosition({0, 0.6f, 2.4f});
+        flap.add<BoxCollider>().setSize({1.6f, 0.1f, 0.6f});
+        RigidBody& flapBody = flap.add<RigidBody>();
+        flapBody.mass = 10.0f;
+        auto& hinge = flap.add<HingeJoint>();
+        hinge.connectedBody = &body;
+        hinge.anchor = {0, 0, -0.3f};
+        std::vector<float> trace;
+        for (int i = 0; i < 240; ++i) {
+            const float t = static_cast<float>(i) * 0.1f;
+            body.setCenterOfMass({0.2f * std::sin(t), -0.2f + 0.05f * std::cos(t), 0.6f * std::sin(0.7f * t)});
+            if (rebuildEachStep) cab.transform().setLocalPosition(cab.transform().localPosition());
+            if (i == 20) body.setVelocity({2.0f, 0.0f, 3.0f});
+            if (i == 60) body.addTorque({0.0f, 9000.0f, 2000.0f}, ForceMode::Impulse);
+            e.frame(Time::kPhysicsStep);
+            for (const RigidBody* b : {&body, &flapBody}) {
+                const glm::vec3 p = b->position(), v = b->velocity(), w = b->angularVelocity(), in = b->inertia();
+                const glm::quat q = b->rotation();
+                trace.insert(trace.end(), {p.x, p.y, p.z, q.w, q.x, q.y, q.z, v.x, v.y, v.z, w.x, w.y, w.z, in.x, in.y, in.z});
+            }
+        }
+        return trace;
+    };
+    const std::vector<float> moved = ride(false), rebuilt = ride(true);
+    ASSERT_EQ(moved.size(), rebuilt.size());
+    const std::size_t perStep = 32;
+    for (std::size_t i = 0; i < moved.size(); ++i)
+        ASSERT_EQ(std::memcmp(&moved[i], &rebuilt[i], sizeof(float)), 0)
+            << "step " << i / perStep << ", value " << i % perStep << ": " << moved[i] << " vs " << rebuilt[i];
+    // It rode: slid, turned and swung.
+    EXPECT_GT(std::hypot(moved[moved.size() - perStep], moved[moved.size() - perStep + 2]), 1.0f);
 }
 
 TEST_F(PhysicsBodies, FrozenPositionAxesHoldUnderGravity) {
