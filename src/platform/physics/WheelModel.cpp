@@ -31,7 +31,7 @@ struct Sym3 {
 };
 
 // atan to about 1e-4 rad, for the solve's many readings (the reported slips use std::atan).
-float fastAtan(float x) {
+[[gnu::always_inline]] inline float fastAtan(float x) {
     const float a = std::fabs(x);
     const bool inverted = a > 1.0f;
     const float z = inverted ? 1.0f / a : a;
@@ -50,7 +50,7 @@ float fastAtan(float x) {
 // correction, falling back to halving whenever the bracket stops shrinking, finds the answer to the
 // bracket's width / 256 (what 8 halvings give) in a handful of readings.
 template <typename Residual>
-float largestFit(float high, float peak, const Residual& residual) {
+[[gnu::always_inline]] inline float largestFit(float high, float peak, const Residual& residual) {
     if (!(high > 0.0f)) return 0.0f;
     const float rHigh = residual(high);
     if (!(rHigh > 0.0f)) return high;
@@ -118,7 +118,7 @@ WheelModel::Curve::Curve(const FrictionCurve& c)
       asValue(c.asymptoteValue),
       stiffness(c.effectiveStiffness()) {}
 
-inline float WheelModel::Curve::operator()(float slip) const {
+[[gnu::always_inline]] inline float WheelModel::Curve::operator()(float slip) const {
     const float s = std::fabs(slip);
     float v;
     if (s < exSlip) {
@@ -491,13 +491,13 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
                     // sliding speed of its own extremum, is of both (so a locked wheel's grip points
                     // against its slide, and a rolling one's by its slips).
                     const float invTanEx = 1.0f / std::tan(std::min(sidewaysCurve.exSlip, 1.5f));
-                    auto partOf = [](float combined, float own, float other, const Curve& curve) {
+                    auto partOf = [](float combined, float own, float other, const Curve& curve) __attribute__((always_inline)) {
                         const float both = std::sqrt(own * own + other * other);
                         return both > 0.0f ? own / both * curve(combined * curve.exSlip) : 0.0f;
                     };
                     // What is left after a fraction lf of the full forward impulse.
-                    auto forwardLeft = [&](float lf) { return (1.0f - lf) * slipSpeed / (std::fabs(vf + lf * jfFull * w.kForward) + denom); };
-                    auto rollLeft = [&](float lf) { return std::fabs(spin * r - lf * jfFull * kWheel) + kSideDenom; };
+                    auto forwardLeft = [&](float lf) __attribute__((always_inline)) { return (1.0f - lf) * slipSpeed / (std::fabs(vf + lf * jfFull * w.kForward) + denom); };
+                    auto rollLeft = [&](float lf) __attribute__((always_inline)) { return std::fabs(spin * r - lf * jfFull * kWheel) + kSideDenom; };
                     // No impulse beyond the peak grip: the search starts below it, so a sliding
                     // wheel's small share is still found to a few digits.
                     const float fHigh = std::min(1.0f, peakForward * n / std::max(std::fabs(jfFull), 1e-30f));
@@ -508,7 +508,7 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
                         // The sideways slip as it stands, the forward one searched.
                         const float forwardPeak = 1.0f - forwardCurve.exSlip * (std::fabs(vf) + denom) / std::fabs(slipSpeed);
                         const float absJ = std::fabs(jfFull);
-                        lf = largestFit(fHigh, forwardPeak, [&](float l) {
+                        lf = largestFit(fHigh, forwardPeak, [&](float l) __attribute__((always_inline)) {
                             const float sf = forwardLeft(l) * forwardCurve.invEx;
                             const float ss = fastAtan(vs / rollLeft(l)) * sidewaysCurve.invEx;
                             const float along = (1.0f - l) * std::fabs(slipSpeed) * forwardCurve.invEx;
@@ -522,7 +522,7 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
                         // The forward slip as the forward solve left it, the sideways one searched.
                         const float sidePeak = 1.0f - std::tan(std::min(sidewaysCurve.exSlip, 1.5f)) * roll / std::fabs(vs);
                         const float absJ = std::fabs(jsFull);
-                        ls = largestFit(sHigh, sidePeak, [&](float l) {
+                        ls = largestFit(sHigh, sidePeak, [&](float l) __attribute__((always_inline)) {
                             const float ss = fastAtan((1.0f - l) * vs / roll) * sidewaysCurve.invEx;
                             return l * absJ -
                                    partOf(std::sqrt(sfLeft * sfLeft + ss * ss), (1.0f - l) * acrossWeight, alongWeight, sidewaysCurve) * n;
