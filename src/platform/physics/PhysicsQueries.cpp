@@ -120,12 +120,18 @@ struct RayTest {
             const ColliderRecord* r = m.record(*c);
             if (!r || r->builtTrigger || (skipBody && r->body == skipBody)) return;
             if (!(mask & LayerTable::bit(std::clamp(r->builtLayer, 0, 31)))) return;
-            if (ShapeQueries::ray(*o.getCollisionShape(), o.getWorldTransform(), from, to, insideHits, result)) {
+            if (useLeaves ? ShapeQueries::rayMesh(static_cast<const btBvhTriangleMeshShape&>(*o.getCollisionShape()), leaves,
+                                                  leavesEnd, o.getWorldTransform(), from, to, result)
+                       : ShapeQueries::ray(*o.getCollisionShape(), o.getWorldTransform(), from, to, insideHits, result)) {
                 hit = true;
                 hitCollider = c;
             }
         }
     }
+    // A static triangle mesh's leaves near the ray (`ShapeQueries::meshLeaves`), for the next call.
+    bool useLeaves = false;
+    const ShapeQueries::MeshLeaf* leaves = nullptr;
+    const ShapeQueries::MeshLeaf* leavesEnd = nullptr;
 };
 
 bool boxesMeet(const btVector3& lowA, const btVector3& highA, const btVector3& lowB, const btVector3& highB) {
@@ -186,13 +192,33 @@ bool PhysicsWorld::Impl::castWheelRay(WheelRecord& wheel, const btVector3& from,
         wheel.groundHigh = high + kGroundReach;
         wheel.groundRevision = colliderRevision;
         wheel.groundStatics.clear();
+        wheel.groundLeaves.clear();
         StaticGather gather;
         gather.out = &wheel.groundStatics;
         broadphase.aabbTest(wheel.groundLow, wheel.groundHigh, gather);
+        // A triangle mesh keeps its leaves near the probe, so the probe tests those instead of
+        // walking the whole mesh's tree.
+        for (StaticNear& s : wheel.groundStatics) {
+            const btCollisionShape* shape = s.object->getCollisionShape();
+            if (shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) continue;
+            const btTransform& place = s.object->getWorldTransform();
+            const btVector3 centre = place.invXform((wheel.groundLow + wheel.groundHigh) * 0.5f);
+            const btVector3 half = place.getBasis().absolute().transpose() * ((wheel.groundHigh - wheel.groundLow) * 0.5f);
+            s.firstLeaf = static_cast<std::uint32_t>(wheel.groundLeaves.size());
+            s.meshLeaves = ShapeQueries::meshLeaves(static_cast<const btBvhTriangleMeshShape&>(*shape), centre - half,
+                                                    centre + half, wheel.groundLeaves);
+            s.leafCount = static_cast<std::uint32_t>(wheel.groundLeaves.size()) - s.firstLeaf;
+        }
     }
     RayTest<Impl> test{*this, from, to, mask, true, skipBody, lighterPassed, result, hitCollider};
     for (const StaticNear& s : wheel.groundStatics)
-        if (boxesMeet(s.low, s.high, low, high)) test(*s.object);
+        if (boxesMeet(s.low, s.high, low, high)) {
+            test.useLeaves = s.meshLeaves;
+            test.leaves = wheel.groundLeaves.data() + s.firstLeaf;
+            test.leavesEnd = test.leaves + s.leafCount;
+            test(*s.object);
+            test.useLeaves = false;
+        }
     // Boxes that reach the probe start no farther left of it than the widest box is wide.
     auto first = std::lower_bound(bodyBoxes.begin(), bodyBoxes.end(), low.x() - bodyBoxesWidest,
                                   [](const StaticNear& b, float x) { return b.low.x() < x; });

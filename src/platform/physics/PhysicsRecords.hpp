@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/physics/Collider.hpp"
+#include "platform/physics/ShapeQueries.hpp"
 
 namespace rideout {
 
@@ -124,10 +125,14 @@ struct ColliderRecord {
     glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
-/// A static collider near a wheel's ground probe, with its broadphase box.
+/// A static collider near a wheel's ground probe, with its broadphase box; a triangle mesh with
+/// the range of its leaves near the probe in the wheel's `groundLeaves` (`leafCount` 0 and
+/// `meshLeaves` false: the probe walks the mesh's own tree).
 struct StaticNear {
     btVector3 low, high;
     const btCollisionObject* object;
+    std::uint32_t firstLeaf = 0, leafCount = 0;
+    bool meshLeaves = false;
 };
 
 struct WheelRecord {
@@ -137,6 +142,7 @@ struct WheelRecord {
     /// last left that box or a static collider came, went or moved (`groundRevision` then differs
     /// from the world's `colliderRevision`; 0: never gathered).
     std::vector<StaticNear> groundStatics;
+    std::vector<ShapeQueries::MeshLeaf> groundLeaves;
     btVector3 groundLow{0, 0, 0}, groundHigh{0, 0, 0};
     std::uint64_t groundRevision = 0;
 };

@@ -225,6 +225,98 @@ bool ShapeQueries::ray(const btCollisionShape& shape, const btTransform& place, 
     return true;
 }
 
+bool ShapeQueries::meshLeaves(const btBvhTriangleMeshShape& mesh, const btVector3& low, const btVector3& high,
+                              std::vector<MeshLeaf>& out) {
+    const btOptimizedBvh* bvh = const_cast<btBvhTriangleMeshShape&>(mesh).getOptimizedBvh();
+    if (!bvh || !const_cast<btOptimizedBvh*>(bvh)->isQuantized()) return false;
+    const btStridingMeshInterface* arrays = mesh.getMeshInterface();
+    const QuantizedNodeArray& nodes = const_cast<btOptimizedBvh*>(bvh)->getQuantizedNodeArray();
+    if (!arrays || nodes.size() == 0) return false;
+    unsigned short qLow[3], qHigh[3];
+    bvh->quantizeWithClamp(qLow, low, 0);
+    bvh->quantizeWithClamp(qHigh, high, 1);
+    const std::size_t first = out.size();
+    const btVector3& scaling = arrays->getScaling();
+    // The tree walk: in node order, a subtree whose box misses skipped by its escape index.
+    const int end = nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex();
+    for (int i = 0; i < end;) {
+        const btQuantizedBvhNode& node = nodes[i];
+        const bool meets = testQuantizedAabbAgainstQuantizedAabb(qLow, qHigh, node.m_quantizedAabbMin, node.m_quantizedAabbMax);
+        if (!node.isLeafNode()) {
+            i += meets ? 1 : node.getEscapeIndex();
+            continue;
+        }
+        ++i;
+        if (!meets) continue;
+        const unsigned char* vertexBase;
+        const unsigned char* indexBase;
+        int vertexCount, vertexStride, indexStride, faceCount;
+        PHY_ScalarType vertexType, indexType;
+        const int part = node.getPartId(), index = node.getTriangleIndex();
+        arrays->getLockedReadOnlyVertexIndexBase(&vertexBase, vertexCount, vertexType, vertexStride, &indexBase,
+                                                 indexStride, faceCount, indexType, part);
+        const bool readable = vertexType == PHY_FLOAT && (indexType == PHY_INTEGER || indexType == PHY_SHORT) &&
+                              index < faceCount;
+        if (readable) {
+            MeshLeaf leaf;
+            const unsigned char* face = indexBase + static_cast<std::size_t>(index) * indexStride;
+            for (int j = 0; j < 3; ++j) {
+                const int v = indexType == PHY_SHORT ? reinterpret_cast<const unsigned short*>(face)[j]
+                                                     : reinterpret_cast<const int*>(face)[j];
+                const float* p = reinterpret_cast<const float*>(vertexBase + static_cast<std::size_t>(v) * vertexStride);
+                leaf.triangle[j] = btVector3(p[0] * scaling.getX(), p[1] * scaling.getY(), p[2] * scaling.getZ());
+            }
+            leaf.bounds[0] = bvh->unQuantize(node.m_quantizedAabbMin);
+            leaf.bounds[1] = bvh->unQuantize(node.m_quantizedAabbMax);
+            for (int k = 0; k < 3; ++k) {
+                leaf.low[k] = node.m_quantizedAabbMin[k];
+                leaf.high[k] = node.m_quantizedAabbMax[k];
+            }
+            leaf.part = part;
+            leaf.index = index;
+            out.push_back(leaf);
+        }
+        arrays->unLockReadOnlyVertexBase(part);
+        if (!readable) {
+            out.resize(first);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ShapeQueries::rayMesh(const btBvhTriangleMeshShape& mesh, const MeshLeaf* begin, const MeshLeaf* end,
+                           const btTransform& place, const btVector3& from, const btVector3& to, RayResult& result) {
+    const btTransform inv = place.inverse();
+    const btVector3 p = inv * from;
+    const btVector3 q = inv * to;
+    // The tree walk's tests of a leaf: its quantized box against the ray's, then the ray against it.
+    const btOptimizedBvh* bvh = const_cast<btBvhTriangleMeshShape&>(mesh).getOptimizedBvh();
+    btVector3 low = p, high = p;
+    low.setMin(q);
+    high.setMax(q);
+    unsigned short qLow[3], qHigh[3];
+    bvh->quantizeWithClamp(qLow, low, 0);
+    bvh->quantizeWithClamp(qHigh, high, 1);
+    btVector3 direction = q - p;
+    direction.safeNormalize();
+    const btScalar lambdaMax = direction.dot(q - p);
+    for (int i = 0; i < 3; ++i) direction[i] = direction[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / direction[i];
+    const unsigned int sign[3] = {direction[0] < 0.0, direction[1] < 0.0, direction[2] < 0.0};
+    NearestTriangleHit cb(p, q, result.fraction);
+    for (const MeshLeaf* leaf = begin; leaf != end; ++leaf) {
+        if (!testQuantizedAabbAgainstQuantizedAabb(qLow, qHigh, leaf->low, leaf->high)) continue;
+        btScalar param = 1.0;
+        if (!btRayAabb2(p, direction, sign, leaf->bounds, param, 0.0f, lambdaMax)) continue;
+        btVector3 triangle[3] = {leaf->triangle[0], leaf->triangle[1], leaf->triangle[2]};
+        cb.processTriangle(triangle, leaf->part, leaf->index);
+    }
+    if (!cb.hit) return false;
+    result.fraction = cb.m_hitFraction;
+    result.normal = (place.getBasis() * cb.bestNormal.normalized()).normalized();
+    return true;
+}
+
 bool ShapeQueries::sphereTouches(const btCollisionShape& shape, const btTransform& place, const btVector3& center,
                                  float radius) {
     const btVector3 c = place.inverse() * center;

@@ -384,6 +384,32 @@ TEST_F(PhysicsWheels, WhatHappensToTheGroundUnderStandingWheelsShowsInTheNextSte
     }
 }
 
+TEST_F(PhysicsWheels, WheelsOnAMeshFollowItsTrianglesWhenTheyAreWrittenAgain) {
+    // The probe keeps the mesh's triangles near each wheel: a mesh written anew must be read anew.
+    SceneObject& road = groundMesh(50.0f, 10.0f);
+    Vehicle v = place(testing::car());
+    steps(20);
+    for (WheelCollider* w : v.wheels) ASSERT_TRUE(w->isGrounded());
+    auto& mesh = *road.get<MeshCollider>();
+    const std::vector<glm::vec3> level(mesh.positions().begin(), mesh.positions().end());
+    std::vector<glm::vec3> lowered = level;
+    for (glm::vec3& p : lowered) p.y -= 5.0f;
+    const std::vector<std::uint32_t> indices(mesh.indices().begin(), mesh.indices().end());
+
+    mesh.setTriangles(lowered, indices);
+    steps(1);
+    for (WheelCollider* w : v.wheels) EXPECT_FALSE(w->isGrounded()) << "the road dropped away under it";
+    // Raised back under the falling car (a step's fall is a few millimetres): on it again.
+    mesh.setTriangles(level, indices);
+    steps(1);
+    for (WheelCollider* w : v.wheels) {
+        WheelHit hit;
+        ASSERT_TRUE(w->groundHit(hit));
+        EXPECT_EQ(hit.collider, &mesh);
+        EXPECT_NEAR(hit.point.y, 0.0f, 1e-4f);
+    }
+}
+
 class PhysicsMotorcycle : public PhysicsWheels {
 protected:
     Vehicle bike;
