@@ -214,8 +214,10 @@ bool PhysicsWorld::Impl::castWheelRay(WheelRecord& wheel, const btVector3& from,
     for (const StaticNear& s : wheel.groundStatics)
         if (boxesMeet(s.low, s.high, low, high)) {
             test.useLeaves = s.meshLeaves;
-            test.leaves = wheel.groundLeaves.data() + s.firstLeaf;
-            test.leavesEnd = test.leaves + s.leafCount;
+            if (s.meshLeaves) {
+                test.leaves = wheel.groundLeaves.data() + s.firstLeaf;
+                test.leavesEnd = test.leaves + s.leafCount;
+            }
             test(*s.object);
             test.useLeaves = false;
         }
