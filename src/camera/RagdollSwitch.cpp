@@ -21,6 +21,9 @@ void RagdollSwitch::recordSeat(const Transform& rider) {
 }
 
 void RagdollSwitch::set(Engine& engine, SceneObject& root, bool active) {
+    // A rider seated and left so stays so until something in the scene is switched: only a switch
+    // turns his parts back on, and only this one makes his bodies kinematic.
+    if (!active && !on_ && root_ == &root && seatedAt_ == engine.structureGeneration()) return;
     if (root_ != &root || foundAt_ != engine.structureGeneration()) {
         bodies_ = root.getAllInChildren<RigidBody>(true);
         colliders_ = root.getAllInChildren<Collider>(true);
@@ -46,6 +49,7 @@ void RagdollSwitch::set(Engine& engine, SceneObject& root, bool active) {
                 bone->setLocalRotation(seat.rotation);
             }
     on_ = active;
+    seatedAt_ = active ? 0 : engine.structureGeneration();
 }
 
 }  // namespace rideout

@@ -42,6 +42,8 @@ private:
     std::vector<RigidBody*> bodies_;
     std::vector<Collider*> colliders_;
     std::vector<Joint*> joints_;
+    /// The structure generation after the rider was last seated; 0 while he is not.
+    std::uint64_t seatedAt_ = 0;
 };
 
 }  // namespace rideout

@@ -280,6 +280,23 @@ TEST(BikeAnimationSeat, TheSeatedRiderFollowsTheLeaningMainBody) {
     expectSeated(f);
 }
 
+TEST(BikeAnimationSeat, PartsSwitchedOnUnderASeatedRiderAreSwitchedOffOnTheNextFrame) {
+    RiderFixture f;
+    f.frames(3);
+    expectSeated(f);
+    std::vector<RigidBody*> bodies = f.riderBodies();
+    std::vector<Collider*> colliders = f.riderColliders();
+    ASSERT_FALSE(bodies.empty());
+    ASSERT_FALSE(colliders.empty());
+    // As the console may, between two frames of a rider left seated for a while.
+    bodies.front()->setEnabled(true);
+    bodies.front()->kinematic = false;
+    colliders.back()->setEnabled(true);
+    f.frame();
+    expectSeated(f);
+    EXPECT_TRUE(bodies.front()->kinematic);
+}
+
 // ---- rig feed and IK --------------------------------------------------------------------------------
 
 TEST(BikeAnimationRig, TheRigHearsTheMotorcyclesSpeedAndSteering) {

@@ -37,46 +37,46 @@ Transform* findNamed(Transform& t, const std::string& name) {
 }
 
 template <typename V>
-V* parameter(std::vector<std::pair<std::string, V>>& parameters, const std::string& name) {
+V* parameter(std::vector<std::pair<std::string, V>>& parameters, std::string_view name) {
     for (auto& [n, v] : parameters)
         if (n == name) return &v;
     return nullptr;
 }
 
 template <typename V>
-const V* parameter(const std::vector<std::pair<std::string, V>>& parameters, const std::string& name) {
+const V* parameter(const std::vector<std::pair<std::string, V>>& parameters, std::string_view name) {
     for (const auto& [n, v] : parameters)
         if (n == name) return &v;
     return nullptr;
 }
 
 template <typename V>
-void setParameter(std::vector<std::pair<std::string, V>>& parameters, const std::string& name, V value) {
+void setParameter(std::vector<std::pair<std::string, V>>& parameters, std::string_view name, V value) {
     if (V* v = parameter(parameters, name))
         *v = value;
     else
-        parameters.emplace_back(name, value);
+        parameters.emplace_back(std::string(name), value);
 }
 
 }  // namespace
 
-void Rig::setFloat(const std::string& name, float value) { setParameter(floats_, name, value); }
+void Rig::setFloat(std::string_view name, float value) { setParameter(floats_, name, value); }
 
-float Rig::getFloat(const std::string& name) const {
+float Rig::getFloat(std::string_view name) const {
     const float* v = parameter(floats_, name);
     return v ? *v : 0.0f;
 }
 
-void Rig::setBool(const std::string& name, bool value) {
+void Rig::setBool(std::string_view name, bool value) {
     const bool was = getBool(name);
     setParameter(bools_, name, value);
     // A bool turning on starts the clips waiting on it, as a trigger would.
     if (value && !was)
         for (const RigClip& clip : clips)
-            if (clip.startOn == name) triggers_[name] = true;
+            if (clip.startOn == name) triggers_[std::string(name)] = true;
 }
 
-bool Rig::getBool(const std::string& name) const {
+bool Rig::getBool(std::string_view name) const {
     const bool* v = parameter(bools_, name);
     return v && *v;
 }

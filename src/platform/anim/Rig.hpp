@@ -15,6 +15,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,10 +46,10 @@ public:
     std::vector<RigClip> clips;      ///< widget clips (fades)
 
     // ---- parameters ----
-    void setFloat(const std::string& name, float value);
-    float getFloat(const std::string& name) const;
-    void setBool(const std::string& name, bool value);
-    bool getBool(const std::string& name) const;
+    void setFloat(std::string_view name, float value);
+    float getFloat(std::string_view name) const;
+    void setBool(std::string_view name, bool value);
+    bool getBool(std::string_view name) const;
     /// Stays set until a clip starting on it consumes it (or resetTrigger).
     void setTrigger(const std::string& name);
     void resetTrigger(const std::string& name) { triggers_.erase(name); }
