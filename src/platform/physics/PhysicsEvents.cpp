@@ -65,16 +65,43 @@ bool PhysicsWorld::Impl::pairAllowed(const btCollisionObject* a, const btCollisi
     return any(ia.layers, ib.layers, false);
 }
 
-Collider* PhysicsWorld::Impl::colliderAt(const btCollisionObject* o, int index) const {
-    if (o->getUserIndex() == kColliderKind) return static_cast<Collider*>(o->getUserPointer());
-    if (o->getUserIndex() == kBodyKind) {
-        const BodyRecord* b = record(*static_cast<const RigidBody*>(o->getUserPointer()));
-        if (!b) return nullptr;
-        if (index >= 0 && index < static_cast<int>(b->parts.size())) return b->parts[static_cast<std::size_t>(index)];
-        if (b->parts.size() == 1) return b->parts[0];
+namespace {
+
+// One side of a manifold: the collider of each of its points (a body's points name their compound
+// child, with a body of one part that part; any other object is its own collider) and its record,
+// looked up once for the points that share it. `World` is the world's insides.
+template <typename World>
+class ManifoldSide {
+public:
+    ManifoldSide(const World& world, const btCollisionObject* o) : world_(world) {
+        if (o->getUserIndex() == kColliderKind) only_ = static_cast<Collider*>(o->getUserPointer());
+        else if (o->getUserIndex() == kBodyKind) body_ = world.record(*static_cast<const RigidBody*>(o->getUserPointer()));
     }
-    return nullptr;
-}
+
+    /// The collider of a point with this side's child index, and its record.
+    Collider* at(int index, const ColliderRecord*& record) {
+        Collider* c = only_;
+        if (body_) {
+            if (index >= 0 && index < static_cast<int>(body_->parts.size())) c = body_->parts[static_cast<std::size_t>(index)];
+            else if (body_->parts.size() == 1) c = body_->parts[0];
+        }
+        if (c != last_) {
+            last_ = c;
+            lastRecord_ = c ? world_.record(*c) : nullptr;
+        }
+        record = lastRecord_;
+        return c;
+    }
+
+private:
+    const World& world_;
+    Collider* only_ = nullptr;
+    const BodyRecord* body_ = nullptr;
+    Collider* last_ = nullptr;
+    const ColliderRecord* lastRecord_ = nullptr;
+};
+
+}  // namespace
 
 void PhysicsWorld::Impl::collectEvents() {
     scratch.clear();
@@ -83,40 +110,56 @@ void PhysicsWorld::Impl::collectEvents() {
         const btPersistentManifold* pm = dispatcher.getManifoldByIndexInternal(i);
         const int points = pm->getNumContacts();
         if (points == 0) continue;
+        ManifoldSide<Impl> side0(*this, pm->getBody0()), side1(*this, pm->getBody1());
         for (int k = 0; k < points; ++k) {
             const btManifoldPoint& p = pm->getContactPoint(k);
-            Collider* a = colliderAt(pm->getBody0(), p.m_index0);
-            Collider* b = colliderAt(pm->getBody1(), p.m_index1);
+            const ColliderRecord* ra = nullptr;
+            const ColliderRecord* rb = nullptr;
+            Collider* a = side0.at(p.m_index0, ra);
+            Collider* b = side1.at(p.m_index1, rb);
             if (!a || !b || a == b) continue;
-            const ColliderRecord* ra = record(*a);
-            const ColliderRecord* rb = record(*b);
             if (!ra || !rb) continue;
             const bool trig = ra->builtTrigger || rb->builtTrigger;
             const float d = p.getDistance();
             const bool swap = ra->id > rb->id;
-            Touch t{swap ? Key{rb->id, ra->id} : Key{ra->id, rb->id}, swap ? b : a, swap ? a : b, trig,
-                    trig ? d < 0.0f : d <= kTouchDistance, false, {}};
-            if (!trig && t.now) {
-                t.hasPoint = true;
+            Touch& t = scratch.emplace_back();
+            t.key = swap ? Key{rb->id, ra->id} : Key{ra->id, rb->id};
+            t.first = swap ? b : a;
+            t.second = swap ? a : b;
+            t.trigger = trig;
+            t.now = trig ? d < 0.0f : d <= kTouchDistance;
+            t.hasPoint = !trig && t.now;
+            if (t.hasPoint) {
                 t.point.point = toGlm(swap ? p.getPositionWorldOnA() : p.getPositionWorldOnB());
                 t.point.normal = toGlm(swap ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
                 t.point.separation = d;
             }
-            scratch.push_back(t);
         }
     }
-    std::stable_sort(scratch.begin(), scratch.end(), [](const Touch& x, const Touch& y) {
-        return std::tie(x.trigger, x.key) < std::tie(y.trigger, y.key);
-    });
+    // By kind and pair, each pair's points in the order found (the order is the index's tie-break,
+    // so the points come out as a stable sort would leave them, without its buffer). Most steps
+    // find the same pairs in the same places as the last one: the same order, kept.
+    bool samePlaces = scratch.size() == touchOrder.size();
+    for (std::size_t i = 0; samePlaces && i < scratch.size(); ++i)
+        samePlaces = scratch[i].key == touchPlaces[i].key && scratch[i].trigger == touchPlaces[i].trigger;
+    if (!samePlaces) {
+        touchPlaces.clear();
+        for (std::size_t i = 0; i < scratch.size(); ++i)
+            touchPlaces.push_back({scratch[i].key, static_cast<std::uint32_t>(i), scratch[i].trigger});
+        touchOrder = touchPlaces;
+        std::sort(touchOrder.begin(), touchOrder.end(), [](const TouchOrder& x, const TouchOrder& y) {
+            return std::tie(x.trigger, x.key, x.index) < std::tie(y.trigger, y.key, y.index);
+        });
+    }
     // Each pair's points together: the pair touches now if any point does.
     nextTouching.clear();
     nextOverlapping.clear();
-    for (std::size_t i = 0; i < scratch.size();) {
-        const Touch& t = scratch[i];
+    for (std::size_t i = 0; i < touchOrder.size();) {
+        const Touch& t = scratch[touchOrder[i].index];
         std::size_t end = i + 1;
         bool now = t.now;
-        for (; end < scratch.size() && scratch[end].key == t.key && scratch[end].trigger == t.trigger; ++end)
-            now = now || scratch[end].now;
+        for (; end < touchOrder.size() && touchOrder[end].key == t.key && touchOrder[end].trigger == t.trigger; ++end)
+            now = now || scratch[touchOrder[end].index].now;
         std::vector<Key>& previous = t.trigger ? overlapping : touching;
         std::vector<Key>& next = t.trigger ? nextOverlapping : nextTouching;
         const bool was = std::binary_search(previous.begin(), previous.end(), t.key);
@@ -124,7 +167,7 @@ void PhysicsWorld::Impl::collectEvents() {
         if (now && !was) {
             std::vector<ContactPoint> contacts;
             for (std::size_t k = i; k < end; ++k)
-                if (scratch[k].hasPoint) contacts.push_back(scratch[k].point);
+                if (const Touch& point = scratch[touchOrder[k].index]; point.hasPoint) contacts.push_back(point.point);
             events.push_back({Ref<Collider>(t.first), Ref<Collider>(t.second), t.trigger, std::move(contacts)});
         }
         i = end;

@@ -18,6 +18,14 @@ namespace {
 bool sameBits(const btTransform& a, const btTransform& b) {
     return std::memcmp(&a, &b, sizeof(btTransform)) == 0;
 }
+
+/// Whether what was queued for the body pushes it: any component != 0 (a NaN counts, a zero of
+/// either sign does not).
+bool pushes(const BodyRecord& b) {
+    return b.pushed && (b.pendingForce != glm::vec3(0.0f) || b.pendingImpulse != glm::vec3(0.0f) ||
+                        b.pendingDeltaV != glm::vec3(0.0f) || b.pendingTorque != glm::vec3(0.0f) ||
+                        b.pendingAngularImpulse != glm::vec3(0.0f) || b.pendingDeltaW != glm::vec3(0.0f));
+}
 }  // namespace
 
 void PhysicsWorld::beforeSteps(Engine& engine) {
@@ -78,10 +86,7 @@ void PhysicsWorld::Impl::syncIn(float dt) {
                 b.stepRotation = b.previousRotation = pose.rotation;
                 b.ownWrite = t.revision();
             }
-            const bool pushed = b.pendingForce != glm::vec3(0.0f) || b.pendingImpulse != glm::vec3(0.0f) ||
-                                b.pendingDeltaV != glm::vec3(0.0f) || b.pendingTorque != glm::vec3(0.0f) ||
-                                b.pendingAngularImpulse != glm::vec3(0.0f) || b.pendingDeltaW != glm::vec3(0.0f);
-            if (teleported || pushed || b.hasMovePosition || b.hasMoveRotation) rb.activate(true);
+            if (teleported || b.hasMovePosition || b.hasMoveRotation || pushes(b)) rb.activate(true);
             b.awake = rb.isActive();
             if (b.awake) {  // a sleeping body keeps the pose Bullet holds
                 if (b.hasMovePosition) b.stepPosition = b.movePosition;
@@ -92,8 +97,11 @@ void PhysicsWorld::Impl::syncIn(float dt) {
             }
         }
         b.hasMovePosition = b.hasMoveRotation = false;
-        b.pendingForce = b.pendingImpulse = b.pendingDeltaV = glm::vec3(0.0f);
-        b.pendingTorque = b.pendingAngularImpulse = b.pendingDeltaW = glm::vec3(0.0f);
+        if (b.pushed) {
+            b.pendingForce = b.pendingImpulse = b.pendingDeltaV = glm::vec3(0.0f);
+            b.pendingTorque = b.pendingAngularImpulse = b.pendingDeltaW = glm::vec3(0.0f);
+            b.pushed = false;
+        }
     }
     poseTriggers();
 }
@@ -114,10 +122,14 @@ void PhysicsWorld::Impl::applyPending(BodyRecord& b, float dt) {
 }
 
 void PhysicsWorld::Impl::applyDrag(float dt) {
-    // Our drag law, before Bullet integrates.
+    // Our drag law, before Bullet integrates. On the way, the bodies keepFrozen looks at in this
+    // step: nothing between here and Bullet's integration changes what they are.
+    frozen.clear();
     for (RigidBody* k : bodies) {
         BodyRecord* r = live(k);
-        if (!r || k->kinematic || !r->body->isActive()) continue;
+        if (!r || k->kinematic) continue;
+        if (k->freeze & RigidBody::FreezeAll) frozen.push_back(r);
+        if (!r->body->isActive()) continue;
         btRigidBody& rb = *r->body;
         btVector3 v = rb.getLinearVelocity() * std::max(0.0f, 1.0f - k->drag * dt);
         btVector3 w = rb.getAngularVelocity() * std::max(0.0f, 1.0f - k->angularDrag * dt);
@@ -130,11 +142,9 @@ void PhysicsWorld::Impl::applyDrag(float dt) {
 
 void PhysicsWorld::Impl::keepFrozen() {
     // Rotation freezes about the body's own axes: project them out of the angular velocity.
-    for (RigidBody* k : bodies) {
-        BodyRecord* r = live(k);
-        if (!r || k->kinematic || !r->body->isActive()) continue;
-        const std::uint32_t f = k->freeze;
-        if (!(f & RigidBody::FreezeAll)) continue;
+    for (BodyRecord* r : frozen) {
+        if (!r->body->isActive()) continue;
+        const std::uint32_t f = r->component->freeze;
         btRigidBody& rb = *r->body;
         btVector3 w = rb.getAngularVelocity();
         const btMatrix3x3& R = rb.getWorldTransform().getBasis();
@@ -149,11 +159,17 @@ void PhysicsWorld::Impl::keepFrozen() {
 }
 
 void PhysicsWorld::Impl::syncOut() {
+    frozen.clear();  // the step is over
     for (RigidBody* k : writeOrder) {
         BodyRecord* r = live(k);
         if (!r) continue;
         BodyRecord& b = *r;
         btRigidBody& rb = *b.body;
+        if (!k->kinematic && !b.awake && !rb.isActive()) {  // slept through the step: nothing moved
+            b.previousPosition = b.stepPosition;
+            b.previousRotation = b.stepRotation;
+            continue;
+        }
         Transform& t = k->transform();
         if (k->kinematic) {
             if (b.movedKinematic) t.setPositionAndRotation(b.stepPosition, b.stepRotation);
@@ -166,11 +182,6 @@ void PhysicsWorld::Impl::syncOut() {
             rb.setWorldTransform(comPose(b, pose.position, pose.rotation));
             b.motion->pose = rb.getWorldTransform();
             b.ownWrite = t.revision();
-            continue;
-        }
-        if (!b.awake && !rb.isActive()) {  // slept through the step: nothing moved
-            b.previousPosition = b.stepPosition;
-            b.previousRotation = b.stepRotation;
             continue;
         }
         b.awake = true;  // woken by a contact or a joint during the step

@@ -165,18 +165,51 @@ bool PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, std
 }
 
 void PhysicsWorld::Impl::gatherBodyBoxes() {
-    bodyBoxes.clear();
+    // The boxes in the order of `bodies`; the objects' sequence tells whether the last step's
+    // sorted order still holds them all.
+    bool sameBodies = true;
+    std::size_t gathered = 0;
     bodyBoxesWidest = 0.0f;
     for (RigidBody* k : bodies)
         if (const BodyRecord* r = live(k); r && r->solid)
             if (const btBroadphaseProxy* proxy = r->body->getBroadphaseHandle()) {
-                bodyBoxes.push_back({proxy->m_aabbMin, proxy->m_aabbMax, r->body.get()});
+                const StaticNear box{proxy->m_aabbMin, proxy->m_aabbMax, r->body.get()};
+                if (gathered < bodyBoxesGathered.size()) {
+                    sameBodies = sameBodies && bodyBoxesGathered[gathered].object == box.object;
+                    bodyBoxesGathered[gathered] = box;
+                } else {
+                    sameBodies = false;
+                    bodyBoxesGathered.push_back(box);
+                }
+                ++gathered;
                 bodyBoxesWidest = std::max(bodyBoxesWidest, proxy->m_aabbMax.x() - proxy->m_aabbMin.x());
             }
-    // By their low x, so a probe looks only at the boxes starting within the widest box's width of it.
-    std::sort(bodyBoxes.begin(), bodyBoxes.end(), [](const StaticNear& a, const StaticNear& b) {
-        return a.low.x() < b.low.x() || (a.low.x() == b.low.x() && a.object->getWorldArrayIndex() < b.object->getWorldArrayIndex());
-    });
+    sameBodies = sameBodies && gathered == bodyBoxesGathered.size() && gathered == bodyBoxes.size();
+    bodyBoxesGathered.resize(gathered);
+    // By their low x, so a probe looks only at the boxes starting within the widest box's width of
+    // it; two boxes starting at the same x by their place in Bullet's array, so no two are tied and
+    // there is one sorted order, whichever sort finds it.
+    auto before = [this](std::uint32_t a, std::uint32_t b) {
+        const StaticNear& x = bodyBoxesGathered[a];
+        const StaticNear& y = bodyBoxesGathered[b];
+        return x.low.x() < y.low.x() ||
+               (x.low.x() == y.low.x() && x.object->getWorldArrayIndex() < y.object->getWorldArrayIndex());
+    };
+    if (sameBodies) {
+        // The same bodies as at the last step, most in the same order: insertion from that order.
+        for (std::size_t i = 1; i < bodyBoxOrder.size(); ++i) {
+            const std::uint32_t at = bodyBoxOrder[i];
+            std::size_t j = i;
+            for (; j > 0 && before(at, bodyBoxOrder[j - 1]); --j) bodyBoxOrder[j] = bodyBoxOrder[j - 1];
+            bodyBoxOrder[j] = at;
+        }
+    } else {
+        bodyBoxOrder.resize(gathered);
+        for (std::size_t i = 0; i < gathered; ++i) bodyBoxOrder[i] = static_cast<std::uint32_t>(i);
+        std::sort(bodyBoxOrder.begin(), bodyBoxOrder.end(), before);
+    }
+    bodyBoxes.resize(gathered);
+    for (std::size_t i = 0; i < gathered; ++i) bodyBoxes[i] = bodyBoxesGathered[bodyBoxOrder[i]];
 }
 
 bool PhysicsWorld::Impl::castWheelRay(WheelRecord& wheel, const btVector3& from, const btVector3& to,

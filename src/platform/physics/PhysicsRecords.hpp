@@ -86,6 +86,7 @@ struct BodyRecord {
     glm::vec3 pendingTorque{0.0f};          ///< N·m
     glm::vec3 pendingAngularImpulse{0.0f};  ///< N·m·s
     glm::vec3 pendingDeltaW{0.0f};          ///< rad/s
+    bool pushed = false;  ///< one of the six above was added to since the step last took them
     bool movedKinematic = false;  ///< a kinematic move to write back to the transform
     bool hasMovePosition = false;
     bool hasMoveRotation = false;

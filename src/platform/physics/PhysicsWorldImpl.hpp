@@ -187,6 +187,9 @@ struct PhysicsWorld::Impl final : Transform::Watcher {
     /// order of their low x; the widest is `bodyBoxesWidest` m wide along x.
     std::vector<StaticNear> bodyBoxes;
     float bodyBoxesWidest = 0.0f;
+    /// The same boxes in the order of `bodies`, and for each place in `bodyBoxes` its place there.
+    std::vector<StaticNear> bodyBoxesGathered;
+    std::vector<std::uint32_t> bodyBoxOrder;
 
     // ---- records ----
     BodyRecord* record(const RigidBody& b) { return b.physicsLink().world() == &owner ? bodyPool.get(b.physicsLink().handle()) : nullptr; }
@@ -247,6 +250,9 @@ struct PhysicsWorld::Impl final : Transform::Watcher {
     void shiftContacts();
 
     // ---- poses (PhysicsPoses.cpp) ----
+    /// The live dynamic bodies with a rotation frozen, in the order of `bodies`: gathered by
+    /// applyDrag for the step's keepFrozen calls, emptied when the step is over.
+    std::vector<BodyRecord*> frozen;
     void syncIn(float dt);
     void applyPending(BodyRecord& b, float dt);
     void keepFrozen();
@@ -277,11 +283,17 @@ struct PhysicsWorld::Impl final : Transform::Watcher {
     std::vector<Key> touching;     // collisions in progress, sorted
     std::vector<Key> overlapping;  // trigger overlaps in progress, sorted
     std::vector<Touch> scratch;
+    struct TouchOrder {  // a place in `scratch`, by what it is sorted on
+        Key key;
+        std::uint32_t index;
+        bool trigger;
+    };
+    std::vector<TouchOrder> touchPlaces;  // `scratch` of the last sort, in its own order
+    std::vector<TouchOrder> touchOrder;   // and sorted
     std::vector<Key> nextTouching, nextOverlapping;  // kept to save allocations
     std::vector<Event> events;
 
     bool pairAllowed(const btCollisionObject* a, const btCollisionObject* b) const;
-    Collider* colliderAt(const btCollisionObject* o, int index) const;
     void collectEvents();
     void deliverEvents();
     void forget(std::uint64_t colliderId);

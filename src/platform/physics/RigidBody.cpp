@@ -129,6 +129,7 @@ glm::vec3 RigidBody::pointVelocity(const glm::vec3& p) const {
 void RigidBody::addForce(const glm::vec3& f, ForceMode mode) {
     BodyRecord* r = recordOf(*this);
     if (!r) return;  // nothing to push out of the world
+    r->pushed = true;
     switch (mode) {
         case ForceMode::Force: r->pendingForce += f; break;
         case ForceMode::Impulse: r->pendingImpulse += f; break;
@@ -147,6 +148,7 @@ void RigidBody::addForceAtPosition(const glm::vec3& f, const glm::vec3& p, Force
 void RigidBody::addTorque(const glm::vec3& t, ForceMode mode) {
     BodyRecord* r = recordOf(*this);
     if (!r) return;
+    r->pushed = true;
     switch (mode) {
         case ForceMode::Force: r->pendingTorque += t; break;
         case ForceMode::Impulse: r->pendingAngularImpulse += t; break;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "PhysicsScene.hpp"
+#include "TestVehicles.hpp"
 #include "platform/core/Reflection.hpp"
 #include "platform/physics/CapsuleCollider.hpp"
 #include "platform/physics/Collision.hpp"
@@ -342,6 +343,51 @@ TEST_F(PhysicsQueries, CollidersOnABodyFollowEveryChange) {
 }
 
 class PhysicsEvents : public testing::PhysicsScene {};
+
+TEST_F(PhysicsQueries, WheelsFindTheBodyUnderThemWhileOtherBodiesPassAndComeAndGo) {
+    // The wheels look for bodies under them among the bodies' boxes in order of their low x, an
+    // order kept from step to step: boxes passing one another along x, and a body going in the
+    // step another comes, must never hide the slab a car stands on.
+    groundBox();
+    SceneObject& slabObject = engine.createObject("Slab");
+    slabObject.transform().setPosition({0, 0.02f, 0});
+    BoxCollider& slab = slabObject.add<BoxCollider>();
+    slab.setSize({10, 0.04f, 10});
+    RigidBody& slabBody = slabObject.add<RigidBody>();
+    slabBody.mass = 100000.0f;
+    slabBody.kinematic = true;
+    const testing::Vehicle car =
+        testing::build(engine, testing::car(), {0, 0.04f + testing::restHeight(testing::car()), 0});
+    // Kinematic boxes off to the side, swinging along x across the slab's ends at their own rates.
+    std::vector<SceneObject*> runners;
+    int made = 0;
+    auto addRunner = [&] {
+        SceneObject& o = engine.createObject("Runner" + std::to_string(made++));
+        o.transform().setPosition({0, 0.5f, 30});
+        o.add<BoxCollider>().setSize({2, 1, 1});
+        o.add<RigidBody>().kinematic = true;
+        runners.push_back(&o);
+    };
+    for (int i = 0; i < 8; ++i) addRunner();
+    for (int step = 0; step < 150; ++step) {
+        for (std::size_t i = 0; i < runners.size(); ++i) {
+            const float phase = 0.3f * static_cast<float>(step) * (1.0f + 0.37f * static_cast<float>(i)) + static_cast<float>(i);
+            runners[i]->transform().setPosition({12.0f * std::sin(phase), 0.5f, 30.0f + 3.0f * static_cast<float>(i)});
+        }
+        if (step % 15 == 7) {  // one goes as another comes: as many boxes, not the same bodies
+            engine.destroy(*runners.front());
+            runners.erase(runners.begin());
+            addRunner();
+        }
+        steps(1);
+        if (step < 10) continue;  // the suspensions settle
+        for (const WheelCollider* w : car.wheels) {
+            WheelHit hit;
+            ASSERT_TRUE(w->groundHit(hit)) << "step " << step;
+            EXPECT_EQ(hit.collider, &slab) << "step " << step;
+        }
+    }
+}
 
 TEST_F(PhysicsEvents, TriggerEnterFiresOncePerEntryWhereTheMatrixAllows) {
     struct Case {
