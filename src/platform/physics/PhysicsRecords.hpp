@@ -113,6 +113,9 @@ struct ColliderRecord {
     bool stirred = false;
     /// A setter wrote since the collider was last settled (its settings are then read again).
     bool settingsWritten = true;
+    /// A body came on its object or above it since it was last settled: its owner is looked for
+    /// again (it is then in the world's `reowning` list).
+    bool reown = false;
     RigidBody* owner = nullptr;              ///< nearest body among the object and its parents
     RigidBody* body = nullptr;               ///< the owner, while placed with it
     std::unique_ptr<btCollisionShape> shape;

@@ -32,7 +32,7 @@ void PhysicsWorld::Impl::refresh() {
         layersRevision = owner.layers_.revision();
         refilterAll();
     }
-    if (structureDirty) {
+    if (!writeOrderKnown) {
         for (RigidBody* b : bodies) {
             int depth = 0;
             for (const Transform* t = b->transform().parent(); t; t = t->parent()) ++depth;
@@ -42,30 +42,40 @@ void PhysicsWorld::Impl::refresh() {
         std::stable_sort(writeOrder.begin(), writeOrder.end(), [this](const RigidBody* a, const RigidBody* b) {
             return record(*a)->depth < record(*b)->depth;
         });
+        writeOrderKnown = true;
+    }
+    if (!wheelsKnown) {
         resolveWheels();
+        wheelsKnown = true;
     }
     for (RigidBody* b : bodies) updateBody(*record(*b));
     // Most colliders are static and unmoved: their transforms are watched and their setters tell
     // the world, so besides the colliders riding a body (or not placed) only those stirred since
-    // the last refresh are looked at, in the order of `colliders` (placing them changes Bullet's
-    // order of objects).
+    // the last refresh and those a body that came may own are looked at, in the order of
+    // `colliders` (placing them changes Bullet's order of objects). Any other collider would find
+    // itself as it was.
     const auto byId = [this](const Collider* a, const Collider* b) { return record(*a)->id < record(*b)->id; };
-    visit.clear();
-    if (structureDirty) {
-        visit.assign(colliders.begin(), colliders.end());
-        followedKnown = false;  // colliders came, or bodies came or went above them
-    } else {
-        if (!followedKnown) {
-            followed.clear();
-            for (Collider* k : colliders)
-                if (!record(*k)->watched) followed.push_back(k);
-            followedKnown = true;
-        }
+    if (!followedKnown) {
+        followed.clear();
+        for (Collider* k : colliders)
+            if (!record(*k)->watched) followed.push_back(k);
+        followedKnown = true;
+    }
+    const std::vector<Collider*>* order = &followed;
+    if (!stirred.empty() || !reowning.empty()) {
         std::sort(stirred.begin(), stirred.end(), byId);
-        std::merge(followed.begin(), followed.end(), stirred.begin(), stirred.end(), std::back_inserter(visit), byId);
+        std::sort(reowning.begin(), reowning.end(), byId);
+        merged.clear();
+        std::merge(followed.begin(), followed.end(), stirred.begin(), stirred.end(), std::back_inserter(merged), byId);
+        visit.clear();
+        std::merge(merged.begin(), merged.end(), reowning.begin(), reowning.end(), std::back_inserter(visit), byId);
+        visit.erase(std::unique(visit.begin(), visit.end()), visit.end());  // a body's collider may be in two
+        order = &visit;
     }
     stirred.clear();  // each one visited is settled (or unwatched) again
-    for (Collider* k : visit) updateCollider(*record(*k));
+    reowning.clear();
+    // Settling may regather `followed` for the next refresh but never changes it during the walk.
+    for (Collider* k : *order) updateCollider(*record(*k));
     structureDirty = false;
     for (RigidBody* b : bodies) {
         BodyRecord& r = *record(*b);
@@ -101,9 +111,25 @@ bool PhysicsWorld::Impl::settled(const ColliderRecord& c) const {
            o.layer() == c.builtLayer && k.center() == c.builtCenter && sameKey(k.shapeKey(), c.builtKey);
 }
 
-// Checked for each collider riding a body at every step. Its owner and the owner's record change
-// only with a structure change, when every collider is settled again; whether the owner is
-// kinematic matters only to a solid triangle mesh, which takes the full look.
+void PhysicsWorld::Impl::reownBelow(SceneObject& object) {
+    // Every registered collider there, inactive objects and components about to go included.
+    std::vector<const Transform*> open{&object.transform()};
+    while (!open.empty()) {
+        const Transform* t = open.back();
+        open.pop_back();
+        for (const auto& component : t->object().components())
+            if (auto* k = componentCast<Collider>(component.get()))
+                if (ColliderRecord* c = record(*k); c && !c->reown) {
+                    c->reown = true;
+                    reowning.push_back(k);
+                }
+        open.insert(open.end(), t->children().begin(), t->children().end());
+    }
+}
+
+// Checked for each collider riding a body at every step. Its owner changes only when a body comes
+// on its object or above it (it is then reowned) or its owner goes (which leaves it with none);
+// whether the owner is kinematic matters only to a solid triangle mesh, which takes the full look.
 bool PhysicsWorld::Impl::ridingUnchanged(const ColliderRecord& c) const {
     if (!c.owner || c.body != c.owner || c.settingsWritten) return false;
     const Collider& k = *c.component;
@@ -186,8 +212,8 @@ std::uint64_t PhysicsWorld::Impl::chainRevision(const ColliderRecord& c) const {
 }
 
 void PhysicsWorld::Impl::updateCollider(ColliderRecord& c) {
-    if (!structureDirty && ridingUnchanged(c)) return;
-    if (!structureDirty && settled(c)) {
+    if (!c.reown && ridingUnchanged(c)) return;
+    if (!c.reown && settled(c)) {
         unstir(c);  // stirred, but back as it was (a layer or a setting set and set back)
         return;
     }
@@ -206,7 +232,8 @@ void PhysicsWorld::Impl::updateCollider(ColliderRecord& c) {
 void PhysicsWorld::Impl::settle(ColliderRecord& c) {
     Collider& k = *c.component;
     c.settingsWritten = false;  // every setting is read below
-    if (structureDirty || !chainMatches(c)) resolveOwner(c);
+    if (c.reown || !chainMatches(c)) resolveOwner(c);
+    c.reown = false;
     RigidBody* ownerBody = c.owner;
     const BodyRecord* ownerRecord = ownerBody ? live(ownerBody) : nullptr;
     Placement want = Placement::Standalone;

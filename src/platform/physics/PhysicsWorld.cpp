@@ -262,7 +262,9 @@ void PhysicsWorld::addBody(RigidBody& b) {
     b.physicsLink().bind(*this, impl_->bodyPool.add(std::move(r)));
     impl_->bodies.push_back(&b);
     impl_->createBody(*impl_->record(b));
+    impl_->reownBelow(b.object());
     impl_->structureDirty = true;
+    impl_->writeOrderKnown = impl_->wheelsKnown = false;
 }
 
 void PhysicsWorld::removeBody(RigidBody& b) {
@@ -273,7 +275,8 @@ void PhysicsWorld::removeBody(RigidBody& b) {
     impl_->destroyBody(*r);
     impl_->bodyPool.remove(b.physicsLink().handle());
     b.physicsLink().clear();
-    impl_->structureDirty = true;
+    impl_->structureDirty = true;  // its colliders, left with no owner, look for one
+    impl_->writeOrderKnown = impl_->wheelsKnown = false;
 }
 
 void PhysicsWorld::addCollider(Collider& c) {
@@ -284,12 +287,14 @@ void PhysicsWorld::addCollider(Collider& c) {
     r.id = impl_->nextId++;
     c.physicsLink().bind(*this, impl_->colliderPool.add(std::move(r)));
     impl_->colliders.push_back(&c);
+    impl_->followedKnown = false;  // not watched until placed
     impl_->structureDirty = true;
 }
 
 void PhysicsWorld::removeCollider(Collider& c) {
     ColliderRecord* r = impl_->record(c);
     if (!r) return;
+    if (r->reown) eraseFrom(impl_->reowning, &c);
     impl_->unplaceCollider(*r, false);
     impl_->forget(r->id);
     eraseFrom(impl_->colliders, &c);
@@ -310,6 +315,7 @@ void PhysicsWorld::addWheel(WheelCollider& w) {
     w.physicsLink().bind(*this, impl_->wheelPool.add(r));
     impl_->wheels.push_back(&w);
     impl_->structureDirty = true;
+    impl_->wheelsKnown = false;
 }
 
 void PhysicsWorld::removeWheel(WheelCollider& w) {

@@ -168,14 +168,20 @@ struct PhysicsWorld::Impl final : Transform::Watcher {
     bool followedKnown = false;
     /// The watched colliders stirred since the last refresh, in no order.
     std::vector<Collider*> stirred;
-    std::vector<Collider*> visit;  // kept to save allocations
+    /// The colliders on the objects of the bodies that came since the last refresh and below them,
+    /// in no order: their owner is looked for again.
+    std::vector<Collider*> reowning;
+    std::vector<Collider*> merged, visit;  // kept to save allocations
     std::vector<Collider*> riders;  // colliders with an object of their own on a body, in the order of `colliders`
     std::vector<WheelCollider*> wheels;
     std::vector<Joint*> joints;
     std::vector<RigidBody*> contactShifts;  ///< bodies whose contacts move at the end of the refresh
     /// The watched static colliders of each transform (for look-ups only, never walked in order).
     std::unordered_map<const Transform*, std::vector<Collider*>> watchers;
+    /// Something came or went since the last refresh (queries refresh first).
     bool structureDirty = true;
+    bool writeOrderKnown = false;  ///< `writeOrder` is of the bodies registered now
+    bool wheelsKnown = false;      ///< each wheel's body and each body's wheels are those of now
     std::uint64_t layersRevision = ~0ull;
     std::uint64_t nextId = 1;
     WheelModel wheelModel;
@@ -211,6 +217,8 @@ struct PhysicsWorld::Impl final : Transform::Watcher {
     void updateCollider(ColliderRecord& c);
     void settle(ColliderRecord& c);
     bool settled(const ColliderRecord& c) const;
+    /// A body came on `object`: the colliders there and below look for their owner again.
+    void reownBelow(SceneObject& object);
     /// A collider placed on its body with nothing about it written since it was settled.
     bool ridingUnchanged(const ColliderRecord& c) const;
     /// Marks a watched collider for the next refresh, or takes the mark off.

@@ -342,6 +342,69 @@ TEST_F(PhysicsQueries, CollidersOnABodyFollowEveryChange) {
     }
 }
 
+// Each collider belongs to the nearest body on its object or above, whatever came or went since
+// the world settled: a body coming over colliders that were static or another body's parts takes
+// them, one going hands them to the next body up or leaves them static, and the others stay.
+TEST(PhysicsOwners, EachColliderFindsItsBodyAsBodiesComeAndGo) {
+    struct Case {
+        const char* what;
+        std::function<void(Engine&)> change;
+        std::vector<std::pair<const char*, const char*>> owners;  // collider's object, its body's object ("": static)
+    };
+    auto body = [](Engine& e, const char* name) { e.find(name)->add<RigidBody>().useGravity = false; };
+    auto drop = [](Engine& e, const char* name) { e.destroy(*e.find(name)->get<RigidBody>()); };
+    const Case cases[] = {
+        {"nothing", [](Engine&) {}, {{"Cart", "Cart"}, {"Cushion", "Cart"}, {"Shelf", ""}, {"Jar", ""}, {"Post", ""}}},
+        {"a body on a part's parent", [&](Engine& e) { body(e, "Seat"); },
+         {{"Cart", "Cart"}, {"Cushion", "Seat"}, {"Shelf", ""}, {"Jar", ""}, {"Post", ""}}},
+        {"a body over static colliders", [&](Engine& e) { body(e, "Shelf"); },
+         {{"Cart", "Cart"}, {"Cushion", "Cart"}, {"Shelf", "Shelf"}, {"Jar", "Shelf"}, {"Post", ""}}},
+        {"a body on a static collider's object", [&](Engine& e) { body(e, "Jar"); },
+         {{"Cart", "Cart"}, {"Cushion", "Cart"}, {"Shelf", ""}, {"Jar", "Jar"}, {"Post", ""}}},
+        {"the body the parts belong to goes", [&](Engine& e) { drop(e, "Cart"); },
+         {{"Cart", ""}, {"Cushion", ""}, {"Shelf", ""}, {"Jar", ""}, {"Post", ""}}},
+        {"a body comes between and goes again", [&](Engine& e) {
+             body(e, "Seat");
+             e.frame(Time::kPhysicsStep);
+             drop(e, "Seat");
+         },
+         {{"Cart", "Cart"}, {"Cushion", "Cart"}, {"Shelf", ""}, {"Jar", ""}, {"Post", ""}}},
+        {"a body over static colliders goes", [&](Engine& e) {
+             body(e, "Shelf");
+             e.frame(Time::kPhysicsStep);
+             drop(e, "Shelf");
+         },
+         {{"Cart", "Cart"}, {"Cushion", "Cart"}, {"Shelf", ""}, {"Jar", ""}, {"Post", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        SceneObject& cart = e.createObject("Cart");
+        cart.transform().setPosition({0, 5, 0});
+        cart.add<BoxCollider>();
+        SceneObject& seat = e.createObject("Seat", &cart.transform());
+        e.createObject("Cushion", &seat.transform()).add<BoxCollider>().setSize({0.5f, 0.2f, 0.5f});
+        cart.add<RigidBody>().useGravity = false;
+        SceneObject& shelf = e.createObject("Shelf");
+        shelf.transform().setPosition({5, 0, 0});
+        shelf.add<BoxCollider>();
+        SceneObject& jar = e.createObject("Jar", &shelf.transform());
+        jar.transform().setLocalPosition({0, 1, 0});
+        jar.add<SphereCollider>();
+        e.createObject("Post").add<BoxCollider>();
+        for (int i = 0; i < 3; ++i) e.frame(Time::kPhysicsStep);
+        c.change(e);
+        for (int i = 0; i < 2; ++i) e.frame(Time::kPhysicsStep);  // a destroyed body leaves at its frame's end
+        for (const auto& [name, owner] : c.owners) {
+            const Collider* k = e.find(name)->get<Collider>();
+            ASSERT_NE(k, nullptr) << name;
+            EXPECT_TRUE(k->inWorld()) << name;
+            const RigidBody* b = k->attachedBody();
+            EXPECT_EQ(b ? b->object().name() : std::string(), std::string(owner)) << name;
+        }
+    }
+}
+
 class PhysicsEvents : public testing::PhysicsScene {};
 
 TEST_F(PhysicsQueries, WheelsFindTheBodyUnderThemWhileOtherBodiesPassAndComeAndGo) {
