@@ -12,12 +12,27 @@ void registerTrafficLightTypes(TypeRegistry& types) {
     });
 }
 
-void TrafficLight::update() {
+void TrafficLight::start() { watchWay(); }
+
+void TrafficLight::onEnable() {
+    // Before its start the light has no node yet; its start watches one.
+    if (hasStarted()) watchWay();
+}
+
+void TrafficLight::onDisable() {
+    if (VehicleWay* node = node_.get()) node->stop.unwatch(*this);
+    node_.reset();
+}
+
+void TrafficLight::watchWay() {
+    if (VehicleWay* old = node_.get()) old->stop.unwatch(*this);
     const SceneObject* way = Way.get();
-    if (way != resolvedWay_ || (way && !node_)) {
-        resolvedWay_ = way;
-        node_.reset(way ? way->get<VehicleWay>() : nullptr);
-    }
+    node_.reset(way ? way->get<VehicleWay>() : nullptr);
+    if (VehicleWay* node = node_.get()) node->stop.watch(*this);
+    show();
+}
+
+void TrafficLight::show() {
     SceneObject* lamp = renderObject.get();
     if (lamp != resolvedLamp_ || (lamp && !lamp_)) {
         resolvedLamp_ = lamp;

@@ -10,6 +10,7 @@
 #include "traffic/AIContoller.hpp"
 #include "traffic/AIVehicle.hpp"
 #include "traffic/TaggedOverlap.hpp"
+#include "traffic/TrafficLight.hpp"
 #include "traffic/VehicleWays.hpp"
 #include "traffic/WayFollower.hpp"
 
@@ -17,10 +18,31 @@ namespace rideout {
 
 void registerVehicleWayTypes(TypeRegistry& types) {
     types.component<VehicleWay>("VehicleWay", [](auto& t) {
-        t.fields(RIDEOUT_FIELDS(way_next, way_before, stop, current, mode, Timer, AIController, aiCar, curSpeed,
-                                stopDistance, random, ACScript, InstantiateTime));
+        t.fields(RIDEOUT_FIELDS(way_next, way_before));
+        t.property("stop", [](const VehicleWay& w) { return static_cast<bool>(w.stop); },
+                   [](VehicleWay& w, bool on) { w.stop = on; });
+        t.fields(RIDEOUT_FIELDS(current, mode, Timer, AIController, aiCar, curSpeed, stopDistance, random, ACScript,
+                                InstantiateTime));
         t.ops(RIDEOUT_OPS(InstantiateCar));
     });
+}
+
+StopFlag& StopFlag::operator=(bool on) {
+    if (on == on_) return *this;
+    on_ = on;
+    for (const Ref<TrafficLight>& ref : lights_)
+        if (TrafficLight* light = ref.get()) light->show();
+    return *this;
+}
+
+void StopFlag::watch(TrafficLight& light) {
+    unwatch(light);
+    lights_.emplace_back(light);
+}
+
+void StopFlag::unwatch(const TrafficLight& light) {
+    // Lights gone since are dropped with it.
+    std::erase_if(lights_, [&light](const Ref<TrafficLight>& ref) { return !ref || ref.get() == &light; });
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // its neighbours or, at the lane's ends, to a junction (VehicleWays). It labels its direction and
 // inherits its lane mode at creation, and spawns vehicles when the traffic spawner asks.
 #include <string>
+#include <vector>
 
 #include "platform/core/Component.hpp"
 #include "platform/core/Reflection.hpp"
@@ -10,12 +11,32 @@
 namespace rideout {
 
 class AIContoller;
+class TrafficLight;
+
+/// A node's stop flag. It reads and is written as a bool; a write that changes it is shown at once
+/// by the traffic lights that watch the node, so nothing has to look at the flag every frame.
+class StopFlag {
+public:
+    StopFlag() = default;
+    StopFlag(const StopFlag&) = delete;
+    StopFlag& operator=(const StopFlag&) = delete;
+
+    operator bool() const { return on_; }
+    StopFlag& operator=(bool on);
+
+    void watch(TrafficLight& light);
+    void unwatch(const TrafficLight& light);
+
+private:
+    bool on_ = false;
+    std::vector<Ref<TrafficLight>> lights_;
+};
 
 class VehicleWay : public Component {
 public:
     Ref<SceneObject> way_next;    ///< next node of the lane, or the junction at its far end
     Ref<SceneObject> way_before;  ///< previous node, or the junction at its start
-    bool stop = false;            ///< a stop line now; a signalled junction rewrites it every frame
+    StopFlag stop;                ///< a stop line now; a signalled junction writes it as its phase changes
     std::string current;          ///< "next" when way_next is a junction, else "before" (set at creation)
     int mode = 0;                 ///< 0 inherited, 1 side lane (two-way), 2 centre lane (one-way)
     float Timer = 0.0f;           ///< designer field; nothing reads it

@@ -51,7 +51,10 @@ void VehicleWays::start() {
 }
 
 void VehicleWays::update() {
-    if (!traffic) return;
+    if (!traffic) {
+        shownNumber_ = 0;  // switched on again, the cycle writes its flags afresh
+        return;
+    }
     TrafficTimer = math::moveToward(TrafficTimer, 0.0f, engine().time().delta());
     if (TrafficTimer == 0.0f) {
         ++TrafficNumber;
@@ -59,10 +62,13 @@ void VehicleWays::update() {
         else if (TrafficNumber >= 4) TrafficNumber = 1;
         TrafficTimer = TrafficTime;
     }
-    applyStopFlags();
+    // The flags change only with the phase or the junction's stop.
+    if (TrafficNumber != shownNumber_ || stop != shownStop_) applyStopFlags();
 }
 
 void VehicleWays::applyStopFlags() {
+    shownNumber_ = TrafficNumber;
+    shownStop_ = stop;
     const std::vector<Ref<SceneObject>>* groups[] = {&TrafficWays1, &TrafficWays2, &TrafficWays3};
     for (int g = 1; g <= 3; ++g) {
         const std::vector<Ref<SceneObject>>& group = *groups[g - 1];

@@ -1,6 +1,8 @@
 #pragma once
 // A junction: up to four exits (lane end nodes) with their lane modes, and, when `traffic` is
-// set, a signal cycle over up to three groups of stop-line nodes, one group clear at a time.
+// set, a signal cycle over up to three groups of stop-line nodes, one group clear at a time. The
+// nodes' flags are written when the phase or the junction's `stop` changes; a group's list written
+// while the cycle runs is taken at the next such change.
 #include <vector>
 
 #include "platform/core/Component.hpp"
@@ -50,6 +52,8 @@ public:
 
 private:
     void applyStopFlags();
+    int shownNumber_ = 0;  ///< the phase and stop the nodes' flags show; 0: none written yet
+    bool shownStop_ = false;
     /// The groups' nodes, found again whenever a group's list changes.
     struct Member {
         const SceneObject* object = nullptr;

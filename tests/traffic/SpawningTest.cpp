@@ -370,5 +370,37 @@ TEST_F(SpawningTest, ATrafficLightShowsItsNodesFlag) {
     EXPECT_TRUE(renderer.hasInstance()) << "the lamp's own material, not the shared one";
 }
 
+TEST_F(SpawningTest, ALightSwitchedOffShowsTheFlagItMissedWhenSwitchedOnAgain) {
+    SceneObject& path = northLane(2);
+    SceneObject& lamp = engine.createObject("Lamp");
+    MeshRenderer& renderer = lamp.add<MeshRenderer>();
+    SceneObject& pole = engine.createObject("Light");
+    TrafficLight& light = pole.add<TrafficLight>();
+    light.Way.reset(&nodeObject(path, 4));
+    light.renderObject.reset(&lamp);
+    light.redLight = std::make_shared<Texture>("red", 1, 1);
+    light.greenLight = std::make_shared<Texture>("green", 1, 1);
+    frames(1);
+    ASSERT_EQ(renderer.mainTexture(), light.greenLight);
+
+    light.setEnabled(false);
+    node(path, 4).stop = true;
+    frames(1);
+    EXPECT_EQ(renderer.mainTexture(), light.greenLight) << "a light switched off shows nothing new";
+    light.setEnabled(true);
+    EXPECT_EQ(renderer.mainTexture(), light.redLight) << "switched on, it shows the flag as it stands";
+
+    pole.setActive(false);
+    node(path, 4).stop = false;
+    pole.setActive(true);
+    EXPECT_EQ(renderer.mainTexture(), light.greenLight) << "and so when its object comes back";
+
+    const std::shared_ptr<Texture> green = light.greenLight;
+    engine.destroyNow(pole);
+    node(path, 4).stop = true;  // the node no longer tells the light that went
+    frames(1);
+    EXPECT_EQ(renderer.mainTexture(), green);
+}
+
 }  // namespace
 }  // namespace rideout
