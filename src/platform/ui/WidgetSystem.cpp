@@ -93,9 +93,19 @@ SceneObject* nearestToward(const std::vector<SceneObject*>& controls, const Scen
 
 }  // namespace
 
+void WidgetSystem::gatherKeyComponents(Engine& engine) {
+    if (keysGatheredFor_ == &engine && keysGatheredAt_ == engine.structureGeneration()) return;
+    keyBindings_ = engine.findComponents<KeyBinding>();
+    keyTilts_ = engine.findComponents<KeyTilt>();
+    anyKeyNavigation_ = !engine.findComponents<KeyNavigation>().empty();
+    keysGatheredFor_ = &engine;
+    keysGatheredAt_ = engine.structureGeneration();
+}
+
 void WidgetSystem::deliverKeys(Engine& engine) {
     const Input& in = engine.input();
-    for (KeyBinding* binding : engine.findComponents<KeyBinding>()) {
+    gatherKeyComponents(engine);
+    for (KeyBinding* binding : keyBindings_) {
         if (!binding->isLive()) continue;
         SceneObject& o = binding->object();
         const bool held = anyKey(in, binding->keys, &Input::key);
@@ -113,7 +123,7 @@ void WidgetSystem::deliverKeys(Engine& engine) {
         }
     }
     std::optional<glm::vec3> tilt;
-    for (KeyTilt* t : engine.findComponents<KeyTilt>()) {
+    for (KeyTilt* t : keyTilts_) {
         if (!t->isLive()) continue;
         // The reading of a phone held in landscape, tipped sideways.
         if (const float x = t->tipFor(in); x != 0.0f) tilt = glm::vec3(x, 0.0f, -1.0f);
@@ -132,7 +142,8 @@ void WidgetSystem::navigate(Engine& engine, bool keys) {
     // The scope on top: the last shown in drawing order. With none shown anywhere (a ride with no
     // panel up) there is no screen to walk.
     KeyNavigation* scope = nullptr;
-    if (!engine.findComponents<KeyNavigation>().empty())
+    gatherKeyComponents(engine);
+    if (anyKeyNavigation_)
         for (Widget* w : drawList(engine))
             if (KeyNavigation* k = w->object().get<KeyNavigation>(); k && k->isLive()) scope = k;
     if (!scope) {

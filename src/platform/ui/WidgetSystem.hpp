@@ -22,6 +22,8 @@
 namespace rideout {
 
 class Engine;
+class KeyBinding;
+class KeyTilt;
 class SceneObject;
 class Widget;
 
@@ -73,6 +75,15 @@ private:
     void deliverKeys(Engine& engine);
     /// Finds the scope on top and keeps the focus in it; with `keys`, also moves and submits.
     void navigate(Engine& engine, bool keys);
+
+    /// The key components, gathered again only when the engine's structure generation moves (a
+    /// component or object came, went, or was switched on or off).
+    void gatherKeyComponents(Engine& engine);
+    const Engine* keysGatheredFor_ = nullptr;
+    std::uint64_t keysGatheredAt_ = 0;
+    std::vector<KeyBinding*> keyBindings_;
+    std::vector<KeyTilt*> keyTilts_;
+    bool anyKeyNavigation_ = false;
 
     std::vector<Pending> pending_;
     std::map<int, Pointer> pointers_;

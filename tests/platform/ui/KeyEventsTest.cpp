@@ -114,6 +114,32 @@ TEST_F(KeyEvents, ABoundKeyPressesHoldsAndReleasesItsButton) {
     EXPECT_EQ(calls(), Calls{}) << "other keys do nothing";
 }
 
+TEST_F(KeyEvents, KeyComponentsThatComeOrGoAfterTheFirstFramesAreHeardFromTheNextFrame) {
+    // The key components are gathered once and kept until the scene changes: a binding or a scope
+    // added, or a binding destroyed, while frames run must count from the next frame on.
+    frame();
+    frame();
+    SceneObject& gas = button("Gas", {0, 0});
+    KeyBinding& binding = gas.add<KeyBinding>();
+    binding.keys = {"w"};
+    tap("w");
+    EXPECT_EQ(calls(), (Calls{"TakeInt(1)", "TakeInt(2)", "Hit"})) << "a binding added later";
+    engine.destroy(binding);
+    frame();
+    tap("w");
+    EXPECT_EQ(calls(), Calls{}) << "a destroyed binding";
+
+    EXPECT_EQ(focused(), "");
+    SceneObject& screen = engine.createObject("Screen", &canvas.transform());
+    screen.add<Widget>();
+    button("Play", {0, 100}, &screen);
+    frame();
+    EXPECT_EQ(focused(), "") << "no scope yet";
+    screen.add<KeyNavigation>();
+    frame();
+    EXPECT_EQ(focused(), "Play") << "a scope added later";
+}
+
 TEST_F(KeyEvents, AControlHiddenWhileItsKeyIsHeldLetsGo) {
     SceneObject& gas = button("Gas", {0, 0});
     gas.add<KeyBinding>().keys = {"w"};
