@@ -376,7 +376,9 @@ void Autopilot::ride() {
     if (pushOnFor_ > 0.0f) {
         pushOnFor_ -= dt;
     } else if (const BoxCollider* hull = hull_.get()) {
-        now.vehicleAhead = VehicleSensors::lookRound(engine(), bike.object(), *hull, registry_.get()).vehicleAhead;
+        now.vehicleAhead = VehicleSensors::lookRound(engine(), bike.object(), *hull, registry_.get(),
+                                                     VehicleSensors::Looking::vehiclesOnly)
+                               .vehicleAhead;
     }
     if (now.vehicleAhead) {
         waitedForTraffic_ += dt;

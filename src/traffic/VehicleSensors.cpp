@@ -125,7 +125,7 @@ float VehicleSensors::stoppingReach(float speed, float closing) {
 namespace {
 /// The look-round from `mine`, `self`'s footprint.
 VehicleSensors::TrafficReading lookRoundFrom(Engine& engine, const SceneObject& self, const Footprint& mine,
-                                             AIContoller* registry) {
+                                             AIContoller* registry, VehicleSensors::Looking looking) {
     using VS = VehicleSensors;
     VS::TrafficReading reading;
     const glm::vec2 ahead = groundDirection(self.transform().forward());
@@ -140,8 +140,9 @@ VehicleSensors::TrafficReading lookRoundFrom(Engine& engine, const SceneObject& 
     TaggedPlaces vehiclesHere("Vehicle"), obstaclesHere("Collider");
     TaggedPlaces& vehicles = registry ? registry->vehiclePlaces() : vehiclesHere;
     TaggedPlaces& obstacles = registry ? registry->obstaclePlaces() : obstaclesHere;
+    const bool withObstacles = looking == VS::Looking::everything;
     vehicles.refresh(engine);
-    obstacles.refresh(engine);
+    if (withObstacles) obstacles.refresh(engine);
     const glm::vec3 at = self.transform().position();
     auto consider = [&](TaggedPlaces& places, auto&& judge) {
         const auto& positions = places.positions();
@@ -171,6 +172,7 @@ VehicleSensors::TrafficReading lookRoundFrom(Engine& engine, const SceneObject& 
             reading.yieldBeside = true;
     });
 
+    if (!withObstacles) return reading;
     float nearest = VS::stoppingReach(speed, speed);
     consider(obstacles, [&](const SceneObject&, const Placed& p) {
         const float gap = p.gapAhead(me);
@@ -187,12 +189,13 @@ VehicleSensors::TrafficReading VehicleSensors::lookRound(Engine& engine, const S
                                                          AIContoller* registry) {
     Footprint mine;
     if (!footprintOf(self, mine)) return {};
-    return lookRoundFrom(engine, self, mine, registry);
+    return lookRoundFrom(engine, self, mine, registry, Looking::everything);
 }
 
 VehicleSensors::TrafficReading VehicleSensors::lookRound(Engine& engine, const SceneObject& self,
-                                                         const BoxCollider& footprint, AIContoller* registry) {
-    return lookRoundFrom(engine, self, boxFootprint(footprint), registry);
+                                                         const BoxCollider& footprint, AIContoller* registry,
+                                                         Looking looking) {
+    return lookRoundFrom(engine, self, boxFootprint(footprint), registry, looking);
 }
 
 bool VehicleSensors::playerNear(const SceneObject* player, const Transform* front, float frontReach,

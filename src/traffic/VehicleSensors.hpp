@@ -61,10 +61,13 @@ public:
     /// reach of the speed they close at; beside, when it heads within 45° of `self`'s way, lies
     /// alongside within kBesideGap and its middle is ahead (on a tie, the older object goes first).
     static TrafficReading lookRound(Engine& engine, const SceneObject& self, AIContoller* registry);
+    /// What a look-round takes in: everything, or the vehicles alone (the obstacles are neither
+    /// gathered nor looked at; obstacleAhead stays false), for a rider who reacts to vehicles only.
+    enum class Looking { everything, vehiclesOnly };
     /// The same with `footprint` as `self`'s footprint, for a vehicle whose root carries no box
     /// (the player's motorcycle: its hull is a child's).
     static TrafficReading lookRound(Engine& engine, const SceneObject& self, const BoxCollider& footprint,
-                                    AIContoller* registry);
+                                    AIContoller* registry, Looking looking = Looking::everything);
 
     /// True when `player` stands nearer than `frontReach` to `front`, or, while `turning`, nearer
     /// than `sideReach` to `right` or `left`. Any sensor may be null; no player, no block.

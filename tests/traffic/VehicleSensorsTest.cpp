@@ -99,6 +99,12 @@ TEST_F(LookRoundTest, VehiclesAheadAndBesideAndObstaclesAtTheCorners) {
         if (c.obstacle) {
             EXPECT_EQ(r.obstacleSide > 0.0f, c.at.x > 0.0f) << "which side it lies on";
         }
+        // Looking for the vehicles alone: the same vehicles, no obstacle.
+        const VehicleSensors::TrafficReading v = VehicleSensors::lookRound(
+            engine, self, *self.get<BoxCollider>(), registry, VehicleSensors::Looking::vehiclesOnly);
+        EXPECT_EQ(v.vehicleAhead, c.ahead) << "vehicles only";
+        EXPECT_EQ(v.yieldBeside, c.beside) << "vehicles only";
+        EXPECT_FALSE(v.obstacleAhead) << "vehicles only";
         engine.destroyNow(other);
     }
 }
