@@ -139,18 +139,58 @@ void SteppedWorld::predictUnconstraintMotion(btScalar timeStep) {
     }
 }
 
+namespace {
+
+// A pair with this object cannot wake a body asleep beside it nor join it to an island: it has no
+// contact response, or it is a static object that is itself asleep (their contacts are passed over).
+bool leavesAsleep(const btCollisionObject& o) {
+    return !o.hasContactResponse() ||
+           (o.isStaticObject() && !o.isKinematicObject() && o.getActivationState() == ISLAND_SLEEPING);
+}
+
+}  // namespace
+
 // The island tags: a dynamic object gets the next number, every object loses its solver place and
 // its hit fraction; then the union-find over the pairs. A static plain object is left as the last
-// walk over all of them set it.
+// walk over all of them set it. A dynamic body asleep on its own is not numbered (tag -1 until
+// storeIslandActivationState gives it its own island's number).
 void SteppedWorld::Islands::updateActivationState(btCollisionWorld* collisionWorld, btDispatcher* dispatcher) {
     if (!world.listsKnown) world.gatherLists();
     if (walkAll) {
         btSimulationIslandManager::updateActivationState(collisionWorld, dispatcher);
         return;
     }
+    ++stamp;
+    joined.resize(static_cast<std::size_t>(collisionWorld->getNumCollisionObjects()));
+    auto join = [this](const btCollisionObject& o) {
+        const int place = o.getWorldArrayIndex();
+        if (place >= 0 && place < static_cast<int>(joined.size())) joined[static_cast<std::size_t>(place)] = stamp;
+    };
+    const btBroadphasePairArray& pairs = collisionWorld->getPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+        const auto& a = *static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+        const auto& b = *static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+        if (!leavesAsleep(b)) join(a);
+        if (!leavesAsleep(a)) join(b);
+    }
+    for (int i = 0; i < world.getNumConstraints(); ++i) {
+        const btTypedConstraint& c = *world.getConstraint(i);
+        join(c.getRigidBodyA());
+        join(c.getRigidBodyB());
+    }
     int index = 0;
+    int all = 0;
+    bulletNumber.clear();
     for (const auto& [place, o] : world.islanders) {
-        if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+        if (!o->isStaticOrKinematicObject()) {
+            if (o->getActivationState() == ISLAND_SLEEPING && joined[static_cast<std::size_t>(place)] != stamp) {
+                o->setIslandTag(-1);
+            } else {
+                o->setIslandTag(index++);
+                bulletNumber.push_back(all);
+            }
+            ++all;
+        }
         o->setCompanionId(-1);
         o->setHitFraction(btScalar(1));
     }
@@ -160,23 +200,42 @@ void SteppedWorld::Islands::updateActivationState(btCollisionWorld* collisionWor
 
 // Each dynamic object takes its island and its place in the world's array; the others have none.
 void SteppedWorld::Islands::storeIslandActivationState(btCollisionWorld* collisionWorld) {
+    numbered.clear();
     if (walkAll) {
         btSimulationIslandManager::storeIslandActivationState(collisionWorld);
         walkAll = false;
         return;
     }
     int index = 0;
+    int all = 0;
     for (const auto& [place, o] : world.islanders) {
         if (!o->isStaticOrKinematicObject()) {
-            o->setIslandTag(getUnionFind().find(index));
-            getUnionFind().getElement(index).m_sz = place;
+            if (o->getIslandTag() < 0) {
+                o->setIslandTag(all);  // an island of its own, numbered as Bullet numbers all bodies
+            } else {
+                o->setIslandTag(getUnionFind().find(index));
+                getUnionFind().getElement(index).m_sz = place;
+                numbered.push_back(o);
+                ++index;
+            }
             o->setCompanionId(-1);
-            ++index;
+            ++all;
         } else {
             o->setIslandTag(-1);
             o->setCompanionId(-2);
         }
     }
+    if (index == all) numbered.clear();  // no body left out: the numbers are Bullet's already
+}
+
+void SteppedWorld::Islands::renumber() {
+    for (btCollisionObject* o : numbered) o->setIslandTag(bulletNumber[static_cast<std::size_t>(o->getIslandTag())]);
+    numbered.clear();
+}
+
+void SteppedWorld::solveConstraints(btContactSolverInfo& solverInfo) {
+    btDiscreteDynamicsWorld::solveConstraints(solverInfo);
+    islands.renumber();
 }
 
 PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o), config(poolSizes()) {

@@ -85,14 +85,25 @@ protected:
     void updateAabbs() override;
     void saveKinematicState(btScalar timeStep) override;
     void predictUnconstraintMotion(btScalar timeStep) override;
+    /// Bullet's solve, then the island tags of the bodies that were solved in islands of their own
+    /// numbering (see Islands) are given Bullet's numbers.
+    void solveConstraints(btContactSolverInfo& solverInfo) override;
 
 private:
-    /// Bullet's island manager, walking only the objects that are not static plain objects.
+    /// Bullet's island manager, walking only the objects that are not static plain objects. A body
+    /// asleep on its own (no pair that could join it to another body or wake it, no joint) is an
+    /// island of one that stays asleep: it is left out of the union-find that Bullet sorts and
+    /// walks to build and solve the islands, and gets the tag Bullet's numbering gives it. The
+    /// others are numbered among themselves in the same order, so every island has the same
+    /// members, root and order of ids, and its contacts and joints reach the solver in the same
+    /// order; after the solve their tags take Bullet's numbers.
     class Islands : public btSimulationIslandManager {
     public:
         explicit Islands(SteppedWorld& world) : world(world) {}
         void updateActivationState(btCollisionWorld* collisionWorld, btDispatcher* dispatcher) override;
         void storeIslandActivationState(btCollisionWorld* collisionWorld) override;
+        /// The tags of the bodies numbered among themselves, in Bullet's numbering.
+        void renumber();
 
         /// The objects came or went since the last step: this step walks all of them, which sets
         /// the static ones' tags for as long as they stay.
@@ -100,6 +111,12 @@ private:
 
     private:
         SteppedWorld& world;
+        std::vector<int> bulletNumber;  ///< for each body in the union-find, its number among all bodies
+        std::vector<btCollisionObject*> numbered;  ///< the bodies in the union-find, for renumber
+        /// By place in the world's array: the step (`stamp`) at which the object was found with a
+        /// pair or joint that keeps it in the union-find.
+        std::vector<std::uint32_t> joined;
+        std::uint32_t stamp = 0;
     };
     /// What a body's prediction read and left at the last step it was predicted.
     struct Prediction {

@@ -257,6 +257,10 @@ TEST(SteppedWorld, StepsBodiesContactsAndIslandsAsBulletsWorldDoes) {
     const std::size_t board = twin.add(Twin::Kind::Dynamic, plank, btVector3(10, 2, -4), 3.0f);
     const std::size_t leaf = twin.add(Twin::Kind::Dynamic, plank, btVector3(12, 2, -4), 3.0f);
     twin.hinge(board, leaf, btVector3(1, 0, 0), btVector3(-1, 0, 0), btVector3(0, 0, 1));
+    // And two held a metre apart by one: joined by the hinge only, their boxes never meet.
+    const std::size_t arm = twin.add(Twin::Kind::Dynamic, plank, btVector3(20, 2, -4), 3.0f);
+    const std::size_t hand = twin.add(Twin::Kind::Dynamic, plank, btVector3(23, 2, -4), 3.0f);
+    twin.hinge(arm, hand, btVector3(1.5f, 0, 0), btVector3(-1.5f, 0, 0), btVector3(0, 0, 1));
     // A kinematic sweeper and a trigger riding it.
     const std::size_t sweeper = twin.add(Twin::Kind::Kinematic, crate, btVector3(-30, 0.5f, 6));
     const std::size_t rider = twin.add(Twin::Kind::RidingTrigger, zone, btVector3(-30, 1.5f, 6));
@@ -297,7 +301,12 @@ TEST(SteppedWorld, StepsBodiesContactsAndIslandsAsBulletsWorldDoes) {
             b.activate(true);
             b.applyCentralImpulse(btVector3(0, 60, 30));
         });
-        if (step == 450) twin.bothBodies(board, [](btRigidBody& b) { b.activate(true); b.setAngularVelocity(btVector3(0, 0, 3)); });
+        if (step == 450) {
+            EXPECT_TRUE(twin.sleeping(arm) && twin.sleeping(hand)) << "the far pair is asleep";
+            // One of each pair woken: its partner, still asleep, is joined to it by the hinge alone.
+            for (std::size_t woken : {board, arm})
+                twin.bothBodies(woken, [](btRigidBody& b) { b.activate(true); b.setAngularVelocity(btVector3(0, 0, 3)); });
+        }
         twin.step();
         ASSERT_TRUE(twin.same()) << "step " << step;
     }
