@@ -25,6 +25,13 @@ bool sameKey(const Collider::ShapeKey& a, const Collider::ShapeKey& b) {
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
 }
 
+// A cheap stand-in for the lossy scale, to notice a change of it: the local scales up to the root.
+glm::vec3 scaleUp(const Transform& t) {
+    glm::vec3 s = t.localScale();
+    for (const Transform* p = t.parent(); p; p = p->parent()) s *= p->localScale();
+    return s;
+}
+
 }  // namespace
 
 void PhysicsWorld::Impl::refresh() {
@@ -251,7 +258,8 @@ void PhysicsWorld::Impl::settle(ColliderRecord& c) {
     }
     const std::uint64_t revision = chainRevision(c);
     const int layer = k.object().layer();
-    const bool moved = revision != c.chainRevision || k.center() != c.builtCenter;
+    const glm::vec3 ownerScale = ownerRecord ? ownerRecord->scale : glm::vec3(1.0f);
+    const bool moved = revision != c.chainRevision || k.center() != c.builtCenter || ownerScale != c.bodyScale;
     const bool rebuild = want != c.placement || (want != Placement::None && !c.shape) ||
                          k.shapeKey() != c.builtKey || k.trigger() != c.builtTrigger ||
                          (ownerBody != c.body && want != Placement::None);
@@ -269,6 +277,7 @@ void PhysicsWorld::Impl::settle(ColliderRecord& c) {
     const bool rescaled = glm::any(glm::greaterThan(glm::abs(rel.scale - c.builtScale), glm::vec3(1e-5f)));
     c.chainRevision = revision;
     c.builtCenter = k.center();
+    c.bodyScale = ownerScale;
 
     if (rebuild || rescaled || layer != c.builtLayer) {
         unplaceCollider(c, false);
@@ -393,6 +402,7 @@ void PhysicsWorld::Impl::createBody(BodyRecord& b) {
     b.layerMask = 0;
     b.centerInUse = k.automaticCenterOfMass ? glm::vec3(0.0f) : k.centerOfMass;
     b.appliedCenter = b.centerInUse;
+    b.scale = scaleUp(k.transform());
     rb.setWorldTransform(comPose(b, b.stepPosition, b.stepRotation));
     rb.setInterpolationWorldTransform(rb.getWorldTransform());
     rb.setLinearVelocity(toBt(v));
@@ -452,6 +462,12 @@ void PhysicsWorld::Impl::updateBody(BodyRecord& b) {
         readd = true;
     }
     bool changed = readd;
+    if (const glm::vec3 scale = scaleUp(k.transform()); scale != b.scale) {
+        // Its own pose is not in its colliders' chains: they are told to look again.
+        b.scale = scale;
+        for (Collider* c : colliders)
+            if (ColliderRecord& r = *record(*c); r.owner == &k) r.settingsWritten = true;
+    }
     const glm::vec3 center = k.automaticCenterOfMass ? b.centerInUse : k.centerOfMass;
     if (k.mass != b.appliedMass) b.shapeDirty = true;
     else if (!k.automaticCenterOfMass && center != b.appliedCenter) b.centerMoved = true;
@@ -554,7 +570,7 @@ void PhysicsWorld::Impl::placeAboutCenter(BodyRecord& b, const glm::vec3& oldCen
         const btVector3 shift = rb.getWorldTransform().getBasis() * toBt(center - oldCenter);
         rb.setLinearVelocity(rb.getLinearVelocity() + rb.getAngularVelocity().cross(shift));
         shiftContactsLater(b, toBt(center - oldCenter));
-        detachJoints(k);
+        if (rb.getNumConstraintRefs() > 0) detachJoints(k);
     }
     rb.setWorldTransform(comPose(b, b.stepPosition, b.stepRotation));
     rb.setInterpolationWorldTransform(rb.getWorldTransform());

@@ -314,6 +314,7 @@ TEST_F(PhysicsQueries, CollidersOnABodyFollowEveryChange) {
         {"a trigger written by name", [](SceneObject& s) { writeField(*s.get<BoxCollider>(), "trigger", "true"); }, NAN},
         {"its object's place on the body", [](SceneObject& s) { s.transform().setLocalPosition({0, 0, 3}); }, 7.5f},
         {"its parent's place on the body", [](SceneObject& s) { s.transform().parent()->setLocalPosition({0, 0, 3}); }, 7.5f},
+        {"its body's scale", [](SceneObject& s) { s.transform().parent()->parent()->setLocalScale({1, 1, 3}); }, 3.5f},
         {"its layer", [](SceneObject& s) { s.setLayer(LayerTable::kIgnoreRays); }, NAN},
     };
     for (const Case& c : cases) {
