@@ -17,7 +17,7 @@ namespace rideout {
 namespace {
 
 const char* const kObjectFields[] = {"active", "name", "tag", "layer", "position", "rotation", "localPosition",
-                                     "localEulerAngles"};
+                                     "localEulerAngles", "localScale"};
 
 std::string fail(const std::string& why) { return "error: " + why; }
 
@@ -66,6 +66,7 @@ Value getObjectField(SceneObject& o, const std::string& name) {
     if (name == "position") return vec(t.position());
     if (name == "rotation") return vec(t.eulerAngles());
     if (name == "localPosition") return vec(t.localPosition());
+    if (name == "localScale") return vec(t.localScale());
     return vec(t.localEulerAngles());
 }
 
@@ -90,6 +91,7 @@ std::string setObjectField(SceneObject& o, const std::string& name, const Value&
         if (name == "position") t.setPosition(*p);
         else if (name == "rotation") t.setEulerAngles(*p);
         else if (name == "localPosition") t.setLocalPosition(*p);
+        else if (name == "localScale") t.setLocalScale(*p);
         else t.setLocalEulerAngles(*p);
     }
     return "";
@@ -106,7 +108,7 @@ std::optional<ComponentField> findComponentField(SceneObject& o, const std::stri
     const auto dot = spec.find('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == spec.size()) {
         error = "unknown field \"" + spec + "\": write Component.field or one of active, name, tag, layer, "
-                "position, rotation, localPosition, localEulerAngles";
+                "position, rotation, localPosition, localEulerAngles, localScale";
         return std::nullopt;
     }
     const std::string type = spec.substr(0, dot);

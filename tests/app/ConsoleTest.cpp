@@ -146,6 +146,8 @@ TEST_F(ConsoleCommands, ASessionReadsAndChangesTheGame) {
              {"set /Rider ConsoleProbe.tuning.maxWheelie 40", "ok"},
              {"set /Rider localEulerAngles (0, 90, 0)", "ok"},
              {"get /Rider rotation", "(0, 90, 0)"},
+             {"set /Rider localScale (1, 1, 3)", "ok"},
+             {"get /Rider localScale", "(1, 1, 3)"},
              {"set /Rider tag \"Villain\"", "ok"},
              {"count Villain", "1"},
              {"count Light", "2"},  // the inactive one does not count
