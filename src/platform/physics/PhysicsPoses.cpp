@@ -63,10 +63,14 @@ void PhysicsWorld::beforeUpdate(Engine& engine, float alpha) {
 }
 
 void PhysicsWorld::Impl::syncIn(float dt) {
-    for (RigidBody* k : writeOrder) {
-        BodyRecord* r = live(k);
+    stepBodies.resize(bodies.size());
+    for (std::size_t i = 0; i < bodies.size(); ++i) stepBodies[i] = live(bodies[i]);
+    stepWriteOrder.resize(writeOrder.size());
+    for (std::size_t i = 0; i < writeOrder.size(); ++i) stepWriteOrder[i] = live(writeOrder[i]);
+    for (BodyRecord* r : stepWriteOrder) {
         if (!r) continue;
         BodyRecord& b = *r;
+        RigidBody* k = b.component;
         btRigidBody& rb = *b.body;
         Transform& t = k->transform();
         if (k->kinematic) {
@@ -125,9 +129,10 @@ void PhysicsWorld::Impl::applyDrag(float dt) {
     // Our drag law, before Bullet integrates. On the way, the bodies keepFrozen looks at in this
     // step: nothing between here and Bullet's integration changes what they are.
     frozen.clear();
-    for (RigidBody* k : bodies) {
-        BodyRecord* r = live(k);
-        if (!r || k->kinematic) continue;
+    for (BodyRecord* r : stepBodies) {
+        if (!r) continue;
+        RigidBody* k = r->component;
+        if (k->kinematic) continue;
         if (k->freeze & RigidBody::FreezeAll) frozen.push_back(r);
         if (!r->body->isActive()) continue;
         btRigidBody& rb = *r->body;
@@ -160,10 +165,10 @@ void PhysicsWorld::Impl::keepFrozen() {
 
 void PhysicsWorld::Impl::syncOut() {
     frozen.clear();  // the step is over
-    for (RigidBody* k : writeOrder) {
-        BodyRecord* r = live(k);
+    for (BodyRecord* r : stepWriteOrder) {
         if (!r) continue;
         BodyRecord& b = *r;
+        RigidBody* k = b.component;
         btRigidBody& rb = *b.body;
         if (!k->kinematic && !b.awake && !rb.isActive()) {  // slept through the step: nothing moved
             b.previousPosition = b.stepPosition;
@@ -195,12 +200,14 @@ void PhysicsWorld::Impl::syncOut() {
     }
     poseTriggers();
     updateBoxes();
+    stepBodies.clear();
+    stepWriteOrder.clear();
 }
 
 void PhysicsWorld::Impl::updateBoxes() {
     // Queries between steps see the boxes of the poses just written.
-    for (RigidBody* k : bodies)
-        if (BodyRecord* r = live(k); r && r->awake && inBulletWorld(*r->body)) world.updateSingleAabb(r->body.get());
+    for (BodyRecord* r : stepBodies)
+        if (r && r->awake && inBulletWorld(*r->body)) world.updateSingleAabb(r->body.get());
 }
 
 void PhysicsWorld::Impl::poseTriggers() {

@@ -170,8 +170,8 @@ void PhysicsWorld::Impl::gatherBodyBoxes() {
     bool sameBodies = true;
     std::size_t gathered = 0;
     bodyBoxesWidest = 0.0f;
-    for (RigidBody* k : bodies)
-        if (const BodyRecord* r = live(k); r && r->solid)
+    for (const BodyRecord* r : stepBodies)
+        if (r && r->solid)
             if (const btBroadphaseProxy* proxy = r->body->getBroadphaseHandle()) {
                 const StaticNear box{proxy->m_aabbMin, proxy->m_aabbMax, r->body.get()};
                 if (gathered < bodyBoxesGathered.size()) {

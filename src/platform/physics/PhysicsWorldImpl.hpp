@@ -275,6 +275,10 @@ struct PhysicsWorld::Impl final : Transform::Watcher {
     void shiftContacts();
 
     // ---- poses (PhysicsPoses.cpp) ----
+    /// The records of `bodies` and of `writeOrder`, place for place (null where not live), looked
+    /// up by syncIn for the walks of the step (no record comes, goes or moves during a step) and
+    /// emptied by syncOut.
+    std::vector<BodyRecord*> stepBodies, stepWriteOrder;
     /// The live dynamic bodies with a rotation frozen, in the order of `bodies`: gathered by
     /// applyDrag for the step's keepFrozen calls, emptied when the step is over.
     std::vector<BodyRecord*> frozen;
