@@ -41,6 +41,16 @@ bool adjustMeshEdge(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int
     return true;
 }
 
+// Bullet's narrowphase for a pair, after the test it would make first (a pair of two objects at
+// rest is passed over), made here without its calls: most pairs of a track are a sleeping prop
+// and the static ground under it.
+void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (!a->isActive() && !b->isActive()) return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 template <typename T>
 void eraseFrom(std::vector<T*>& list, T* item) {
     list.erase(std::remove(list.begin(), list.end(), item), list.end());
@@ -241,6 +251,7 @@ void SteppedWorld::solveConstraints(btContactSolverInfo& solverInfo) {
 PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o), config(poolSizes()) {
     filter.impl = this;
     gContactAddedCallback = adjustMeshEdge;
+    dispatcher.setNearCallback(nearCallback);
     world.getPairCache()->setOverlapFilterCallback(&filter);
     world.setGravity(btVector3(0, 0, 0));  // each body gets its own gravity (wheeled bodies none)
     world.setForceUpdateAllAabbs(false);   // static objects are updated when they move
