@@ -124,6 +124,7 @@ struct ColliderRecord {
     std::unique_ptr<btCollisionShape> shape;
 
     bool warned = false;
+    bool movable = true;  ///< what the collider's `movable()` said when last settled (it never changes)
     std::unique_ptr<btCollisionObject> object;  ///< own object: static colliders and triggers
     glm::vec3 builtScale{1.0f};
     glm::vec3 bodyScale{1.0f};             ///< the owner's `scale` when last settled

@@ -140,8 +140,10 @@ void PhysicsWorld::Impl::reownBelow(SceneObject& object) {
 bool PhysicsWorld::Impl::ridingUnchanged(const ColliderRecord& c) const {
     if (!c.owner || c.body != c.owner || c.settingsWritten) return false;
     const Collider& k = *c.component;
-    if (!k.movable() && !k.trigger()) return false;
-    return k.object().layer() == c.builtLayer && chainMatches(c) && chainRevision(c) == c.chainRevision;
+    if (!c.movable && !k.trigger()) return false;
+    if (k.object().layer() != c.builtLayer) return false;
+    if (c.chain.size() == 1) return c.chainRevision == 0;  // on the body's own object: no links to check
+    return chainMatches(c) && chainRevision(c) == c.chainRevision;
 }
 
 void PhysicsWorld::Impl::watchedChanged(Transform& transform) {
@@ -239,6 +241,7 @@ void PhysicsWorld::Impl::updateCollider(ColliderRecord& c) {
 void PhysicsWorld::Impl::settle(ColliderRecord& c) {
     Collider& k = *c.component;
     c.settingsWritten = false;  // every setting is read below
+    c.movable = k.movable();
     if (c.reown || !chainMatches(c)) resolveOwner(c);
     c.reown = false;
     RigidBody* ownerBody = c.owner;
