@@ -165,51 +165,66 @@ bool PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, std
 }
 
 void PhysicsWorld::Impl::gatherBodyBoxes() {
-    // The boxes in the order of `bodies`; the objects' sequence tells whether the last step's
-    // sorted order still holds them all.
+    // By their low x, so a probe looks only at the boxes starting within the widest box's width of
+    // it; two boxes starting at the same x by their place in Bullet's array, so no two are tied and
+    // there is one sorted order, whichever sort finds it.
+    auto before = [](const StaticNear& x, const StaticNear& y) {
+        return x.low.x() < y.low.x() ||
+               (x.low.x() == y.low.x() && x.object->getWorldArrayIndex() < y.object->getWorldArrayIndex());
+    };
+    // Each body's box goes where the last step's order put it, while the same bodies come in the
+    // same order; an insertion from that order then sorts them, most already in place.
     bool sameBodies = true;
     std::size_t gathered = 0;
     bodyBoxesWidest = 0.0f;
     for (const BodyRecord* r : stepBodies)
         if (r && r->solid)
             if (const btBroadphaseProxy* proxy = r->body->getBroadphaseHandle()) {
-                const StaticNear box{proxy->m_aabbMin, proxy->m_aabbMax, r->body.get()};
-                if (gathered < bodyBoxesGathered.size()) {
-                    sameBodies = sameBodies && bodyBoxesGathered[gathered].object == box.object;
-                    bodyBoxesGathered[gathered] = box;
+                if (sameBodies && gathered < bodyBoxPlace.size()) {
+                    StaticNear& box = bodyBoxes[bodyBoxPlace[gathered]];
+                    sameBodies = box.object == r->body.get();
+                    box.low = proxy->m_aabbMin;
+                    box.high = proxy->m_aabbMax;
                 } else {
                     sameBodies = false;
-                    bodyBoxesGathered.push_back(box);
                 }
                 ++gathered;
                 bodyBoxesWidest = std::max(bodyBoxesWidest, proxy->m_aabbMax.x() - proxy->m_aabbMin.x());
             }
-    sameBodies = sameBodies && gathered == bodyBoxesGathered.size() && gathered == bodyBoxes.size();
-    bodyBoxesGathered.resize(gathered);
-    // By their low x, so a probe looks only at the boxes starting within the widest box's width of
-    // it; two boxes starting at the same x by their place in Bullet's array, so no two are tied and
-    // there is one sorted order, whichever sort finds it.
-    auto before = [this](std::uint32_t a, std::uint32_t b) {
-        const StaticNear& x = bodyBoxesGathered[a];
-        const StaticNear& y = bodyBoxesGathered[b];
-        return x.low.x() < y.low.x() ||
-               (x.low.x() == y.low.x() && x.object->getWorldArrayIndex() < y.object->getWorldArrayIndex());
-    };
-    if (sameBodies) {
-        // The same bodies as at the last step, most in the same order: insertion from that order.
-        for (std::size_t i = 1; i < bodyBoxOrder.size(); ++i) {
-            const std::uint32_t at = bodyBoxOrder[i];
+    if (sameBodies && gathered == bodyBoxPlace.size()) {
+        for (std::size_t i = 1; i < bodyBoxes.size(); ++i) {
+            if (!before(bodyBoxes[i], bodyBoxes[i - 1])) continue;
+            const StaticNear moving = bodyBoxes[i];
+            const std::uint32_t from = bodyBoxFrom[i];
             std::size_t j = i;
-            for (; j > 0 && before(at, bodyBoxOrder[j - 1]); --j) bodyBoxOrder[j] = bodyBoxOrder[j - 1];
-            bodyBoxOrder[j] = at;
+            for (; j > 0 && before(moving, bodyBoxes[j - 1]); --j) {
+                bodyBoxes[j] = bodyBoxes[j - 1];
+                bodyBoxFrom[j] = bodyBoxFrom[j - 1];
+                bodyBoxPlace[bodyBoxFrom[j]] = static_cast<std::uint32_t>(j);
+            }
+            bodyBoxes[j] = moving;
+            bodyBoxFrom[j] = from;
+            bodyBoxPlace[from] = static_cast<std::uint32_t>(j);
         }
-    } else {
-        bodyBoxOrder.resize(gathered);
-        for (std::size_t i = 0; i < gathered; ++i) bodyBoxOrder[i] = static_cast<std::uint32_t>(i);
-        std::sort(bodyBoxOrder.begin(), bodyBoxOrder.end(), before);
+        return;
     }
-    bodyBoxes.resize(gathered);
-    for (std::size_t i = 0; i < gathered; ++i) bodyBoxes[i] = bodyBoxesGathered[bodyBoxOrder[i]];
+    // Other bodies than at the last step: gathered again and sorted.
+    bodyBoxesGathered.clear();
+    for (const BodyRecord* r : stepBodies)
+        if (r && r->solid)
+            if (const btBroadphaseProxy* proxy = r->body->getBroadphaseHandle())
+                bodyBoxesGathered.push_back({proxy->m_aabbMin, proxy->m_aabbMax, r->body.get()});
+    bodyBoxFrom.resize(bodyBoxesGathered.size());
+    for (std::size_t i = 0; i < bodyBoxFrom.size(); ++i) bodyBoxFrom[i] = static_cast<std::uint32_t>(i);
+    std::sort(bodyBoxFrom.begin(), bodyBoxFrom.end(), [&](std::uint32_t x, std::uint32_t y) {
+        return before(bodyBoxesGathered[x], bodyBoxesGathered[y]);
+    });
+    bodyBoxes.resize(bodyBoxesGathered.size());
+    bodyBoxPlace.resize(bodyBoxesGathered.size());
+    for (std::size_t i = 0; i < bodyBoxes.size(); ++i) {
+        bodyBoxes[i] = bodyBoxesGathered[bodyBoxFrom[i]];
+        bodyBoxPlace[bodyBoxFrom[i]] = static_cast<std::uint32_t>(i);
+    }
 }
 
 bool PhysicsWorld::Impl::castWheelRay(WheelRecord& wheel, const btVector3& from, const btVector3& to,

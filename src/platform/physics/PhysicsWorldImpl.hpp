@@ -210,9 +210,11 @@ struct PhysicsWorld::Impl final : Transform::Watcher {
     /// order of their low x; the widest is `bodyBoxesWidest` m wide along x.
     std::vector<StaticNear> bodyBoxes;
     float bodyBoxesWidest = 0.0f;
-    /// The same boxes in the order of `bodies`, and for each place in `bodyBoxes` its place there.
+    /// For each body whose box is there, in the order of `bodies`, its place in `bodyBoxes`, and
+    /// for each place there the body's place in that order; the boxes gathered anew (kept to save
+    /// allocations).
+    std::vector<std::uint32_t> bodyBoxPlace, bodyBoxFrom;
     std::vector<StaticNear> bodyBoxesGathered;
-    std::vector<std::uint32_t> bodyBoxOrder;
 
     // ---- records ----
     BodyRecord* record(const RigidBody& b) { return b.physicsLink().world() == &owner ? bodyPool.get(b.physicsLink().handle()) : nullptr; }
