@@ -65,7 +65,7 @@ struct BodyRecord {
 
     glm::vec3 centerInUse{0.0f};
     glm::vec3 inertia{1.0f};
-    /// The object's scale (the local scales up to the root multiplied), as last seen: when it
+    /// The object's scale as last seen (the local scales up to the root multiplied): when it
     /// changes, the colliders it owns are sized again.
     glm::vec3 scale{1.0f};
     /// Each part's mass and own inertia turned into the body's axes, as last measured; they hold
@@ -127,7 +127,7 @@ struct ColliderRecord {
     bool movable = true;  ///< what the collider's `movable()` said when last settled (it never changes)
     std::unique_ptr<btCollisionObject> object;  ///< own object: static colliders and triggers
     glm::vec3 builtScale{1.0f};
-    glm::vec3 bodyScale{1.0f};             ///< the owner's `scale` when last settled
+    glm::vec3 bodyScale{1.0f};             ///< the owner's lossy scale when last settled
     std::uint64_t chainRevision = ~0ull;   ///< sum of the revisions from here up to the owner (or root)
     std::vector<const Transform*> chain;   ///< the transforms that sum covers
     glm::vec3 localPosition{0.0f};         ///< shape centre in the owner's frame (or world when static)

@@ -25,13 +25,6 @@ bool sameKey(const Collider::ShapeKey& a, const Collider::ShapeKey& b) {
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
 }
 
-// A cheap stand-in for the lossy scale, to notice a change of it: the local scales up to the root.
-glm::vec3 scaleUp(const Transform& t) {
-    glm::vec3 s = t.localScale();
-    for (const Transform* p = t.parent(); p; p = p->parent()) s *= p->localScale();
-    return s;
-}
-
 }  // namespace
 
 void PhysicsWorld::Impl::refresh() {
@@ -261,7 +254,7 @@ void PhysicsWorld::Impl::settle(ColliderRecord& c) {
     }
     const std::uint64_t revision = chainRevision(c);
     const int layer = k.object().layer();
-    const glm::vec3 ownerScale = ownerRecord ? ownerRecord->scale : glm::vec3(1.0f);
+    const glm::vec3 ownerScale = ownerBody ? ownerBody->transform().lossyScale() : glm::vec3(1.0f);
     const bool moved = revision != c.chainRevision || k.center() != c.builtCenter || ownerScale != c.bodyScale;
     const bool rebuild = want != c.placement || (want != Placement::None && !c.shape) ||
                          k.shapeKey() != c.builtKey || k.trigger() != c.builtTrigger ||
@@ -271,9 +264,8 @@ void PhysicsWorld::Impl::settle(ColliderRecord& c) {
     // Pose (relative to the owner when part of a body, else world) and the lossy scale.
     RelativePose rel = RelativePose::of(k.transform(), ownerBody ? &ownerBody->transform() : nullptr);
     if (ownerBody) {
-        const glm::vec3 bodyScale = ownerBody->transform().lossyScale();
-        rel.position *= bodyScale;
-        rel.scale *= bodyScale;
+        rel.position *= ownerScale;
+        rel.scale *= ownerScale;
     }
     c.localPosition = rel.position + rel.rotation * (rel.scale * k.center());
     c.localRotation = rel.rotation;
@@ -405,7 +397,8 @@ void PhysicsWorld::Impl::createBody(BodyRecord& b) {
     b.layerMask = 0;
     b.centerInUse = k.automaticCenterOfMass ? glm::vec3(0.0f) : k.centerOfMass;
     b.appliedCenter = b.centerInUse;
-    b.scale = scaleUp(k.transform());
+    b.scale = k.transform().localScale();
+    for (const Transform* p = k.transform().parent(); p; p = p->parent()) b.scale *= p->localScale();
     rb.setWorldTransform(comPose(b, b.stepPosition, b.stepRotation));
     rb.setInterpolationWorldTransform(rb.getWorldTransform());
     rb.setLinearVelocity(toBt(v));
@@ -465,11 +458,17 @@ void PhysicsWorld::Impl::updateBody(BodyRecord& b) {
         readd = true;
     }
     bool changed = readd;
-    if (const glm::vec3 scale = scaleUp(k.transform()); scale != b.scale) {
-        // Its own pose is not in its colliders' chains: they are told to look again.
-        b.scale = scale;
-        for (Collider* c : colliders)
-            if (ColliderRecord& r = *record(*c); r.owner == &k) r.settingsWritten = true;
+    // Its own pose is not in its colliders' chains: a change of its scale (its own or one above it)
+    // tells them to look again. A dynamic body at the root is written only by the world, unless
+    // someone else wrote its transform since (a teleport, or a new scale).
+    if (const Transform& t = k.transform(); k.kinematic || t.parent() || t.revision() != b.ownWrite) {
+        glm::vec3 scale = t.localScale();
+        for (const Transform* p = t.parent(); p; p = p->parent()) scale *= p->localScale();
+        if (scale != b.scale) {
+            b.scale = scale;
+            for (Collider* c : colliders)
+                if (ColliderRecord& r = *record(*c); r.owner == &k) r.settingsWritten = true;
+        }
     }
     const glm::vec3 center = k.automaticCenterOfMass ? b.centerInUse : k.centerOfMass;
     if (k.mass != b.appliedMass) b.shapeDirty = true;
