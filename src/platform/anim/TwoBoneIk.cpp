@@ -19,47 +19,29 @@ glm::vec3 anyPerpendicular(const glm::vec3& v) {
     return glm::normalize(glm::cross(v, other));
 }
 
-// A joint's world pose, composed from the frame it hangs from as Transform composes it: the
-// position through the parent's matrix, the rotation apart from it.
-struct Placed {
-    TwoBoneIk::Frame frame;  ///< what a child hangs from
-    glm::vec3 position{0.0f};
-};
-
-Placed place(const TwoBoneIk::Frame& parent, const TwoBoneIk::Joint& joint) {
-    Placed p;
-    p.frame.none = false;
-    if (parent.none) {
-        p.frame.matrix = joint.matrix;
-        p.frame.rotation = joint.rotation;
-        p.position = joint.position;
-    } else {
-        p.frame.matrix = parent.matrix * joint.matrix;
-        p.frame.rotation = glm::normalize(parent.rotation * joint.rotation);
-        p.position = glm::vec3(parent.matrix * glm::vec4(joint.position, 1.0f));
-    }
-    return p;
+// A joint's world frame, composed from the frame it hangs from as Transform composes it: the matrix
+// (for points) and apart from it the rotation (for directions); with no parent, the local values.
+glm::mat4 matrixIn(const TwoBoneIk::Frame& parent, const glm::mat4& local) {
+    return parent.none ? local : parent.matrix * local;
+}
+glm::quat rotationIn(const TwoBoneIk::Frame& parent, const glm::quat& local) {
+    return parent.none ? local : glm::normalize(parent.rotation * local);
 }
 
-// A child's world position, without composing the child's own matrix.
-glm::vec3 pointOf(const TwoBoneIk::Frame& parent, const glm::vec3& local) {
-    return parent.none ? local : glm::vec3(parent.matrix * glm::vec4(local, 1.0f));
-}
+// A child's world position: its local position through the parent's world matrix.
+glm::vec3 pointIn(const glm::mat4& parent, const glm::vec3& local) { return glm::vec3(parent * glm::vec4(local, 1.0f)); }
 
-// The local rotation that gives `joint` (hanging from `parent`) the world rotation `world`: the
-// value Transform::setRotation hands to setLocalRotation.
-glm::quat localFor(const TwoBoneIk::Frame& parent, const glm::quat& world) {
-    return parent.none ? world : glm::inverse(parent.rotation) * world;
-}
+// The local rotation that gives a joint hanging from a frame of world rotation `parent` the world
+// rotation `world`: the value Transform::setRotation hands to setLocalRotation.
+glm::quat localUnder(const glm::quat& parent, const glm::quat& world) { return glm::inverse(parent) * world; }
 
-// Turns the joint at `origin` in world space so that the direction from it to `from` points to
-// `to`; false when either direction is too short to tell.
-bool aim(const TwoBoneIk::Frame& parent, const glm::vec3& origin, const glm::quat& rotation, const glm::vec3& from,
-         const glm::vec3& to, glm::quat& turned) {
+// The world turn that points the direction from `origin` to `from` at `to`, applied to the world
+// rotation `rotation`; false when either direction is too short to tell.
+bool aim(const glm::vec3& origin, const glm::quat& rotation, const glm::vec3& from, const glm::vec3& to,
+         glm::quat& turned) {
     const glm::vec3 a = from - origin, b = to - origin;
     if (glm::length(a) < 1e-6f || glm::length(b) < 1e-6f) return false;
-    const glm::quat turn = glm::rotation(glm::normalize(a), glm::normalize(b));
-    turned = localFor(parent, glm::normalize(turn * rotation));
+    turned = glm::normalize(glm::rotation(glm::normalize(a), glm::normalize(b)) * rotation);
     return true;
 }
 
@@ -107,10 +89,15 @@ TwoBoneIk::Turns TwoBoneIk::solve(const Frame& parent, const Joint& upper, const
     positionWeight = std::clamp(positionWeight, 0.0f, 1.0f);
     rotationWeight = std::clamp(rotationWeight, 0.0f, 1.0f);
     Turns out;
-    Placed up = place(parent, upper);
-    Frame lowerFrame = place(up.frame, lower).frame;
+    // The world rotations of the upper and lower joints; the lower one hangs from the upper.
+    glm::quat upperRotation = rotationIn(parent, upper.rotation);
+    glm::quat lowerRotation = glm::normalize(upperRotation * lower.rotation);
     if (positionWeight > 0.0f) {
-        const glm::vec3 a = up.position, b = pointOf(up.frame, lower.position), c = pointOf(lowerFrame, end.position);
+        // Where the joints stand: the upper one's place does not move with its turn.
+        const glm::mat4 upperMatrix = matrixIn(parent, upper.matrix);
+        const glm::vec3 a = parent.none ? upper.position : pointIn(parent.matrix, upper.position);
+        const glm::vec3 b = pointIn(upperMatrix, lower.position);
+        const glm::vec3 c = pointIn(upperMatrix * lower.matrix, end.position);
         const float upperLength = glm::length(b - a), lowerLength = glm::length(c - b);
         const glm::vec3 target = glm::mix(c, goalPosition, positionWeight);
         glm::vec3 toTarget = target - a;
@@ -135,22 +122,28 @@ TwoBoneIk::Turns TwoBoneIk::solve(const Frame& parent, const Joint& upper, const
             const glm::vec3 newEnd = a + dir * d;
 
             // The upper joint turns the middle onto newMid; the chain below is placed again from it.
-            if (aim(parent, a, up.frame.rotation, b, newMid, out.upper)) {
+            glm::vec3 mid = b, last = c;
+            glm::quat turned{1.0f, 0.0f, 0.0f, 0.0f};
+            if (aim(a, upperRotation, b, newMid, turned)) {
+                out.upper = parent.none ? turned : localUnder(parent.rotation, turned);
                 out.turnsUpper = true;
-                up = place(parent, Joint::of(upper.position, glm::normalize(out.upper), upper.scale));
-                lowerFrame = place(up.frame, lower).frame;
+                const Joint turnedUpper = Joint::of(upper.position, glm::normalize(out.upper), upper.scale);
+                const glm::mat4 turnedMatrix = matrixIn(parent, turnedUpper.matrix);
+                upperRotation = rotationIn(parent, turnedUpper.rotation);
+                lowerRotation = glm::normalize(upperRotation * lower.rotation);
+                mid = pointIn(turnedMatrix, lower.position);
+                last = pointIn(turnedMatrix * lower.matrix, end.position);
             }
-            const glm::vec3 mid = pointOf(up.frame, lower.position);
-            if (aim(up.frame, mid, lowerFrame.rotation, pointOf(lowerFrame, end.position), newEnd, out.lower)) {
+            if (aim(mid, lowerRotation, last, newEnd, turned)) {
+                out.lower = localUnder(upperRotation, turned);
                 out.turnsLower = true;
-                // Only the rotation is read from here on; the matrix stays the unturned one.
-                lowerFrame.rotation = glm::normalize(up.frame.rotation * glm::normalize(out.lower));
+                lowerRotation = glm::normalize(upperRotation * glm::normalize(out.lower));
             }
         }
     }
     if (rotationWeight > 0.0f) {
-        const glm::quat now = glm::normalize(lowerFrame.rotation * end.rotation);
-        out.end = localFor(lowerFrame, glm::normalize(glm::slerp(now, goalRotation, rotationWeight)));
+        const glm::quat now = glm::normalize(lowerRotation * end.rotation);
+        out.end = localUnder(lowerRotation, glm::normalize(glm::slerp(now, goalRotation, rotationWeight)));
         out.turnsEnd = true;
     }
     return out;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <random>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/quaternion.hpp>
 
@@ -175,6 +176,66 @@ TEST(TwoBoneIkPoses, TheSolveOnPosesGivesTheBitsOfASolveThroughTransforms) {
                                                   << " " << b.z;
             }
         }
+    }
+}
+
+TEST(TwoBoneIkPoses, ManyChainsAndGoalsGiveTheBitsOfASolveThroughTransforms) {
+    // Chains as the rider's: limbs hanging straight down the bone's y with exact zeros elsewhere, a
+    // parent turned any way, sometimes scaled or missing; goals near and out of reach, on and off
+    // the chain, and any weights. Three solves each, every one from the pose the last one left.
+    std::mt19937 random(20261225);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    auto turn = [&] {
+        return glm::normalize(glm::quat(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)));
+    };
+    auto chance = [&](float p) { return uniform(0, 1) < p; };
+    int mismatches = 0;
+    for (int chainIndex = 0; chainIndex < 400; ++chainIndex) {
+        const bool parented = !chance(0.1f);
+        const glm::vec3 parentScale = chance(0.2f) ? glm::vec3(uniform(0.5f, 2), uniform(0.5f, 2), uniform(0.5f, 2)) : glm::vec3(1);
+        const glm::vec3 parentPosition(uniform(-200, 200), uniform(-2, 5), uniform(-200, 200));
+        const glm::quat parentRotation = turn();
+        const glm::vec3 shoulder(uniform(-0.2f, 0.2f), uniform(-0.1f, 0.2f), chance(0.5f) ? 0.0f : uniform(-0.1f, 0.1f));
+        const float upperLength = uniform(0.2f, 0.45f), lowerLength = uniform(0.2f, 0.45f);
+        const glm::quat upperTurn = chance(0.2f) ? glm::quat(1, 0, 0, 0) : turn();
+        const glm::quat elbow = chance(0.2f) ? glm::quat(1, 0, 0, 0)
+                                             : glm::angleAxis(glm::radians(uniform(-120, 120)), glm::vec3(1, 0, 0));
+        const glm::quat wrist = chance(0.3f) ? glm::quat(1, 0, 0, 0) : turn();
+        Engine engine;
+        auto chain = [&](const char* name) {
+            SceneObject& parent = engine.createObject(name);
+            parent.transform().setPosition(parentPosition);
+            parent.transform().setRotation(parentRotation);
+            parent.transform().setLocalScale(parentScale);
+            SceneObject& upper = engine.createObject("Upper", parented ? &parent.transform() : nullptr);
+            SceneObject& lower = engine.createObject("Lower", &upper.transform());
+            SceneObject& end = engine.createObject("End", &lower.transform());
+            upper.transform().setLocalPosition(shoulder);
+            upper.transform().setLocalRotation(upperTurn);
+            lower.transform().setLocalPosition({0.0f, -upperLength, 0.0f});
+            lower.transform().setLocalRotation(elbow);
+            end.transform().setLocalPosition({0.0f, -lowerLength, 0.0f});
+            end.transform().setLocalRotation(wrist);
+            return std::array<Transform*, 3>{&upper.transform(), &lower.transform(), &end.transform()};
+        };
+        const auto posed = chain("Posed"), plain = chain("Plain");
+        for (int pass = 0; pass < 3; ++pass) {
+            const glm::vec3 from = plain[0]->position();
+            const float reach = (upperLength + lowerLength) * uniform(0.0f, 1.3f);
+            const glm::vec3 goal = chance(0.05f) ? plain[2]->position() : from + reach * glm::normalize(turn() * glm::vec3(0, -1, 0));
+            const glm::quat goalRotation = chance(0.05f) ? plain[2]->rotation() : turn();
+            const float positionWeight = chance(0.7f) ? 1.0f : uniform(-0.2f, 1.0f);
+            const float rotationWeight = chance(0.7f) ? 1.0f : uniform(-0.2f, 1.0f);
+            const glm::vec3 hint = chance(0.5f) ? glm::vec3(0, 0, 1) : turn() * glm::vec3(0.3f, -0.5f, 1.0f);
+            TwoBoneIk::solve(*posed[0], *posed[1], *posed[2], goal, goalRotation, positionWeight, rotationWeight, hint);
+            solveThroughTransforms(*plain[0], *plain[1], *plain[2], goal, goalRotation, positionWeight, rotationWeight, hint);
+            for (std::size_t k = 0; k < 3; ++k)
+                if (!math::sameBits(posed[k]->localRotation(), plain[k]->localRotation())) {
+                    ++mismatches;
+                    ADD_FAILURE() << "chain " << chainIndex << ", pass " << pass << ", joint " << k;
+                }
+        }
+        if (mismatches > 10) break;  // enough to see the fault
     }
 }
 
