@@ -3,27 +3,15 @@
 #include <cstddef>
 
 #include "platform/anim/Rig.hpp"
-#include "platform/anim/RiderSkeleton.hpp"
 #include "platform/core/Transform.hpp"
 
 namespace rideout {
-
-namespace {
-void holdAnimatedPose(Rig& r, Limb limb) {
-    const RiderSkeleton::Chain* chain = RiderSkeleton::standard().chain(limb);
-    if (!chain) return;
-    if (Transform* end = r.bone(chain->end)) {
-        r.setGoalPosition(limb, end->position());
-        r.setGoalRotation(limb, end->rotation());
-    }
-}
-}  // namespace
 
 void aimRiderLimbs(Rig& r, const RiderLimbTargets& targets, const RiderReach& reach) {
     if (!reach.ikActive) {
         r.setGoalPositionWeight(Limb::RightHand, 0.0f);
         r.setGoalRotationWeight(Limb::RightHand, 0.0f);
-        for (Limb limb : {Limb::LeftHand, Limb::RightFoot, Limb::LeftFoot}) holdAnimatedPose(r, limb);
+        for (Limb limb : {Limb::LeftHand, Limb::RightFoot, Limb::LeftFoot}) r.holdAnimatedPose(limb);
         return;
     }
     for (Limb limb : {Limb::RightHand, Limb::LeftHand, Limb::RightFoot, Limb::LeftFoot}) {
@@ -45,7 +33,7 @@ void aimRiderLimbs(Rig& r, const RiderLimbTargets& targets, const RiderReach& re
         if (reach.leftFootUp) take(Limb::LeftFoot, targets.leftFoot);
     }
     for (std::size_t i = 0; i < kLimbCount; ++i)
-        if (!aimed[i]) holdAnimatedPose(r, static_cast<Limb>(i));
+        if (!aimed[i]) r.holdAnimatedPose(static_cast<Limb>(i));
 }
 
 }  // namespace rideout

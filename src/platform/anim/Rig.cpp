@@ -83,8 +83,16 @@ bool Rig::getBool(std::string_view name) const {
 
 void Rig::setTrigger(const std::string& name) { triggers_[name] = true; }
 
-void Rig::setGoalPosition(Limb limb, const glm::vec3& world) { goals_[static_cast<std::size_t>(limb)].position = world; }
-void Rig::setGoalRotation(Limb limb, const glm::quat& world) { goals_[static_cast<std::size_t>(limb)].rotation = world; }
+void Rig::setGoalPosition(Limb limb, const glm::vec3& world) {
+    Goal& g = goals_[static_cast<std::size_t>(limb)];
+    g.position = world;
+    g.positionHeld = false;
+}
+void Rig::setGoalRotation(Limb limb, const glm::quat& world) {
+    Goal& g = goals_[static_cast<std::size_t>(limb)];
+    g.rotation = world;
+    g.rotationHeld = false;
+}
 void Rig::setGoalPositionWeight(Limb limb, float w) {
     goals_[static_cast<std::size_t>(limb)].positionWeight = std::clamp(w, 0.0f, 1.0f);
 }
@@ -218,7 +226,69 @@ void Rig::poseRider() {
     pose(9, {shin, 0.0f}, pitch(shin));
 }
 
+bool Rig::chainBones(std::size_t limb, std::array<Transform*, 3>& bones) const {
+    // As bone(name) for each, with the entries looked up once per findBones.
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (!bonesFound_) findBones();
+        if (limbsAt_ != findings_) {
+            const RiderSkeleton& skeleton = RiderSkeleton::standard();
+            for (std::size_t l = 0; l < kLimbCount; ++l) {
+                const RiderSkeleton::Chain* c = skeleton.chain(static_cast<Limb>(l));
+                limbs_[l] = c ? std::array<BoneLink, 3>{BoneLink::of(entry(c->upper)), BoneLink::of(entry(c->lower)),
+                                                        BoneLink::of(entry(c->end))}
+                              : std::array<BoneLink, 3>{};
+            }
+            limbsAt_ = findings_;
+        }
+        const BoneLink& link = limbs_[limb][k];
+        bones[k] = boneAt(link.named ? &link.bone : nullptr);
+    }
+    const auto [upper, lower, end] = bones;
+    return upper && lower && end && lower->parent() == upper && end->parent() == lower;
+}
+
+TwoBoneIk::Frame Rig::chainPoses(std::size_t limb, const std::array<Transform*, 3>& bones) {
+    const auto [upper, lower, end] = bones;
+    ChainJoints& joints = chainJoints_[limb];
+    if (!joints.known || !joints.upper.sameAs(*upper)) joints.upper = TwoBoneIk::Joint::of(*upper);
+    if (!joints.known || !joints.lower.sameAs(*lower)) joints.lower = TwoBoneIk::Joint::of(*lower);
+    joints.known = true;
+    joints.end = TwoBoneIk::Joint::at(*end);
+    return TwoBoneIk::Frame::of(upper->parent());
+}
+
+void Rig::holdAnimatedPose(Limb limb) {
+    Goal& g = goals_[static_cast<std::size_t>(limb)];
+    g.positionHeld = g.rotationHeld = true;
+}
+
+void Rig::takeHeldPoses() {
+    const RiderSkeleton& skeleton = RiderSkeleton::standard();
+    for (std::size_t i = 0; i < kLimbCount; ++i) {
+        Goal& g = goals_[i];
+        if (!g.positionHeld && !g.rotationHeld) continue;
+        TwoBoneIk::Pose pose;
+        bool posed = false;
+        if (skeleton.chain(static_cast<Limb>(i))) {
+            std::array<Transform*, 3> bones{};
+            if (chainBones(i, bones)) {
+                const TwoBoneIk::Frame parent = chainPoses(i, bones);
+                const ChainJoints& joints = chainJoints_[i];
+                pose = TwoBoneIk::endPose(parent, joints.upper, joints.lower, joints.end);
+                posed = true;
+            } else if (const Transform* end = bones[2]) {
+                pose = {end->position(), end->rotation()};
+                posed = true;
+            }
+        }
+        if (posed && g.positionHeld) g.position = pose.position;
+        if (posed && g.rotationHeld) g.rotation = pose.rotation;
+        g.positionHeld = g.rotationHeld = false;
+    }
+}
+
 void Rig::applyGoals() {
+    takeHeldPoses();
     const RiderSkeleton& skeleton = RiderSkeleton::standard();
     // The bend hints turn with the rig's object, which bending the limbs below it does not move.
     bool faced = false;
@@ -228,41 +298,22 @@ void Rig::applyGoals() {
         if (g.positionWeight <= 0.0f && g.rotationWeight <= 0.0f) continue;
         const RiderSkeleton::Chain* chain = skeleton.chain(static_cast<Limb>(i));
         if (!chain) continue;
-        // As bone(name) three times, with the entries looked up once per findBones.
-        auto limbBone = [&](std::size_t k) -> Transform* {
-            if (!bonesFound_) findBones();
-            if (limbsAt_ != findings_) {
-                for (std::size_t l = 0; l < kLimbCount; ++l) {
-                    const RiderSkeleton::Chain* c = skeleton.chain(static_cast<Limb>(l));
-                    limbs_[l] = c ? std::array<BoneLink, 3>{BoneLink::of(entry(c->upper)), BoneLink::of(entry(c->lower)),
-                                                            BoneLink::of(entry(c->end))}
-                                  : std::array<BoneLink, 3>{};
-                }
-                limbsAt_ = findings_;
-            }
-            const BoneLink& link = limbs_[i][k];
-            return boneAt(link.named ? &link.bone : nullptr);
-        };
-        Transform* upper = limbBone(0);
-        Transform* lower = limbBone(1);
-        Transform* end = limbBone(2);
-        if (!upper || !lower || !end || lower->parent() != upper || end->parent() != lower) continue;
+        std::array<Transform*, 3> bones{};
+        if (!chainBones(i, bones)) continue;
         if (!faced) {
             facing = transform().rotation();
             faced = true;
         }
         // The chain is solved on its local poses and its parent's world frame, read once, and
         // each bone is written once.
-        ChainJoints& joints = chainJoints_[i];
-        if (!joints.known || !joints.upper.sameAs(*upper)) joints.upper = TwoBoneIk::Joint::of(*upper);
-        if (!joints.known || !joints.lower.sameAs(*lower)) joints.lower = TwoBoneIk::Joint::of(*lower);
-        joints.known = true;
-        const TwoBoneIk::Turns turns =
-            TwoBoneIk::solve(TwoBoneIk::Frame::of(upper->parent()), joints.upper, joints.lower, TwoBoneIk::Joint::at(*end),
-                             g.position, g.rotation, g.positionWeight, g.rotationWeight, facing * chain->bendHint);
-        if (turns.turnsUpper) upper->setLocalRotation(turns.upper);
-        if (turns.turnsLower) lower->setLocalRotation(turns.lower);
-        if (turns.turnsEnd) end->setLocalRotation(turns.end);
+        const TwoBoneIk::Frame parent = chainPoses(i, bones);
+        const ChainJoints& joints = chainJoints_[i];
+        const TwoBoneIk::Turns turns = TwoBoneIk::solve(parent, joints.upper, joints.lower, joints.end, g.position,
+                                                        g.rotation, g.positionWeight, g.rotationWeight,
+                                                        facing * chain->bendHint);
+        if (turns.turnsUpper) bones[0]->setLocalRotation(turns.upper);
+        if (turns.turnsLower) bones[1]->setLocalRotation(turns.lower);
+        if (turns.turnsEnd) bones[2]->setLocalRotation(turns.end);
     }
 }
 

@@ -35,6 +35,9 @@ public:
         glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  ///< world orientation of the hand or foot
         float positionWeight = 0.0f;              ///< 0..1: 0 leaves the pose, 1 reaches the goal
         float rotationWeight = 0.0f;              ///< 0..1
+        /// The position or rotation is to be the limb's animated one, taken when the pass comes to
+        /// the limbs (see holdAnimatedPose).
+        bool positionHeld = false, rotationHeld = false;
     };
 
     bool riderPose = true;           ///< pose the rider's bones from the parameters (when it has them)
@@ -61,6 +64,12 @@ public:
     void setGoalRotation(Limb limb, const glm::quat& world);
     void setGoalPositionWeight(Limb limb, float weight);
     void setGoalRotationWeight(Limb limb, float weight);
+    /// The goal of this pass is where the rider pose puts the hand or foot and how it turns it: the
+    /// end bone's world pose, as reading it now would give while nothing moves the rider's bones
+    /// before the limbs are bent. It is taken then, from the chain's local poses (no bone is read),
+    /// and kept as the goal until set again; a later setGoalPosition or setGoalRotation in the same
+    /// pass replaces its part.
+    void holdAnimatedPose(Limb limb);
 
     /// Asks for onRigIk although not on the rig's object or its ancestors.
     void listen(Component& component);
@@ -79,6 +88,12 @@ private:
     void findBones() const;
     void poseRider();
     void applyGoals();
+    /// The bones of a limb's chain, linked upper to lower to end, or false.
+    bool chainBones(std::size_t limb, std::array<Transform*, 3>& bones) const;
+    /// The chain's world frame and its joints as the solve takes them, from the bones as they are.
+    TwoBoneIk::Frame chainPoses(std::size_t limb, const std::array<Transform*, 3>& bones);
+    /// Gives the held goals the animated poses of their limbs.
+    void takeHeldPoses();
     void startClip(std::size_t index);
     void advanceClip(float delta);
     void applyClipAlpha(const RigClip& clip, float alpha);
@@ -126,6 +141,7 @@ private:
     /// pose gives them the same local rotations frame after frame.
     struct ChainJoints {
         TwoBoneIk::Joint upper, lower;
+        TwoBoneIk::Joint end;  ///< as chainPoses last read it (no matrix)
         bool known = false;
     };
     std::array<ChainJoints, kLimbCount> chainJoints_{};

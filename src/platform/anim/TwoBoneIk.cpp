@@ -83,6 +83,13 @@ bool TwoBoneIk::Joint::sameAs(const Transform& t) const {
            sameBits(scale, t.localScale());
 }
 
+TwoBoneIk::Pose TwoBoneIk::endPose(const Frame& parent, const Joint& upper, const Joint& lower, const Joint& end) {
+    Pose pose;
+    pose.position = pointIn(matrixIn(parent, upper.matrix) * lower.matrix, end.position);
+    pose.rotation = glm::normalize(glm::normalize(rotationIn(parent, upper.rotation) * lower.rotation) * end.rotation);
+    return pose;
+}
+
 TwoBoneIk::Turns TwoBoneIk::solve(const Frame& parent, const Joint& upper, const Joint& lower, const Joint& end,
                                   const glm::vec3& goalPosition, const glm::quat& goalRotation, float positionWeight,
                                   float rotationWeight, const glm::vec3& bendHint) {

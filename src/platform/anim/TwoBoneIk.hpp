@@ -44,6 +44,13 @@ public:
         bool turnsUpper = false, turnsLower = false, turnsEnd = false;
     };
 
+    /// The world pose of a chain's end as Transform composes it from the chain's local poses.
+    struct Pose {
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    };
+    static Pose endPose(const Frame& parent, const Joint& upper, const Joint& lower, const Joint& end);
+
     /// Moves the rotations of `upper` and `lower` (and of `end` by `rotationWeight`); `positionWeight`
     /// blends between the current pose (0) and the reaching one (1). `lower` must be a child of
     /// `upper` and `end` of `lower`; a chain that is not linked so is left as it is.

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <fstream>
 #include <random>
+#include <string>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/quaternion.hpp>
 
@@ -404,6 +406,65 @@ TEST_F(RiderRig, TheIkPassFollowsComponentsAndParentsThatChangeBetweenPasses) {
     engine.frame(kFrame);
     EXPECT_EQ(otherAncestor.calls, 1) << "the new parent's components";
     EXPECT_EQ(holder.calls, 4) << "and no longer the old one's";
+}
+
+// Pins every limb to its animated pose: by the rig's hold, or by reading the end bones as goals.
+class PoseHolder : public Component {
+public:
+    bool byTheRig = true;
+    glm::vec3 rightHandAt{0.0f};  ///< the right hand's position goal, set after its hold
+    void onRigIk(Rig& rig) override {
+        for (std::size_t i = 0; i < kLimbCount; ++i) {
+            const Limb limb = static_cast<Limb>(i);
+            rig.setGoalPositionWeight(limb, limb == Limb::LeftFoot ? 0.5f : 1.0f);
+            rig.setGoalRotationWeight(limb, limb == Limb::RightFoot ? 0.3f : 1.0f);
+            if (byTheRig) {
+                rig.holdAnimatedPose(limb);
+            } else {
+                const Transform* end = rig.bone(RiderSkeleton::standard().chain(limb)->end);
+                rig.setGoalPosition(limb, end->position());
+                rig.setGoalRotation(limb, end->rotation());
+            }
+        }
+        rig.setGoalPosition(Limb::RightHand, rightHandAt);
+    }
+};
+
+TEST_F(RiderRig, HoldingTheAnimatedPoseGivesTheBitsOfReadingTheEndBones) {
+    holder.setEnabled(false);
+    std::array<Rig*, 2> rigs{};
+    std::array<SceneObject*, 2> bikes{};
+    std::array<PoseHolder*, 2> holders{};
+    for (std::size_t k = 0; k < 2; ++k) {
+        bikes[k] = &engine.createObject(k == 0 ? "HeldBike" : "ReadBike");
+        holders[k] = &bikes[k]->add<PoseHolder>();
+        holders[k]->byTheRig = k == 0;
+        SceneObject& r = RiderBuilder::build(engine, &bikes[k]->transform(), RiderSkeleton::standard(), {});
+        rigs[k] = r.get<Rig>();
+        ASSERT_NE(rigs[k], nullptr);
+    }
+    const std::string bones[] = {"LeftUpperArm", "LeftForearm", "LeftHand", "RightUpperArm", "RightForearm", "RightHand",
+                                 "LeftThigh", "LeftShin", "LeftFoot", "RightThigh", "RightShin", "RightFoot"};
+    for (int frame = 0; frame < 12; ++frame) {
+        SCOPED_TRACE(frame);
+        const float t = static_cast<float>(frame);
+        for (std::size_t k = 0; k < 2; ++k) {
+            bikes[k]->transform().setPosition({3.0f * t, 0.1f * t, -40.0f + 2.5f * t});
+            bikes[k]->transform().setRotation(glm::angleAxis(0.2f * t, glm::normalize(glm::vec3(0.1f, 1.0f, 0.2f))));
+            rigs[k]->setFloat("speed", 14.0f * t - 20.0f);  // backing, standing, riding
+            rigs[k]->setFloat("right", std::sin(t));
+            rigs[k]->setBool("grounded", frame % 5 != 4);
+            holders[k]->rightHandAt = bikes[k]->transform().toWorldPoint({0.3f, 0.9f, 0.4f});
+        }
+        engine.frame(kFrame);
+        for (const std::string& name : bones)
+            EXPECT_TRUE(math::sameBits(rigs[0]->bone(name)->localRotation(), rigs[1]->bone(name)->localRotation())) << name;
+        for (std::size_t i = 0; i < kLimbCount; ++i) {
+            const Rig::Goal &held = rigs[0]->goal(static_cast<Limb>(i)), &read = rigs[1]->goal(static_cast<Limb>(i));
+            EXPECT_TRUE(math::sameBits(held.position, read.position) && math::sameBits(held.rotation, read.rotation))
+                << "limb " << i << ": the goal kept is the pose taken";
+        }
+    }
 }
 
 TEST_F(RiderRig, TheParametersMoveTheProceduralPose) {
