@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "Recorder.hpp"
 #include "platform/core/Engine.hpp"
@@ -251,6 +252,39 @@ TEST_F(Objects, ARefReadsNullOnceADestroyTakesEffect) {
     EXPECT_FALSE(transform);
     EXPECT_EQ(object.get(), nullptr);
     EXPECT_TRUE(engine.roots().empty());
+}
+
+TEST_F(Objects, ARefToADestroyedObjectStaysNullWhileOthersComeAndGo) {
+    // Copies, moves and assignments each hold the target's lifetime: were one not counted, the
+    // lifetime would be handed to a newer object while still held, and these would read it alive.
+    std::vector<Ref<SceneObject>> kept;
+    {
+        SceneObject& o = make("Old");
+        Ref<SceneObject> first(o);
+        kept.push_back(first);
+        Ref<SceneObject> moved(std::move(first));
+        EXPECT_FALSE(first) << "a moved-from Ref is empty";
+        Ref<SceneObject> assigned;
+        assigned = moved;
+        const Ref<SceneObject>& same = assigned;
+        assigned = same;
+        kept.push_back(std::move(moved));
+        kept.push_back(assigned);
+        Ref<SceneObject> replaced(o);
+        replaced = Ref<SceneObject>(make("Other"));
+        kept.push_back(Ref<SceneObject>(o));
+        engine.destroyNow(o);
+        engine.destroyNow(*replaced);
+    }
+    for (int i = 0; i < 10000; ++i) {
+        SceneObject& n = make("New");
+        const Ref<SceneObject> held(n);
+        engine.destroyNow(n);
+        EXPECT_FALSE(held);
+    }
+    SceneObject& now = make("Now");
+    for (const Ref<SceneObject>& r : kept) EXPECT_FALSE(r);
+    EXPECT_EQ(Ref<SceneObject>(now).get(), &now);
 }
 
 TEST_F(Objects, DestroyNowTakesEffectAtOnce) {
