@@ -47,6 +47,7 @@ struct BodyRecord {
     bool appliedWheeled = false;
     std::uint32_t appliedFreeze = 0;
     glm::vec3 appliedCenter{0.0f};
+    bool appliedAutomaticCenter = true;  ///< whether `appliedCenter` came from the parts
     bool shapeDirty = true;
     /// Only the centre of mass set moved: the parts move about it and the inertia follows, with
     /// the shape kept.

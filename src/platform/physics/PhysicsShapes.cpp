@@ -397,6 +397,7 @@ void PhysicsWorld::Impl::createBody(BodyRecord& b) {
     b.layerMask = 0;
     b.centerInUse = k.automaticCenterOfMass ? glm::vec3(0.0f) : k.centerOfMass;
     b.appliedCenter = b.centerInUse;
+    b.appliedAutomaticCenter = k.automaticCenterOfMass;
     b.scale = k.transform().localScale();
     for (const Transform* p = k.transform().parent(); p; p = p->parent()) b.scale *= p->localScale();
     rb.setWorldTransform(comPose(b, b.stepPosition, b.stepRotation));
@@ -471,7 +472,7 @@ void PhysicsWorld::Impl::updateBody(BodyRecord& b) {
         }
     }
     const glm::vec3 center = k.automaticCenterOfMass ? b.centerInUse : k.centerOfMass;
-    if (k.mass != b.appliedMass) b.shapeDirty = true;
+    if (k.mass != b.appliedMass || k.automaticCenterOfMass != b.appliedAutomaticCenter) b.shapeDirty = true;
     else if (!k.automaticCenterOfMass && center != b.appliedCenter) b.centerMoved = true;
     if (k.freeze != b.appliedFreeze) {
         const std::uint32_t f = k.freeze;
@@ -519,6 +520,7 @@ void PhysicsWorld::Impl::rebuildCompound(BodyRecord& b) {
     }
     b.centerInUse = center;
     b.appliedCenter = center;
+    b.appliedAutomaticCenter = k.automaticCenterOfMass;
 
     // The shapes, placed about the centre of mass. Children are only replaced when the parts differ.
     std::uint32_t layers = 0;

@@ -365,6 +365,19 @@ TEST_F(PhysicsBodies, CentreOfMassMovesTheShapesNotThePose) {
     EXPECT_NEAR(b.inertia().z, inertiaBefore.z + 0.16f, 1e-3f);
 }
 
+TEST_F(PhysicsBodies, CentreOfMassSwitchedBackToAutomaticIsTheShapesAgain) {
+    groundBox();
+    RigidBody& b = box({0, 0.5f, 0});
+    steps(5);
+    const glm::vec3 inertiaBefore = b.inertia();
+    b.setCenterOfMass({0, -0.4f, 0});
+    steps(2);
+    b.automaticCenterOfMass = true;
+    steps(2);
+    EXPECT_LT(glm::distance(b.worldCenterOfMass(), b.position()), 1e-4f);
+    EXPECT_NEAR(b.inertia().x, inertiaBefore.x, 1e-3f);
+}
+
 // A car sets its centre of mass anew each step (it pitches and rolls by it). Moving the parts
 // about the new centre leaves the body exactly as building its shape again would: a twin whose
 // shape is rebuilt at every step (a part's place written again, unchanged) rides bit for bit the
