@@ -133,7 +133,9 @@ bool taggedColliderMayMeetRay(Engine& engine, TaggedPlaces& places, const glm::v
 
 void TaggedPlaces::refresh(Engine& engine) {
     const std::uint64_t frame = engine.time().frameCount();
-    const std::uint64_t generation = engine.structureGeneration();
+    // The gathering reads no component's switch (the queries test isLive()), so a light flashing
+    // on a tagged vehicle leaves it.
+    const std::uint64_t generation = engine.layoutGeneration();
     if (gathered_ && frame == frame_ && generation == generation_) return;
     if (!gathered_ || generation != generation_) {
         std::vector<SceneObject*> found = engine.findAllWithTag(tag_);

@@ -20,7 +20,7 @@ class SphereCollider;
 
 /// The active objects with one tag and where they stand, gathered once a frame: every vehicle asks
 /// about every other each frame. Gathered again when the frame or anything in the scene's
-/// structure changes (a spawn, a removal, a light switched on or off); within a frame's updates the
+/// layout changes (a spawn, a removal; not a light switched on or off); within a frame's updates the
 /// vehicles stand still. Their colliders are sorted again only when the objects or their components
 /// differ from the last gathering: a flashing light changes the structure many times a frame.
 class TaggedPlaces {

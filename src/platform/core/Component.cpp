@@ -24,7 +24,7 @@ const std::string& Component::typeName() const {
 void Component::setEnabled(bool on) {
     if (on == enabled_) return;
     enabled_ = on;
-    engine().refreshActivation(*object_);
+    engine().componentSwitched(*object_);
 }
 
 void Component::callLater(const std::string& operation, float seconds) { engine().callLater(*this, operation, seconds); }

@@ -45,6 +45,7 @@ SceneObject& Engine::createObject(const std::string& name, Transform* parent) {
     objects_.push_back(std::make_unique<SceneObject>(*this, nextId_++, name));
     SceneObject& o = *objects_.back();
     ++structureGeneration_;
+    ++layoutGeneration_;
     tagIndex_[o.tag()].push_back(&o);
     if (parent) parent->attachChild(o.transform_);
     if (batchDepth_ > 0) noteBatchObject(o);
@@ -55,6 +56,7 @@ void Engine::componentAdded(Component& c) {
     c.order_ = nextOrder_++;
     components_.push_back(&c);
     ++structureGeneration_;
+    ++layoutGeneration_;
     for (int h = 0; h < kHookCount; ++h)
         if (c.hooks_ & (1u << h)) hooked_[h].push_back(&c);
     for (auto& [type, cache] : typeCache_)
@@ -104,6 +106,13 @@ void Engine::noteBatchObject(SceneObject& object) {
 }
 
 void Engine::refreshActivation(SceneObject& root) {
+    ++layoutGeneration_;
+    reactivate(root);
+}
+
+void Engine::componentSwitched(SceneObject& object) { reactivate(object); }
+
+void Engine::reactivate(SceneObject& root) {
     ++structureGeneration_;
     ++activationGeneration_;
     if (batchDepth_ > 0) {
@@ -150,6 +159,7 @@ void Engine::hierarchyChanged(SceneObject& object) { refreshActivation(object); 
 void Engine::tagChanged(SceneObject& object, const std::string& oldTag) {
     // A look-up by tag finds other objects now, as after a spawn: what was gathered by tag is stale.
     ++structureGeneration_;
+    ++layoutGeneration_;
     auto& old = tagIndex_[oldTag];
     old.erase(std::remove(old.begin(), old.end(), &object), old.end());
     auto& now = tagIndex_[object.tag()];
@@ -176,6 +186,7 @@ void Engine::collectSubtree(SceneObject& root, std::vector<SceneObject*>& out, s
 void Engine::destroy(SceneObject& object) {
     if (object.pendingDestroy_ || !object.alive()) return;
     ++structureGeneration_;
+    ++layoutGeneration_;
     std::vector<SceneObject*> subtree;
     collectSubtree(object, subtree);
     for (SceneObject* o : subtree) {
@@ -188,6 +199,7 @@ void Engine::destroy(SceneObject& object) {
 void Engine::destroy(Component& component) {
     if (component.pendingDestroy_ || !component.alive()) return;
     ++structureGeneration_;
+    ++layoutGeneration_;
     component.pendingDestroy_ = true;
     componentDestroyQueue_.push_back(&component);
 }
@@ -195,6 +207,7 @@ void Engine::destroy(Component& component) {
 void Engine::freeObject(SceneObject* root) {
     // Takes the subtree out of play: hooks, systems, hierarchy, index; memory goes at compaction.
     ++structureGeneration_;
+    ++layoutGeneration_;
     std::vector<SceneObject*> subtree;
     collectSubtree(*root, subtree);
     for (SceneObject* o : subtree) {
@@ -244,6 +257,7 @@ void Engine::finishDestroys() {
             c->markDead();
             ++deaths_;
             ++structureGeneration_;
+            ++layoutGeneration_;
         }
         std::vector<SceneObject*> objs;
         objs.swap(destroyQueue_);

@@ -115,6 +115,11 @@ public:
     /// Changes whenever an object or component comes, goes or is marked for destruction, an object
     /// changes parent, or anything is switched on or off: what a walk over objects finds may differ.
     std::uint64_t structureGeneration() const { return structureGeneration_; }
+    /// Moves with structureGeneration except when a component alone is switched on or off: which
+    /// objects a walk finds, where they hang, their tags and the components they carry may differ.
+    /// A flashing light toggles its component many times a second; caches of objects and their
+    /// components that read no component's switch keep on this one.
+    std::uint64_t layoutGeneration() const { return layoutGeneration_; }
     /// Every component alive, in creation order (including disabled ones).
     const std::vector<Component*>& allComponents() const { return components_; }
     /// The components whose type declares `hook` (one Hook bit), in creation order, live or not.
@@ -190,6 +195,8 @@ public:
     // ---- used by the core itself ----
     void hierarchyChanged(SceneObject& object);
     void refreshActivation(SceneObject& object);
+    /// A component of `object` was switched on or off.
+    void componentSwitched(SceneObject& object);
     void componentAdded(Component& component);
     void tagChanged(SceneObject& object, const std::string& oldTag);
     void requestQuit() { quitRequested_ = true; }
@@ -210,6 +217,8 @@ private:
 
     void setLive(Component& c, bool live);
     void noteBatchObject(SceneObject& object);
+    /// Brings what is live in `root`'s subtree up to date with what is active and enabled.
+    void reactivate(SceneObject& root);
     void runStarts();
     void runDelayedCalls();
     void runRoutines();
@@ -229,6 +238,7 @@ private:
     std::vector<std::unique_ptr<EngineSystem>> ownedSystems_;
     mutable std::map<std::type_index, TypeCache> typeCache_;
     std::uint64_t structureGeneration_ = 1;
+    std::uint64_t layoutGeneration_ = 1;
     std::uint64_t activationGeneration_ = 1;  ///< bumped whenever what is active or where it hangs may change
     std::uint64_t activationPass_ = 1;        ///< bumped by each batch's end; marks objects brought up to date
     std::vector<std::unique_ptr<SceneObject>> objects_;

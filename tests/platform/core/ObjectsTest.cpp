@@ -198,7 +198,8 @@ TEST_F(Objects, LookUpsByTypeFollowComponentsThatComeAndGoAfterTheFirstAsk) {
 }
 
 TEST_F(Objects, EveryChangeAWalkCouldSeeMovesTheStructureGeneration) {
-    // Caches of what a walk over objects finds are kept until this number moves.
+    // Caches of what a walk over objects finds are kept until this number moves; those that read
+    // no component's switch, until the layout generation moves: with every change but a switch.
     SceneObject& root = make("Root");
     SceneObject& child = make("Child", &root);
     SceneObject& other = make("Other");
@@ -206,13 +207,16 @@ TEST_F(Objects, EveryChangeAWalkCouldSeeMovesTheStructureGeneration) {
     struct Case {
         const char* name;
         std::function<void()> change;
+        bool layout = true;
     };
     const std::vector<Case> cases = {
         {"an object made under another", [&] { make("Grandchild", &child); }},
         {"a component added", [&] { other.add<Recorder>(); }},
         {"a parent switched off", [&] { root.setActive(false); }},
         {"a parent switched on", [&] { root.setActive(true); }},
-        {"a component switched off", [&] { recorder.setEnabled(false); }},
+        {"a component switched off", [&] { recorder.setEnabled(false); }, false},
+        {"a component switched on", [&] { recorder.setEnabled(true); }, false},
+        {"a tag changed", [&] { other.setTag("Vehicle"); }},
         {"a new parent", [&] { child.transform().setParent(&other.transform()); }},
         {"a component marked for destruction", [&] { engine.destroy(recorder); }},
         {"an object marked for destruction", [&] { engine.destroy(other); }},
@@ -220,13 +224,15 @@ TEST_F(Objects, EveryChangeAWalkCouldSeeMovesTheStructureGeneration) {
         {"an object taken out at once", [&] { engine.destroyNow(root); }},
     };
     for (const Case& c : cases) {
-        const std::uint64_t before = engine.structureGeneration();
+        const std::uint64_t before = engine.structureGeneration(), laidOut = engine.layoutGeneration();
         c.change();
         EXPECT_NE(engine.structureGeneration(), before) << c.name;
+        EXPECT_EQ(engine.layoutGeneration() != laidOut, c.layout) << c.name;
     }
-    const std::uint64_t settled = engine.structureGeneration();
+    const std::uint64_t settled = engine.structureGeneration(), laidOut = engine.layoutGeneration();
     for (int i = 0; i < 3; ++i) engine.frame(kFrame);
     EXPECT_EQ(engine.structureGeneration(), settled) << "frames that change nothing leave it be";
+    EXPECT_EQ(engine.layoutGeneration(), laidOut);
 }
 
 TEST_F(Objects, ARefReadsNullOnceADestroyTakesEffect) {
