@@ -137,27 +137,35 @@ void TaggedPlaces::refresh(Engine& engine) {
     // on a tagged vehicle leaves it.
     const std::uint64_t generation = engine.layoutGeneration();
     if (gathered_ && frame == frame_ && generation == generation_) return;
+    bool fresh = !gathered_;
     if (!gathered_ || generation != generation_) {
         std::vector<SceneObject*> found = engine.findAllWithTag(tag_);
         if (!gathered_ || !asSorted(found)) {
             objects_ = std::move(found);
-            byX_.clear();
             sortShapes();
-        } else if (frame == frame_) {
-            generation_ = generation;  // the same objects, standing where they stood this frame
-            return;
+            fresh = true;
         }
     }
     gathered_ = true;
     frame_ = frame;
     generation_ = generation;
-    positions_.clear();
-    for (const SceneObject* o : objects_) positions_.push_back(o->transform().position());
-    const bool fresh = byX_.size() != objects_.size();
+    // Only the poses that may have changed since they were read are read again (most tagged
+    // objects stand still); with none moved the order along x stands too.
+    bool moved = fresh;
     if (fresh) {
+        positions_.resize(objects_.size());
+        revisions_.resize(objects_.size());
         byX_.resize(objects_.size());
         for (std::size_t i = 0; i < byX_.size(); ++i) byX_[i] = i;
     }
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+        const Transform& t = objects_[i]->transform();
+        if (!fresh && t.worldRevision() == revisions_[i]) continue;
+        positions_[i] = t.position();
+        revisions_[i] = t.worldRevision();
+        moved = true;
+    }
+    if (!moved) return;
     sortedX_.clear();
     if (objects_.size() < kOrderFrom) return;
     // An object lost to NaN sorts last, beyond every range asked for.
@@ -167,7 +175,7 @@ void TaggedPlaces::refresh(Engine& engine) {
     };
     auto before = [&key](std::size_t a, std::size_t b) { return key(a) < key(b) || (key(a) == key(b) && a < b); };
     if (fresh) std::sort(byX_.begin(), byX_.end(), before);
-    // Else from the last frame's order: the vehicles have moved a little, so it is nearly sorted.
+    // Else from the last order: the objects have moved a little, so it is nearly sorted.
     else
         for (std::size_t k = 1; k < byX_.size(); ++k) {
             const std::size_t i = byX_[k];

@@ -19,10 +19,12 @@ class SceneObject;
 class SphereCollider;
 
 /// The active objects with one tag and where they stand, gathered once a frame: every vehicle asks
-/// about every other each frame. Gathered again when the frame or anything in the scene's
-/// layout changes (a spawn, a removal; not a light switched on or off); within a frame's updates the
-/// vehicles stand still. Their colliders are sorted again only when the objects or their components
-/// differ from the last gathering: a flashing light changes the structure many times a frame.
+/// about every other each frame. Gathered again when the frame changes or objects come, go, are
+/// switched on or off or retagged, or gain or lose components; then the poses that may have moved
+/// since they were read are read again, so an object moved within a frame is seen where it stands
+/// from the next such change on. Within a frame's updates the vehicles stand still. The objects'
+/// colliders are sorted again only when the objects or their components differ from the last
+/// gathering; a lamp switched on or off (a flashing light, many times a frame) changes nothing here.
 class TaggedPlaces {
 public:
     /// A collider of one of the objects, sorted by the shapes measured directly.
@@ -37,8 +39,8 @@ public:
     void refresh(Engine& engine);
     const std::vector<SceneObject*>& objects() const { return objects_; }
     const std::vector<glm::vec3>& positions() const { return positions_; }
-    /// The colliders of objects()[i], as its components stood when the scene's structure last
-    /// changed (adding, removing or (de)activating anything changes it).
+    /// The colliders of objects()[i], as its components stood when objects or components last came,
+    /// went or were (de)activated.
     const Shape* shapesBegin(std::size_t i) const { return shapes_.data() + firstShape_[i]; }
     const Shape* shapesEnd(std::size_t i) const { return shapes_.data() + firstShape_[i + 1]; }
     /// The indices of the objects that stand with x in [lo, hi], in order of x; all of them while
@@ -58,6 +60,7 @@ private:
     std::uint64_t generation_ = 0;
     std::vector<SceneObject*> objects_;
     std::vector<glm::vec3> positions_;
+    std::vector<std::uint64_t> revisions_;  ///< each object's worldRevision when its position was read
     std::vector<Shape> shapes_;
     std::vector<std::size_t> firstShape_;  ///< objects_.size() + 1 offsets into shapes_
     /// Every component of objects_ in order at the last sort, with its type: one at a freed one's

@@ -265,30 +265,78 @@ TEST(TaggedOverlapTest, SharedPlacesSeeObjectsRetagged) {
 }
 
 TEST(TaggedOverlapTest, SharedPlacesKeepUpWithVehiclesOvertakingFrameByFrame) {
-    // Shared places keep their objects in order of x from one frame to the next; vehicles passing
-    // each other change that order, and every look must still answer as a fresh gathering does.
+    // Shared places keep their objects in order of x from one frame to the next, and read again only
+    // the poses that may have changed; vehicles passing each other change that order, and every look
+    // must still answer as a fresh gathering does, whether all of them move each frame or a few, and
+    // whether they are moved themselves or carried by an untagged parent.
     Log::setQuiet(true);
-    Engine engine;
-    std::vector<SceneObject*> vans;
-    for (int i = 0; i < 40; ++i) {
-        SceneObject& o = engine.createObject("Van");
-        o.setTag("Vehicle");
-        o.add<BoxCollider>().setSize({2, 2, 5});
-        vans.push_back(&o);
-    }
-    TaggedPlaces places("Vehicle");
-    std::mt19937 rng(3);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    for (int frame = 0; frame < 30; ++frame) {
-        for (std::size_t i = 0; i < vans.size(); ++i)  // each at its own speed, so they overtake
-            vans[i]->transform().setPosition({-80.0f + 160.0f * std::fmod(0.37f * i + 0.05f * i * frame, 1.0f), 0, 0});
-        engine.frame(0.05f);
-        for (int q = 0; q < 40; ++q) {
-            const glm::vec3 at{u(rng) * 90, 0, u(rng) * 4};
-            const float radius = 1.0f + 3.0f * (u(rng) + 1.0f);
-            EXPECT_EQ(taggedColliderWithin(engine, places, at, radius), taggedColliderWithin(engine, "Vehicle", at, radius))
-                << "frame " << frame << " at x " << at.x << " radius " << radius;
+    struct Case {
+        const char* what;
+        int moveEvery;  ///< each vehicle moves every this many frames
+        bool carried;
+    };
+    const Case cases[] = {
+        {"all move, each itself", 1, false},
+        {"a third move each frame", 3, false},
+        {"all carried", 1, true},
+        {"a third carried each frame", 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine engine;
+        std::vector<SceneObject*> moved;
+        for (int i = 0; i < 40; ++i) {
+            SceneObject* carrier = c.carried ? &engine.createObject("Carrier") : nullptr;
+            SceneObject& o = engine.createObject("Van", carrier ? &carrier->transform() : nullptr);
+            o.setTag("Vehicle");
+            o.add<BoxCollider>().setSize({2, 2, 5});
+            moved.push_back(carrier ? carrier : &o);
         }
+        TaggedPlaces places("Vehicle");
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        for (int frame = 0; frame < 30; ++frame) {
+            for (std::size_t i = 0; i < moved.size(); ++i)  // each at its own speed, so they overtake
+                if ((i + frame) % c.moveEvery == 0)
+                    moved[i]->transform().setPosition(
+                        {-80.0f + 160.0f * std::fmod(0.37f * i + 0.05f * i * frame, 1.0f), 0, 0});
+            engine.frame(0.05f);
+            for (int q = 0; q < 40; ++q) {
+                const glm::vec3 at{u(rng) * 90, 0, u(rng) * 4};
+                const float radius = 1.0f + 3.0f * (u(rng) + 1.0f);
+                EXPECT_EQ(taggedColliderWithin(engine, places, at, radius),
+                          taggedColliderWithin(engine, "Vehicle", at, radius))
+                    << "frame " << frame << " at x " << at.x << " radius " << radius;
+            }
+        }
+    }
+}
+
+TEST(TaggedOverlapTest, SharedPlacesSeeAVehicleMovedWithinTheFrameOnceObjectsChange) {
+    // A vehicle set down elsewhere within a frame (a spawn's shift to its lane, a recovery) is looked
+    // for where it stands once objects come or go, as a spawn makes them, and not only the frame after.
+    Log::setQuiet(true);
+    for (const int count : {3, 30}) {  // few, scanned; many, ordered along x
+        SCOPED_TRACE(count);
+        Engine engine;
+        std::vector<SceneObject*> vans;
+        for (int i = 0; i < count; ++i) {
+            SceneObject& o = engine.createObject("Van");
+            o.setTag("Vehicle");
+            o.transform().setPosition({-100.0f + 7.0f * static_cast<float>(i), 0, 0});
+            o.add<BoxCollider>().setSize({2, 2, 5});
+            vans.push_back(&o);
+        }
+        engine.frame(0.05f);
+        TaggedPlaces places("Vehicle");
+        const glm::vec3 from = vans[0]->transform().position(), to{60, 0, 40};
+        ASSERT_TRUE(taggedColliderWithin(engine, places, from, 1.0f));
+        vans[0]->transform().setPosition(to);
+        engine.createObject("Spark");
+        EXPECT_TRUE(taggedColliderWithin(engine, places, to, 1.0f)) << "seen where it was set down";
+        EXPECT_FALSE(taggedColliderWithin(engine, places, from, 1.0f)) << "and no longer where it was";
+        engine.frame(0.05f);
+        EXPECT_TRUE(taggedColliderWithin(engine, places, to, 1.0f));
     }
 }
 
