@@ -48,11 +48,13 @@ struct Sym3 {
 // the wheel running away). `peak` is about where the slip left behind is the curve's extremum: if it
 // fits, the answer lies between it and `high`. Inside the bracket a secant step with the Illinois
 // correction, falling back to halving whenever the bracket stops shrinking, finds the answer to the
-// bracket's width / 256 (what 8 halvings give) in a handful of readings.
+// bracket's width / 256 (what 8 halvings give) in a handful of readings. `atWhole` is the residual
+// at 1, known without a reading: the whole impulse leaves the direction solved no slip, so it gets
+// no part of the grip.
 template <typename Residual>
-[[gnu::always_inline]] inline float largestFit(float high, float peak, const Residual& residual) {
+[[gnu::always_inline]] inline float largestFit(float high, float peak, float atWhole, const Residual& residual) {
     if (!(high > 0.0f)) return 0.0f;
-    const float rHigh = residual(high);
+    const float rHigh = high == 1.0f ? atWhole : residual(high);
     if (!(rHigh > 0.0f)) return high;
     peak = std::clamp(peak, 0.0f, high);
     float lo = 0.0f, hi = high, rLo = 0.0f, rHi = rHigh;
@@ -508,7 +510,7 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
                         // The sideways slip as it stands, the forward one searched.
                         const float forwardPeak = 1.0f - forwardCurve.exSlip * (std::fabs(vf) + denom) / std::fabs(slipSpeed);
                         const float absJ = std::fabs(jfFull);
-                        lf = largestFit(fHigh, forwardPeak, [&](float l) __attribute__((always_inline)) {
+                        lf = largestFit(fHigh, forwardPeak, absJ - 0.0f * n, [&](float l) __attribute__((always_inline)) {
                             const float sf = forwardLeft(l) * forwardCurve.invEx;
                             const float ss = fastAtan(vs / rollLeft(l)) * sidewaysCurve.invEx;
                             const float along = (1.0f - l) * std::fabs(slipSpeed) * forwardCurve.invEx;
@@ -522,7 +524,7 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
                         // The forward slip as the forward solve left it, the sideways one searched.
                         const float sidePeak = 1.0f - std::tan(std::min(sidewaysCurve.exSlip, 1.5f)) * roll / std::fabs(vs);
                         const float absJ = std::fabs(jsFull);
-                        ls = largestFit(sHigh, sidePeak, [&](float l) __attribute__((always_inline)) {
+                        ls = largestFit(sHigh, sidePeak, absJ - 0.0f * n, [&](float l) __attribute__((always_inline)) {
                             const float ss = fastAtan((1.0f - l) * vs / roll) * sidewaysCurve.invEx;
                             return l * absJ -
                                    partOf(std::sqrt(sfLeft * sfLeft + ss * ss), (1.0f - l) * acrossWeight, alongWeight, sidewaysCurve) * n;
