@@ -261,6 +261,8 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
         w.sidewaysCurve = Curve(wc.sidewaysFriction);
         w.peakForward = wc.forwardFriction.peak();
         w.peakSide = wc.sidewaysFriction.peak();
+        w.tanSideEx = std::tan(std::min(w.sidewaysCurve.exSlip, 1.5f));
+        w.invTanSideEx = 1.0f / w.tanSideEx;
         w.share = shares_[i];
         const float sprungMass = w.share * mass;
         const float r = w.radius;
@@ -492,7 +494,7 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
                     // each curve; each direction gets the part of it that its sliding speed, over the
                     // sliding speed of its own extremum, is of both (so a locked wheel's grip points
                     // against its slide, and a rolling one's by its slips).
-                    const float invTanEx = 1.0f / std::tan(std::min(sidewaysCurve.exSlip, 1.5f));
+                    const float invTanEx = w.invTanSideEx;
                     auto partOf = [](float combined, float own, float other, const Curve& curve) __attribute__((always_inline)) {
                         const float both = std::sqrt(own * own + other * other);
                         return both > 0.0f ? own / both * curve(combined * curve.exSlip) : 0.0f;
@@ -522,7 +524,7 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
                     const float roll = rollLeft(lf);
                     if (jsFull != 0.0f) {
                         // The forward slip as the forward solve left it, the sideways one searched.
-                        const float sidePeak = 1.0f - std::tan(std::min(sidewaysCurve.exSlip, 1.5f)) * roll / std::fabs(vs);
+                        const float sidePeak = 1.0f - w.tanSideEx * roll / std::fabs(vs);
                         const float absJ = std::fabs(jsFull);
                         ls = largestFit(sHigh, sidePeak, absJ - 0.0f * n, [&](float l) __attribute__((always_inline)) {
                             const float ss = fastAtan((1.0f - l) * vs / roll) * sidewaysCurve.invEx;

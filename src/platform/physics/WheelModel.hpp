@@ -72,6 +72,7 @@ private:
         // The tyre's settings for this step (the controllers set them between steps).
         Curve forwardCurve, sidewaysCurve;
         float peakForward, peakSide;
+        float tanSideEx, invTanSideEx;  ///< of the sideways extremum slip as an angle (at most 1.5 rad)
     };
     std::vector<Wheel> wheels_;
     std::vector<glm::vec3> mounts_;
