@@ -117,6 +117,8 @@ private:
     float compression_ = 0.0f;  ///< m
     float spinInertia_ = 0.0f;
     float tyreSideUse_ = 0.0f;  ///< sideways slip over its extremum slip at the last sub-step, 0..1
+    float forwardFit_ = 0.0f;   ///< the tyre's last fractions of the impulses that would stop each slip,
+    float sideFit_ = 0.0f;      ///< where the friction solve starts looking
     float tyrePull_ = 0.0f;     ///< N along the body's forward at the last sub-step
     float tyreSidePull_ = 0.0f; ///< N along the body's right at the last sub-step
     bool grounded_ = false;

@@ -30,15 +30,21 @@ struct Sym3 {
     btVector3 operator*(const btVector3& v) const { return m * v; }
 };
 
-// atan to about 1e-4 rad, for the solve's many readings (the reported slips use std::atan).
-[[gnu::always_inline]] inline float fastAtan(float x) {
-    const float a = std::fabs(x);
-    const bool inverted = a > 1.0f;
-    const float z = inverted ? 1.0f / a : a;
-    const float z2 = z * z;
-    float r = z * (0.99997726f + z2 * (-0.33262347f + z2 * (0.19354346f + z2 * (-0.11643287f + z2 * (0.05265332f + z2 * -0.01172120f)))));
+// atan(y / x) for x > 0 to about 1e-4 rad, with a single division and the polynomial taken in
+// pairs (Estrin) for a short chain: the solve's readings wait on it (the reported slips use
+// std::atan).
+[[gnu::always_inline]] inline float fastAtanOf(float y, float x) {
+    const float a = std::fabs(y);
+    const bool inverted = a > x;
+    const float z = (inverted ? x : a) / (inverted ? a : x);
+    const float u = z * z;
+    const float u2 = u * u;
+    const float p01 = 0.99997726f + u * -0.33262347f;
+    const float p23 = 0.19354346f + u * -0.11643287f;
+    const float p45 = 0.05265332f + u * -0.01172120f;
+    float r = z * (p01 + u2 * (p23 + u2 * p45));
     if (inverted) r = 1.57079633f - r;
-    return x < 0.0f ? -r : r;
+    return y < 0.0f ? -r : r;
 }
 
 
@@ -46,16 +52,22 @@ struct Sym3 {
 // positive. The grip read at the slip left behind falls off on both sides of the curve's peak, so
 // the fractions that fit can form two intervals; the wheel grips in the upper one (the lower one is
 // the wheel running away). `peak` is about where the slip left behind is the curve's extremum: if it
-// fits, the answer lies between it and `high`. Inside the bracket a secant step with the Illinois
-// correction, falling back to halving whenever the bracket stops shrinking, finds the answer to the
-// bracket's width / 256 (what 8 halvings give) in a handful of readings. `atWhole` is the residual
-// at 1, known without a reading: the whole impulse leaves the direction solved no slip, so it gets
-// no part of the grip.
+// fits, the answer lies between it and `high`. `atWhole` is the residual at 1, known without a
+// reading: the whole impulse leaves the direction solved no slip, so it gets no part of the grip.
+// The answer is found to the bracket's width / 256 (what 8 halvings give): inside the bracket a
+// secant step with the Illinois correction, falling back to halving whenever the bracket stops
+// shrinking; once the secant lands within the tolerance of an end, a reading just short of a
+// tolerance from that end most often closes the bracket. Where the slip left is below the extremum
+// all through the bracket (one answer), `guess` (the wheel's last answer) is read first: an answer
+// that moved less than the tolerance since is found in two readings. Each reading is a long chain
+// of dependent steps, so their count is what the solve costs.
 template <typename Residual>
-[[gnu::always_inline]] inline float largestFit(float high, float peak, float atWhole, const Residual& residual) {
+[[gnu::always_inline]] inline float largestFit(float high, float peak, float atWhole, float guess,
+                                               const Residual& residual) {
     if (!(high > 0.0f)) return 0.0f;
     const float rHigh = high == 1.0f ? atWhole : residual(high);
     if (!(rHigh > 0.0f)) return high;
+    const bool belowPeak = peak <= 0.0f;
     peak = std::clamp(peak, 0.0f, high);
     float lo = 0.0f, hi = high, rLo = 0.0f, rHi = rHigh;
     bool haveLo = false;
@@ -70,34 +82,54 @@ template <typename Residual>
             haveLo = true;
         }
     }
+    const float tolerance = (hi - lo) * (1.0f / 256.0f);
+    int moved = 0;  // +1: the last reading moved the low end, −1: the high end
+    if ((belowPeak || haveLo) && guess > lo + tolerance && guess < hi - tolerance) {
+        const float r = residual(guess);
+        if (r > 0.0f) {
+            hi = guess;
+            rHi = r;
+            const float x = hi - 0.99f * tolerance;
+            const float rX = residual(x);
+            if (!(rX > 0.0f)) return x;
+            hi = x;
+            rHi = rX;
+            moved = -1;
+        } else {
+            lo = guess;
+            rLo = r;
+            haveLo = true;
+            moved = 1;
+        }
+    }
     if (!haveLo) rLo = residual(0.0f);
     if (rLo > 0.0f) return 0.0f;
-    const float tolerance = (hi - lo) * (1.0f / 256.0f);
-    int kept = 0;             // +1: the low end was kept last time, −1: the high end
+    const float inset = 0.25f * tolerance;
     float lastWidth = hi - lo;
     for (int it = 0; it < kMaxReadings && hi - lo > tolerance; ++it) {
-        float x;
-        if ((it & 1) && hi - lo > 0.5f * lastWidth) {
+        if ((it & 1) == 0) lastWidth = hi - lo;
+        const float d = rHi - rLo;
+        float x = d > 0.0f ? lo - rLo * (hi - lo) / d : 0.5f * (lo + hi);
+        if (moved == 1 && x - lo < tolerance) {
+            x = lo + 0.99f * tolerance;
+        } else if (moved == -1 && hi - x < tolerance) {
+            x = hi - 0.99f * tolerance;
+        } else if ((it & 1) && hi - lo > 0.5f * lastWidth) {
             x = 0.5f * (lo + hi);  // the secant has stalled on one side
         } else {
-            if ((it & 1) == 0) lastWidth = hi - lo;
-            const float d = rHi - rLo;
-            x = d > 0.0f ? lo - rLo * (hi - lo) / d : 0.5f * (lo + hi);
-            // Strictly inside, so each reading shrinks the bracket.
-            const float inset = 0.25f * tolerance;
-            x = std::clamp(x, lo + inset, hi - inset);
+            x = std::clamp(x, lo + inset, hi - inset);  // strictly inside, so each reading shrinks the bracket
         }
         const float r = residual(x);
         if (r > 0.0f) {
             hi = x;
             rHi = r;
-            if (kept == -1) rLo *= 0.5f;
-            kept = -1;
+            if (moved == -1) rLo *= 0.5f;
+            moved = -1;
         } else {
             lo = x;
             rLo = r;
-            if (kept == 1) rHi *= 0.5f;
-            kept = 1;
+            if (moved == 1) rHi *= 0.5f;
+            moved = 1;
         }
     }
     return lo;
@@ -512,9 +544,9 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
                         // The sideways slip as it stands, the forward one searched.
                         const float forwardPeak = 1.0f - forwardCurve.exSlip * (std::fabs(vf) + denom) / std::fabs(slipSpeed);
                         const float absJ = std::fabs(jfFull);
-                        lf = largestFit(fHigh, forwardPeak, absJ - 0.0f * n, [&](float l) __attribute__((always_inline)) {
+                        lf = largestFit(fHigh, forwardPeak, absJ - 0.0f * n, wc.forwardFit_, [&](float l) __attribute__((always_inline)) {
                             const float sf = forwardLeft(l) * forwardCurve.invEx;
-                            const float ss = fastAtan(vs / rollLeft(l)) * sidewaysCurve.invEx;
+                            const float ss = fastAtanOf(vs, rollLeft(l)) * sidewaysCurve.invEx;
                             const float along = (1.0f - l) * std::fabs(slipSpeed) * forwardCurve.invEx;
                             return l * absJ - partOf(std::sqrt(sf * sf + ss * ss), along, acrossWeight, forwardCurve) * n;
                         });
@@ -526,12 +558,14 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
                         // The forward slip as the forward solve left it, the sideways one searched.
                         const float sidePeak = 1.0f - w.tanSideEx * roll / std::fabs(vs);
                         const float absJ = std::fabs(jsFull);
-                        ls = largestFit(sHigh, sidePeak, absJ - 0.0f * n, [&](float l) __attribute__((always_inline)) {
-                            const float ss = fastAtan((1.0f - l) * vs / roll) * sidewaysCurve.invEx;
+                        ls = largestFit(sHigh, sidePeak, absJ - 0.0f * n, wc.sideFit_, [&](float l) __attribute__((always_inline)) {
+                            const float ss = fastAtanOf((1.0f - l) * vs, roll) * sidewaysCurve.invEx;
                             return l * absJ -
                                    partOf(std::sqrt(sfLeft * sfLeft + ss * ss), (1.0f - l) * acrossWeight, alongWeight, sidewaysCurve) * n;
                         });
                     }
+                    wc.forwardFit_ = lf;
+                    wc.sideFit_ = ls;
                     jf = lf * jfFull;
                     js = ls * jsFull;
                     if (!locked) spin -= jf * r / w.inertia;
@@ -548,7 +582,7 @@ void WheelModel::step(BodyRecord& record, float dt, int subSteps, const glm::vec
                         if (torque > 0.0f && spin > most) spin = std::max(most, std::min(spin, unDriven));
                         if (torque < 0.0f && spin < least) spin = std::min(least, std::max(spin, unDriven));
                     }
-                    w.sideUse = std::min(1.0f, std::fabs(fastAtan((1.0f - ls) * vs / roll)) * sidewaysCurve.invEx);
+                    w.sideUse = std::min(1.0f, std::fabs(fastAtanOf((1.0f - ls) * vs, roll)) * sidewaysCurve.invEx);
                 }
                 applyTyreImpulse(w, w.forward * jf + w.side * js);
                 if (hold) spin = tyreVelocity(w).dot(w.forward) / r;
