@@ -365,6 +365,30 @@ TEST_F(PhysicsBodies, CentreOfMassMovesTheShapesNotThePose) {
     EXPECT_NEAR(b.inertia().z, inertiaBefore.z + 0.16f, 1e-3f);
 }
 
+// Whose part a collider is follows its object's place in the tree: hung under a body it is one of
+// the body's parts, taken off again it stands on its own.
+TEST_F(PhysicsBodies, AStaticColliderHungUnderABodyRidesWithIt) {
+    RigidBody& b = floating({0, 10, 0});
+    SceneObject& post = engine.createObject("Post");
+    post.transform().setPosition({5, 10, 0});
+    post.add<BoxCollider>().setSize(glm::vec3(1.0f));
+    steps(2);
+    post.transform().setParent(&b.transform(), true);
+    b.setVelocity({0, 0, 4});
+    steps(60);
+    const glm::vec3 at = post.transform().position();
+    ASSERT_GT(at.z, 3.0f);
+    RayHit hit;
+    ASSERT_TRUE(world.raycast(at + glm::vec3(0, 5, 0), {0, -1, 0}, hit, 10.0f));
+    EXPECT_EQ(hit.body(), &b);
+    EXPECT_FALSE(world.raycast({5, 15, 0}, {0, -1, 0}, hit, 10.0f)) << "nothing left where it stood";
+
+    post.transform().setParent(nullptr, true);  // and taken off again, it stays where it is left
+    steps(60);
+    ASSERT_TRUE(world.raycast(at + glm::vec3(0, 5, 0), {0, -1, 0}, hit, 10.0f));
+    EXPECT_EQ(hit.body(), nullptr);
+}
+
 TEST_F(PhysicsBodies, CentreOfMassSwitchedBackToAutomaticIsTheShapesAgain) {
     groundBox();
     RigidBody& b = box({0, 0.5f, 0});
