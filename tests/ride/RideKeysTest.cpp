@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "ads/AdManager1.hpp"
 #include "app/Program.hpp"
 #include "bike/BikeControl.hpp"
 #include "bike/CanvasController.hpp"
@@ -169,6 +170,51 @@ TEST_F(RideKeys, TheThrottleKeysStartTheRideAndHeldOnOpenTheThrottle) {
         frames(1);
         EXPECT_EQ(controls->moveForward, c.autoGas == 1);
     }
+}
+
+// What a full-screen advertisement hides takes no key: the start under the one a chosen map brings
+// up, the focused button of a panel under it, the throttle held. Once it is closed they answer.
+TEST_F(RideKeys, TheKeysWorkNothingBeneathTheFullScreenAdvertisement) {
+    ride(1);
+    frames(90);  // the boot's interstitial loads
+    auto* house = dynamic_cast<HouseAds*>(OutsideWorld::of(engine())->ads);
+    ASSERT_NE(house, nullptr);
+    const auto showAd = [&] {
+        AdManager1::shared()->showInterstitial();  // or loads one, shown the next time
+        frames(90);
+        if (!house->isShowing()) AdManager1::shared()->showInterstitial();
+        frames(2);
+        ASSERT_TRUE(house->isShowing());
+    };
+    showAd();
+    for (const char* key : {"w", "return", "gamepad a"}) {
+        SCOPED_TRACE(key);
+        down(key);
+        frames(1);
+        up(key);
+        frames(1);
+        EXPECT_EQ(gm->rideState(), GameManager::RideState::WaitingForTap);
+    }
+    down("w");
+    frames(1);
+    house->close();
+    frames(2);
+    EXPECT_EQ(gm->rideState(), GameManager::RideState::Riding) << "the throttle held on starts it once it is seen";
+    up("w");
+    gm->PauseGame();
+    showAd();
+    down("return");
+    frames(1);
+    up("return");
+    frames(1);
+    EXPECT_EQ(gm->rideState(), GameManager::RideState::Paused) << "RESUME, focused beneath it, is not pressed";
+    house->close();
+    frames(2);
+    down("return");
+    frames(1);
+    up("return");
+    frames(1);
+    EXPECT_EQ(gm->rideState(), GameManager::RideState::Riding);
 }
 
 // In the game as it runs: Esc over the respawn's advertisement closes it and the ride goes on,

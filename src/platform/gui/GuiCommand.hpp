@@ -28,6 +28,8 @@ struct GuiCommand {
     /// Whether a screen point falls on it as drawn: inside its rectangle through the rotation and
     /// inside its clip.
     bool hits(const glm::vec2& screenPixels) const;
+    /// Whether it is drawn over all of `area` (screen pixels): unturned, unclipped there.
+    bool covers(const Rect& area) const;
     /// Whether it keeps a press from what lies beneath: a button, or a picture that shows.
     bool catchesPointer() const;
 };

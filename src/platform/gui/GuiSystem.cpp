@@ -45,8 +45,14 @@ void GuiSystem::guiPass(Engine& engine) {
     } else {
         commands_ = std::move(drawn);
     }
-    for (const GuiCommand& c : commands_)
+    bool covered = false;
+    const Rect screen{0.0f, 0.0f, static_cast<float>(s.width), static_cast<float>(s.height)};
+    for (const GuiCommand& c : commands_) {
         if (!c.text.empty()) fontSizes_.insert(c.fontSize);
+        covered = covered || (c.catchesPointer() && c.covers(screen));
+    }
+    // Keys reach no widget hidden under the pass's drawing, as the pointer does not.
+    if (WidgetSystem* widgets = engine.system<WidgetSystem>()) widgets->setCovered(covered);
 }
 
 void GuiSystem::click(const glm::vec2& p) {

@@ -5,7 +5,8 @@
 // and in creation order within a depth.
 // The pass draws over every widget, so the pointer comes here first: what it last drew on top at a
 // point takes a press there (a button, or a picture that keeps it from what lies beneath), and the
-// widgets get only the presses that fall on none of it.
+// widgets get only the presses that fall on none of it. While its drawing covers the whole screen
+// (a full-screen advertisement) the keys reach no widget either (WidgetSystem::setCovered).
 #include <optional>
 #include <set>
 #include <vector>

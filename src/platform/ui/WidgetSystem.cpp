@@ -108,7 +108,7 @@ void WidgetSystem::deliverKeys(Engine& engine) {
     for (KeyBinding* binding : keyBindings_) {
         if (!binding->isLive()) continue;
         SceneObject& o = binding->object();
-        const bool held = anyKey(in, binding->keys, &Input::key);
+        const bool held = !covered_ && anyKey(in, binding->keys, &Input::key);
         // A tap shorter than a frame still reads as held for one frame, so it presses and lets go.
         if (held == binding->down_) continue;
         binding->down_ = held;
@@ -119,17 +119,24 @@ void WidgetSystem::deliverKeys(Engine& engine) {
             if (binding->clickOnPress) queue(o, Action::Click);
         } else {
             queue(o, Action::Release);
-            if (!binding->clickOnPress) queue(o, Action::Click);
+            if (!binding->clickOnPress && !covered_) queue(o, Action::Click);
         }
     }
     std::optional<glm::vec3> tilt;
-    for (KeyTilt* t : keyTilts_) {
-        if (!t->isLive()) continue;
-        // The reading of a phone held in landscape, tipped sideways.
-        if (const float x = t->tipFor(in); x != 0.0f) tilt = glm::vec3(x, 0.0f, -1.0f);
+    if (!covered_) {
+        for (KeyTilt* t : keyTilts_) {
+            if (!t->isLive()) continue;
+            // The reading of a phone held in landscape, tipped sideways.
+            if (const float x = t->tipFor(in); x != 0.0f) tilt = glm::vec3(x, 0.0f, -1.0f);
+        }
     }
     engine.input().setTiltOverride(tilt);
-    navigate(engine, true);
+    if (!covered_) {
+        navigate(engine, true);
+    } else if (SceneObject* pressed = submitting_.get()) {
+        queue(*pressed, Action::Release);
+        submitting_.reset(nullptr);
+    }
 }
 
 SceneObject* WidgetSystem::focused() const {

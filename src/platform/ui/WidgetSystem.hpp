@@ -56,6 +56,13 @@ public:
     /// Every font size live texts use.
     static std::set<int> fontSizes(const Engine& engine);
 
+    /// Whether something drawn over every widget hides the whole screen (the immediate-mode GUI's
+    /// full-screen advertisement, GuiSystem says after each pass). Keys then work nothing beneath
+    /// it: a bound control held lets go unclicked, the focus neither moves nor submits, the tilt
+    /// keys tip nothing; a key still held works its control again once the screen is uncovered.
+    void setCovered(bool covered) { covered_ = covered; }
+    bool covered() const { return covered_; }
+
     std::size_t pendingCount() const { return pending_.size(); }
     /// The control the keys would work now; null while no KeyNavigation scope is shown.
     SceneObject* focused() const;
@@ -90,6 +97,7 @@ private:
     Ref<SceneObject> focused_;
     Ref<SceneObject> scope_;        ///< the KeyNavigation object the focus belongs to
     Ref<SceneObject> submitting_;   ///< pressed by a submit key, released when it comes up
+    bool covered_ = false;
 };
 
 }  // namespace rideout
