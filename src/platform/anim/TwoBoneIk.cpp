@@ -2,17 +2,46 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 
 #include "platform/core/Transform.hpp"
 #include "platform/math/SameBits.hpp"
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace rideout {
 
 namespace {
 
 using math::sameBits;
+
+// glm's quaternion product with the same operations in the same order in each part (so the same
+// bits: w = ((pw·qw − px·qx) − py·qy) − pz·qz, and likewise x, y, z), four parts at once where the
+// processor can.
+glm::quat times(const glm::quat& p, const glm::quat& q) {
+#if defined(__SSE2__)
+    static_assert(offsetof(glm::quat, x) == 0 && offsetof(glm::quat, w) == 3 * sizeof(float), "parts in x y z w order");
+    const __m128 a = _mm_loadu_ps(&p.x), b = _mm_loadu_ps(&q.x);
+    const __m128 negateW = _mm_set_ps(-0.0f, 0.0f, 0.0f, 0.0f), negate = _mm_set1_ps(-0.0f);
+    // The four terms of each part (x, y, z, w), subtracted ones negated.
+    const __m128 first = _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 3, 3)), b);
+    const __m128 second = _mm_xor_ps(
+        _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 2, 1, 0)), _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 3, 3, 3))), negateW);
+    const __m128 third = _mm_xor_ps(
+        _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 0, 2, 1)), _mm_shuffle_ps(b, b, _MM_SHUFFLE(1, 1, 0, 2))), negateW);
+    const __m128 fourth = _mm_xor_ps(
+        _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 1, 0, 2)), _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 0, 2, 1))), negate);
+    glm::quat r;
+    _mm_storeu_ps(&r.x, _mm_add_ps(_mm_add_ps(_mm_add_ps(first, second), third), fourth));
+    return r;
+#else
+    return p * q;
+#endif
+}
 
 glm::vec3 anyPerpendicular(const glm::vec3& v) {
     const glm::vec3 other = std::abs(v.x) < 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
@@ -25,7 +54,7 @@ glm::mat4 matrixIn(const TwoBoneIk::Frame& parent, const glm::mat4& local) {
     return parent.none ? local : parent.matrix * local;
 }
 glm::quat rotationIn(const TwoBoneIk::Frame& parent, const glm::quat& local) {
-    return parent.none ? local : glm::normalize(parent.rotation * local);
+    return parent.none ? local : glm::normalize(times(parent.rotation, local));
 }
 
 // A child's world position: its local position through the parent's world matrix.
@@ -33,7 +62,7 @@ glm::vec3 pointIn(const glm::mat4& parent, const glm::vec3& local) { return glm:
 
 // The local rotation that gives a joint hanging from a frame of world rotation `parent` the world
 // rotation `world`: the value Transform::setRotation hands to setLocalRotation.
-glm::quat localUnder(const glm::quat& parent, const glm::quat& world) { return glm::inverse(parent) * world; }
+glm::quat localUnder(const glm::quat& parent, const glm::quat& world) { return times(glm::inverse(parent), world); }
 
 // The world turn that points the direction from `origin` to `from` at `to`, applied to the world
 // rotation `rotation`; false when either direction is too short to tell.
@@ -41,7 +70,7 @@ bool aim(const glm::vec3& origin, const glm::quat& rotation, const glm::vec3& fr
          glm::quat& turned) {
     const glm::vec3 a = from - origin, b = to - origin;
     if (glm::length(a) < 1e-6f || glm::length(b) < 1e-6f) return false;
-    turned = glm::normalize(glm::rotation(glm::normalize(a), glm::normalize(b)) * rotation);
+    turned = glm::normalize(times(glm::rotation(glm::normalize(a), glm::normalize(b)), rotation));
     return true;
 }
 
@@ -86,7 +115,7 @@ bool TwoBoneIk::Joint::sameAs(const Transform& t) const {
 TwoBoneIk::Pose TwoBoneIk::endPose(const Frame& parent, const Joint& upper, const Joint& lower, const Joint& end) {
     Pose pose;
     pose.position = pointIn(matrixIn(parent, upper.matrix) * lower.matrix, end.position);
-    pose.rotation = glm::normalize(glm::normalize(rotationIn(parent, upper.rotation) * lower.rotation) * end.rotation);
+    pose.rotation = glm::normalize(times(glm::normalize(times(rotationIn(parent, upper.rotation), lower.rotation)), end.rotation));
     return pose;
 }
 
@@ -98,7 +127,7 @@ TwoBoneIk::Turns TwoBoneIk::solve(const Frame& parent, const Joint& upper, const
     Turns out;
     // The world rotations of the upper and lower joints; the lower one hangs from the upper.
     glm::quat upperRotation = rotationIn(parent, upper.rotation);
-    glm::quat lowerRotation = glm::normalize(upperRotation * lower.rotation);
+    glm::quat lowerRotation = glm::normalize(times(upperRotation, lower.rotation));
     if (positionWeight > 0.0f) {
         // Where the joints stand: the upper one's place does not move with its turn.
         const glm::mat4 upperMatrix = matrixIn(parent, upper.matrix);
@@ -137,19 +166,19 @@ TwoBoneIk::Turns TwoBoneIk::solve(const Frame& parent, const Joint& upper, const
                 const Joint turnedUpper = Joint::of(upper.position, glm::normalize(out.upper), upper.scale);
                 const glm::mat4 turnedMatrix = matrixIn(parent, turnedUpper.matrix);
                 upperRotation = rotationIn(parent, turnedUpper.rotation);
-                lowerRotation = glm::normalize(upperRotation * lower.rotation);
+                lowerRotation = glm::normalize(times(upperRotation, lower.rotation));
                 mid = pointIn(turnedMatrix, lower.position);
                 last = pointIn(turnedMatrix * lower.matrix, end.position);
             }
             if (aim(mid, lowerRotation, last, newEnd, turned)) {
                 out.lower = localUnder(upperRotation, turned);
                 out.turnsLower = true;
-                lowerRotation = glm::normalize(upperRotation * glm::normalize(out.lower));
+                lowerRotation = glm::normalize(times(upperRotation, glm::normalize(out.lower)));
             }
         }
     }
     if (rotationWeight > 0.0f) {
-        const glm::quat now = glm::normalize(lowerRotation * end.rotation);
+        const glm::quat now = glm::normalize(times(lowerRotation, end.rotation));
         out.end = localUnder(lowerRotation, glm::normalize(glm::slerp(now, goalRotation, rotationWeight)));
         out.turnsEnd = true;
     }
