@@ -67,6 +67,12 @@ public:
 
     const std::vector<GuiCommand>& commands() const { return commands_; }
     std::vector<GuiCommand> takeCommands() { return std::move(commands_); }
+    /// Records into `storage`, emptied first: a pass that hands back the last pass's list keeps its
+    /// room and makes no allocation as the commands come.
+    void recordInto(std::vector<GuiCommand> storage) {
+        storage.clear();
+        commands_ = std::move(storage);
+    }
     /// Whether a button took this pass's click.
     bool clickUsed() const { return clickUsed_; }
     /// Groups begun and not ended (a component's mistake, reported by the pass).

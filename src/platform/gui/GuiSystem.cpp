@@ -13,6 +13,7 @@ void GuiSystem::guiPass(Engine& engine) {
     const Screen& s = engine.screen();
     if (!defaultSkin_) defaultSkin_ = std::make_shared<GuiSkin>("default");
     Gui gui(s.width, s.height, pendingClick_, defaultSkin_);
+    gui.recordInto(std::move(spare_));
     pendingClick_.reset();
     const auto& components = engine.componentsWithHook(HookGui);
     std::vector<Run>& runs = runs_;
@@ -42,9 +43,12 @@ void GuiSystem::guiPass(Engine& engine) {
         commands_.reserve(drawn.size());
         for (const Run& r : runs)
             for (std::size_t k = r.begin; k < r.end; ++k) commands_.push_back(std::move(drawn[k]));
+        spare_ = std::move(drawn);
     } else {
+        spare_ = std::move(commands_);
         commands_ = std::move(drawn);
     }
+    spare_.clear();  // nothing of the last pass (its textures) is held past this one
     bool covered = false;
     const Rect screen{0.0f, 0.0f, static_cast<float>(s.width), static_cast<float>(s.height)};
     for (const GuiCommand& c : commands_) {
@@ -97,6 +101,7 @@ void GuiSystem::sceneUnloading(Engine&) {
     pendingClick_.reset();
     ownPointers_.clear();
     commands_.clear();
+    spare_.clear();
 }
 
 }  // namespace rideout

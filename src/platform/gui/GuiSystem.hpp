@@ -52,6 +52,7 @@ private:
         std::size_t begin, end;  ///< the component's commands
     };
     std::vector<Run> runs_;  ///< the pass's, kept from pass to pass to spare the allocation
+    std::vector<GuiCommand> spare_;  ///< a list of an earlier pass, handed to the next to record into
 };
 
 }  // namespace rideout
