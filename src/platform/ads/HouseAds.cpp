@@ -351,14 +351,28 @@ void HouseAds::click() {
 
 std::vector<HouseBannerView> HouseAds::visibleBanners() const {
     std::vector<HouseBannerView> out;
+    visibleBanners(out);
+    return out;
+}
+
+void HouseAds::visibleBanners(std::vector<HouseBannerView>& out) const {
+    std::size_t n = 0;
     for (const auto& weak : core_->units) {
         auto u = weak.lock();
         if (!u) continue;
         HouseBanner* b = u->asBanner();
         if (!b || !b->isVisible()) continue;
-        out.push_back({b->unitId(), b->position(), core_->settings.bannerText});
+        if (n == out.size()) out.emplace_back();
+        // Field by field, so the strings keep their room.
+        static const HouseBannerView fresh;
+        HouseBannerView& v = out[n++];
+        v.unitId = b->unitId();
+        v.position = b->position();
+        v.text = core_->settings.bannerText;
+        v.width = fresh.width;
+        v.height = fresh.height;
     }
-    return out;
+    out.resize(n);
 }
 
 void HouseAds::setFillRate(double fillRate) { core_->fillRate = std::clamp(fillRate, 0.0, 1.0); }

@@ -81,6 +81,8 @@ public:
     void click();
 
     std::vector<HouseBannerView> visibleBanners() const;
+    /// The same into `out`, reusing its room (a view that draws them every frame keeps one list).
+    void visibleBanners(std::vector<HouseBannerView>& out) const;
 
     void setFillRate(double fillRate);
     void setLoadDelay(double seconds);

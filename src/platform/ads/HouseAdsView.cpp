@@ -65,7 +65,8 @@ void HouseAdsView::onGui(Gui& gui) {
     const float w = static_cast<float>(gui.screenWidth());
     const float h = static_cast<float>(gui.screenHeight());
 
-    for (const HouseBannerView& banner : house->visibleBanners()) {
+    house->visibleBanners(banners_);
+    for (const HouseBannerView& banner : banners_) {
         const Rect strip = bannerBox(banner, w, h);
         const float scale = strip.width / static_cast<float>(std::max(banner.width, 1));
         gui.setColour({0.12f, 0.14f, 0.2f, 0.92f});

@@ -7,15 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/ads/HouseAds.hpp"
 #include "platform/core/Component.hpp"
 #include "platform/ui/Rect.hpp"
 
 namespace rideout {
 
 class GuiSkin;
-class HouseAds;
 class Texture;
-struct HouseBannerView;
 
 class HouseAdsView : public Component {
 public:
@@ -42,6 +41,7 @@ private:
     // and the white texture is a built-in asset.
     std::shared_ptr<GuiSkin> skin_;
     std::shared_ptr<Texture> white_;
+    std::vector<HouseBannerView> banners_;  ///< the banners drawn, a list kept from frame to frame
 };
 
 }  // namespace rideout
