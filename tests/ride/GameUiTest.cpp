@@ -88,6 +88,21 @@ public:
         ASSERT_EQ(gm->rideState(), state);
     }
 
+    /// A ride whose RESPAWN has brought up the full-screen advertisement, drawn for a frame;
+    /// null if it did not show.
+    HouseAds* respawnUnderTheAdvertisement() {
+        ride();
+        reach(RideState::Riding);
+        auto* house = dynamic_cast<HouseAds*>(OutsideWorld::of(engine())->ads);
+        if (!house) return nullptr;
+        seconds(3.0f);  // the interstitial loads
+        tap(kHud + "/RespawnButton");
+        for (int i = 0; i < 180 && !house->isShowing(); ++i) program->frame();
+        if (!house->isShowing()) return nullptr;
+        program->frame();
+        return house;
+    }
+
     Engine& engine() { return program->engine(); }
     WidgetSystem& widgets() { return *engine().system<WidgetSystem>(); }
     SceneObject* at(const std::string& path) { return engine().findPath(path); }
@@ -635,15 +650,8 @@ TEST_F(GameUi, TheTrafficCountLabelStaysClearOfTheHudOnScreensOfEveryShape) {
 // RESPAWN brings up the full-screen advertisement; the traffic registry's count label, made with
 // the scene after the program's advertisement view, was drawn over it.
 TEST_F(GameUi, TheFullScreenAdvertisementCoversTheTrafficCountLabel) {
-    ride();
-    reach(RideState::Riding);
-    auto* house = dynamic_cast<HouseAds*>(OutsideWorld::of(engine())->ads);
-    ASSERT_NE(house, nullptr);
-    seconds(3.0f);  // the interstitial loads
-    tap(kHud + "/RespawnButton");
-    for (int i = 0; i < 180 && !house->isShowing(); ++i) program->frame();
-    ASSERT_TRUE(house->isShowing());
-    program->frame();
+    HouseAds* house = respawnUnderTheAdvertisement();
+    ASSERT_NE(house, nullptr) << "RESPAWN brings up the advertisement";
     const auto& drawn = engine().system<GuiSystem>()->commands();
     const float w = static_cast<float>(engine().screen().width), h = static_cast<float>(engine().screen().height);
     std::ptrdiff_t label = -1, cover = -1;
@@ -660,15 +668,8 @@ TEST_F(GameUi, TheFullScreenAdvertisementCoversTheTrafficCountLabel) {
 // The full-screen advertisement is drawn over the whole heads-up display: a tap anywhere on it is
 // the advertisement's, and only its Close button does anything.
 TEST_F(GameUi, TheFullScreenAdvertisementTakesTheTapsMeantForTheButtonsBeneathIt) {
-    ride();
-    reach(RideState::Riding);
-    auto* house = dynamic_cast<HouseAds*>(OutsideWorld::of(engine())->ads);
-    ASSERT_NE(house, nullptr);
-    seconds(3.0f);  // the interstitial loads
-    tap(kHud + "/RespawnButton");
-    for (int i = 0; i < 180 && !house->isShowing(); ++i) program->frame();
-    ASSERT_TRUE(house->isShowing());
-    program->frame();
+    HouseAds* house = respawnUnderTheAdvertisement();
+    ASSERT_NE(house, nullptr) << "RESPAWN brings up the advertisement";
     for (const char* beneath : {"/PauseButton", "/CameraButton", "/Controls/ArrowControl/Gas"}) {
         SCOPED_TRACE(beneath);
         tap(kHud + beneath);
