@@ -54,14 +54,8 @@ bool AIBikeAnimation::riderOn() const {
 void AIBikeAnimation::DisableRagdoll(bool active) {
     Transform* bones = playerRoot ? playerRoot.get() : player.get();
     if (!bones) return;
-    // Seated every frame while he rides: once out of the world, his parts stay so until something
-    // in the scene is switched (only a switch turns them back on, and only this one makes them
-    // kinematic).
-    Engine& e = engine();
-    if (!active && seatedIn_ == &bones->object() && seatedAt_ == e.structureGeneration()) return;
-    ragdoll_.set(e, bones->object(), active);
-    seatedIn_ = active ? nullptr : &bones->object();
-    seatedAt_ = e.structureGeneration();
+    // Seated every frame while he rides; the switch passes over a rider already seated.
+    ragdoll_.set(engine(), bones->object(), active);
 }
 
 void AIBikeAnimation::update() {

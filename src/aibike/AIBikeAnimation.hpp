@@ -9,7 +9,6 @@
 // immediate-mode GUI pass.
 //
 // Frame (update): rest countdown, probe, crash test, restore, then the rig feed.
-#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
@@ -76,8 +75,6 @@ private:
 
     glm::vec3 probeDirection_{0.0f, 0.0f, 1.0f};
     RagdollSwitch ragdoll_;  ///< the bodies under the rider and their seat poses
-    const SceneObject* seatedIn_ = nullptr;  ///< the bones' object the switch last seated, or null
-    std::uint64_t seatedAt_ = 0;             ///< the scene's structure generation just after
 };
 
 }  // namespace rideout
